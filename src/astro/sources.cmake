@@ -1,0 +1,2 @@
+target_sources(velk_core PRIVATE
+  src/astro/commands.cpp)

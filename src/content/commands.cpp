@@ -1,0 +1,9 @@
+#include "lib/dispatcher.hpp"
+
+namespace velk::content {
+
+void bind_commands(Dispatcher&)
+{
+}
+
+}

@@ -1,0 +1,148 @@
+#include "lib/command.hpp"
+#include "lib/base64.hpp"
+
+#include <fmt/format.h>
+#include <limits>
+
+namespace velk {
+
+namespace {
+
+std::string_view describe_found(nlohmann::json const& value)
+{
+    switch (value.type()) {
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::boolean: return "a boolean";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned: return "a whole number";
+    case nlohmann::json::value_t::number_float: return "a number with a fraction";
+    case nlohmann::json::value_t::string: return "a string";
+    case nlohmann::json::value_t::array: return "a list";
+    case nlohmann::json::value_t::object: return "an object";
+    default: return "an unknown value";
+    }
+}
+
+std::string mismatch(std::string_view expected, nlohmann::json const& found)
+{
+    return fmt::format("expected {}, found {}", expected, describe_found(found));
+}
+
+// The reader's description of why `value` is not of `type`, or empty when it fits.
+std::string check_type(ArgType type, nlohmann::json const& value)
+{
+    switch (type) {
+    case ArgType::Json:
+        return {};
+    case ArgType::String:
+        return value.is_string() ? std::string {} : mismatch("a string", value);
+    case ArgType::Bool:
+        return value.is_boolean() ? std::string {} : mismatch("a boolean", value);
+    case ArgType::U32:
+    case ArgType::Size: {
+        if (value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0)) {
+            if (type == ArgType::U32 && value.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
+                return "expected a whole number below 4294967296, found a larger one";
+            return {};
+        }
+        if (value.is_number_integer())
+            return "expected a whole number, found a negative number";
+        return mismatch("a whole number", value);
+    }
+    case ArgType::StringList: {
+        if (!value.is_array())
+            return mismatch("a list of strings", value);
+        for (auto const& item : value)
+            if (!item.is_string())
+                return mismatch("a list of strings", item).replace(0, 0, "in the list: ");
+        return {};
+    }
+    case ArgType::BoolMap: {
+        if (!value.is_object())
+            return mismatch("an object of booleans", value);
+        for (auto const& [key, item] : value.items())
+            if (!item.is_boolean())
+                return fmt::format("at key \"{}\": {}", key, mismatch("a boolean", item));
+        return {};
+    }
+    case ArgType::Bytes:
+        if (!value.is_string())
+            return mismatch("base64 text", value);
+        return base64_decode(value.get_ref<std::string const&>()) ? std::string {} : "expected base64 text, found other text";
+    }
+    return {};
+}
+
+}
+
+std::expected<Args, std::string> decode_args(CommandSpec const& spec, nlohmann::json const& args)
+{
+    static nlohmann::json const empty_object = nlohmann::json::object();
+    // A call without arguments may arrive as null; anything else that is not an object has no keys.
+    auto const& object = args.is_object() ? args : empty_object;
+    for (auto const& arg : spec.args) {
+        auto it = object.find(arg.key);
+        bool absent = it == object.end() || (it->is_null() && arg.type != ArgType::Json);
+        if (absent) {
+            if (arg.optional)
+                continue;
+            auto reason = fmt::format("command {} missing required key {}", spec.name, arg.key);
+            return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", arg.key, spec.name, reason));
+        }
+        if (auto reason = check_type(arg.type, *it); !reason.empty())
+            return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", arg.key, spec.name, reason));
+    }
+    return Args { object };
+}
+
+bool Args::has(std::string_view key) const
+{
+    auto it = m_object.find(key);
+    return it != m_object.end() && !it->is_null();
+}
+
+std::string Args::string(std::string_view key) const { return m_object.at(key).get<std::string>(); }
+
+std::optional<std::string> Args::optional_string(std::string_view key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return string(key);
+}
+
+bool Args::boolean(std::string_view key) const { return m_object.at(key).get<bool>(); }
+
+std::optional<bool> Args::optional_boolean(std::string_view key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return boolean(key);
+}
+
+std::uint64_t Args::number(std::string_view key) const { return m_object.at(key).get<std::uint64_t>(); }
+
+std::vector<std::string> Args::string_list(std::string_view key) const
+{
+    return m_object.at(key).get<std::vector<std::string>>();
+}
+
+std::optional<std::vector<std::string>> Args::optional_string_list(std::string_view key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return string_list(key);
+}
+
+std::vector<std::uint8_t> Args::bytes(std::string_view key) const
+{
+    return base64_decode(m_object.at(key).get_ref<std::string const&>()).value_or(std::vector<std::uint8_t> {});
+}
+
+nlohmann::json const& Args::json(std::string_view key) const
+{
+    static nlohmann::json const null_value;
+    auto it = m_object.find(key);
+    return it == m_object.end() ? null_value : *it;
+}
+
+}

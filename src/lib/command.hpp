@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velk {
+
+class AppContext;
+
+// Where a command runs: in place on the calling thread, on the worker pool, or on the pool kept for
+// long file, network and process work.
+enum class CommandKind { Sync, Async, Blocking };
+
+// The JSON shapes an argument may take. Bytes travel as base64 text, never as arrays of numbers.
+enum class ArgType { String, Bool, U32, Size, Json, StringList, BoolMap, Bytes };
+
+struct ArgSpec {
+    std::string_view key;
+    ArgType type;
+    bool optional { false };
+};
+
+using CommandResult = std::expected<nlohmann::json, std::string>;
+
+// Arguments already checked against the command's specs: the getters cannot meet a wrong type.
+// An optional key that is absent or null reads as std::nullopt.
+class Args {
+public:
+    explicit Args(nlohmann::json object)
+        : m_object(std::move(object))
+    {
+    }
+
+    std::string string(std::string_view key) const;
+    std::optional<std::string> optional_string(std::string_view key) const;
+    bool boolean(std::string_view key) const;
+    std::optional<bool> optional_boolean(std::string_view key) const;
+    std::uint64_t number(std::string_view key) const;
+    std::vector<std::string> string_list(std::string_view key) const;
+    std::optional<std::vector<std::string>> optional_string_list(std::string_view key) const;
+    std::vector<std::uint8_t> bytes(std::string_view key) const;
+    nlohmann::json const& json(std::string_view key) const;
+    bool has(std::string_view key) const;
+
+private:
+    nlohmann::json m_object;
+};
+
+// What a command's function sees: its checked arguments and the process-wide state the shell supplies.
+struct Call {
+    std::string_view name;
+    Args const& args;
+    AppContext& app;
+};
+
+using CommandHandler = std::function<CommandResult(Call const&)>;
+
+struct CommandSpec {
+    std::string_view name;
+    CommandKind kind;
+    std::vector<ArgSpec> args;
+};
+
+// The complete table of the interface's commands, in the order of their families.
+std::span<CommandSpec const> command_table();
+CommandSpec const* find_command(std::string_view name);
+
+// Checks `args` against the command's specs in table order. The error is the full
+// "invalid args `{}` for command `{}`: {}" message; unknown extra keys are ignored.
+std::expected<Args, std::string> decode_args(CommandSpec const& spec, nlohmann::json const& args);
+
+}

@@ -1,0 +1,76 @@
+#include "lib/dispatcher.hpp"
+
+#include <exception>
+#include <fmt/format.h>
+#include <future>
+#include <memory>
+#include <stdexcept>
+
+namespace velk {
+
+Dispatcher::Dispatcher(AppContext& app, std::size_t workers, std::size_t blocking_workers)
+    : m_app(app)
+    , m_async("velk-async", workers)
+    , m_blocking("velk-blocking", blocking_workers)
+{
+}
+
+void Dispatcher::bind(std::string_view name, CommandHandler handler)
+{
+    if (!find_command(name))
+        throw std::logic_error(fmt::format("{} is not in the command table", name));
+    m_handlers.insert_or_assign(std::string(name), std::move(handler));
+}
+
+CommandResult Dispatcher::run(CommandSpec const& spec, nlohmann::json const& json_args)
+{
+    auto args = decode_args(spec, json_args);
+    if (!args)
+        return std::unexpected(args.error());
+    auto handler = m_handlers.find(spec.name);
+    if (handler == m_handlers.end())
+        return std::unexpected(fmt::format("The command {} is not available in this version of Velk.", spec.name));
+    // No exception crosses the command boundary: one that escapes a command becomes its message.
+    try {
+        return handler->second(Call { spec.name, *args, m_app });
+    } catch (std::exception const& error) {
+        return std::unexpected(fmt::format("Velk ran into a problem in {}: {}", spec.name, error.what()));
+    } catch (...) {
+        return std::unexpected(fmt::format("Velk ran into an unknown problem in {}.", spec.name));
+    }
+}
+
+void Dispatcher::app_invoke_handler(std::string name, nlohmann::json args, ReplyFn reply)
+{
+    auto const* spec = find_command(name);
+    if (!spec) {
+        reply(std::unexpected(fmt::format("Command {} not found", name)));
+        return;
+    }
+    if (spec->kind == CommandKind::Sync) {
+        reply(run(*spec, args));
+        return;
+    }
+    auto job = [this, spec, args = std::move(args), reply = std::move(reply)] { reply(run(*spec, args)); };
+    (spec->kind == CommandKind::Blocking ? m_blocking : m_async).post(std::move(job));
+}
+
+CommandResult Dispatcher::invoke_and_wait(std::string name, nlohmann::json args)
+{
+    auto answer = std::make_shared<std::promise<CommandResult>>();
+    auto future = answer->get_future();
+    app_invoke_handler(std::move(name), std::move(args), [answer](CommandResult result) { answer->set_value(std::move(result)); });
+    return future.get();
+}
+
+void bind_all_commands(Dispatcher& dispatcher)
+{
+    shell::bind_commands(dispatcher);
+    vault::bind_commands(dispatcher);
+    content::bind_commands(dispatcher);
+    site::bind_commands(dispatcher);
+    astro::bind_commands(dispatcher);
+    theme_update::bind_commands(dispatcher);
+}
+
+}

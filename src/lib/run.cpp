@@ -1,0 +1,115 @@
+#include "lib/run.hpp"
+
+#include "lib/app_context.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/product.hpp"
+#include "shell/run_events.hpp"
+#include "shell/setup_hook.hpp"
+#include "shell/start_options.hpp"
+#include "site/shell_path.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace velk {
+
+namespace {
+
+struct Configuration {
+    std::optional<AssetStore> assets;
+    std::string content_security_policy;
+    std::string error;
+};
+
+struct ConfigurationJob {
+    std::span<EmbeddedAsset const> embedded;
+    Configuration result;
+};
+
+void* build_configuration(void* opaque)
+{
+    auto& job = *static_cast<ConfigurationJob*>(opaque);
+    try {
+        job.result.assets.emplace(job.embedded);
+        job.result.content_security_policy = content_security_policy();
+        if (job.result.assets->size() == 0)
+            job.result.error = "the interface's files are missing from this build";
+    } catch (std::exception const& error) {
+        job.result.error = error.what();
+    }
+    return nullptr;
+}
+
+// Builds the configuration on its own thread with an 8 MiB stack and waits for it.
+Configuration configure(std::span<EmbeddedAsset const> embedded)
+{
+    ConfigurationJob job { embedded, {} };
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 8 * 1024 * 1024);
+    pthread_t thread;
+    int created = pthread_create(&thread, &attributes, build_configuration, &job);
+    pthread_attr_destroy(&attributes);
+    if (created != 0) {
+        std::fputs("unable to create thread with 8MiB stack\n", stderr);
+        std::exit(101);
+    }
+    pthread_setname_np(thread, "velk-config");
+    pthread_join(thread, nullptr);
+    return std::move(job.result);
+}
+
+}
+
+int run(int argc, char** argv, Shell& shell, std::span<EmbeddedAsset const> assets)
+{
+    std::thread(site::shell_path::warm).detach();
+    std::atexit(site::kill_dev_group_at_exit);
+    // A child that closes its end of a pipe must not end us.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    AppContext app;
+    app.arguments.assign(argv + 1, argv + argc);
+    Dispatcher dispatcher(app);
+    bind_all_commands(dispatcher);
+
+    auto configuration = configure(assets);
+    if (!configuration.error.empty()) {
+        std::fprintf(stderr, "velk: the generated configuration could not be built: %s\n", configuration.error.c_str());
+        return 101;
+    }
+
+    ShellSetup setup {
+        .app = app,
+        .dispatcher = dispatcher,
+        .assets = *configuration.assets,
+        .content_security_policy = configuration.content_security_policy,
+        .automation = shell::automation_enabled(app.arguments),
+        .on_setup = [&app] { shell::on_setup(app); },
+    };
+    if (auto built = shell.build(setup); !built) {
+        std::fprintf(stderr, "error while running velk: %s\n", built.error().c_str());
+        return 1;
+    }
+    if (auto created = shell.create_windows(); !created) {
+        std::fprintf(stderr, "Failed to setup app: %s\n", created.error().c_str());
+        return 1;
+    }
+    shell.run_loop();
+    shell::on_run_event(app, shell::RunEvent::ExitRequested);
+    shell::on_run_event(app, shell::RunEvent::Exit);
+    if (shell.restart_requested()) {
+        ::execv("/proc/self/exe", argv);
+        std::perror("velk: could not start again");
+    }
+    // Pools and other threads may still hold work; end the process here rather than unwinding them.
+    std::fflush(nullptr);
+    std::exit(0);
+}
+
+}

@@ -1,0 +1,1 @@
+# No display-free platform services yet.

@@ -1,0 +1,9 @@
+#include "lib/dispatcher.hpp"
+
+namespace velk::site {
+
+void bind_commands(Dispatcher&)
+{
+}
+
+}

@@ -1,0 +1,4 @@
+target_sources(velk_core PRIVATE
+  src/site/commands.cpp
+  src/site/dev_server_state.cpp
+  src/site/shell_path.cpp)

@@ -1,0 +1,9 @@
+#include "lib/dispatcher.hpp"
+
+namespace velk::vault {
+
+void bind_commands(Dispatcher&)
+{
+}
+
+}

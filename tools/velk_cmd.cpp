@@ -1,0 +1,91 @@
+// velk-cmd: runs the interface's commands without a window, for development and tests.
+//
+//   velk-cmd [--grant DIR]... [--events SECONDS] COMMAND 'JSON-ARGS' [COMMAND 'JSON-ARGS']...
+//
+// Prints each result as one line of JSON; on an error prints the message on stderr and exits 1.
+// With --events, stays alive that long after the last command and prints each event as
+// "event NAME JSON".
+
+#include "lib/app_context.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/events.hpp"
+#include "lib/folder_grant_hook.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::mutex output_mutex;
+
+int usage()
+{
+    std::cerr << "usage: velk-cmd [--grant DIR]... [--events SECONDS] COMMAND 'JSON-ARGS' [COMMAND 'JSON-ARGS']...\n";
+    return 2;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> grants;
+    double event_seconds = 0;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--grant" && i + 1 < argc)
+            grants.push_back(argv[++i]);
+        else if (option == "--events" && i + 1 < argc)
+            event_seconds = std::stod(argv[++i]);
+        else
+            break;
+    }
+    if (i >= argc)
+        return usage();
+
+    velk::AppContext app;
+    velk::Dispatcher dispatcher(app);
+    velk::bind_all_commands(dispatcher);
+    if (event_seconds > 0) {
+        velk::set_event_sink([](std::string_view name, std::string const& payload) {
+            std::scoped_lock lock(output_mutex);
+            std::cout << "event " << name << ' ' << payload << std::endl;
+        });
+    }
+    for (auto const& folder : grants)
+        velk::grant_picked_folder(folder);
+
+    for (; i < argc; i += 2) {
+        std::string name = argv[i];
+        nlohmann::json args = nlohmann::json::object();
+        if (i + 1 < argc) {
+            try {
+                args = nlohmann::json::parse(argv[i + 1]);
+            } catch (nlohmann::json::exception const& error) {
+                std::cerr << "velk-cmd: the arguments of " << name << " are not JSON: " << error.what() << '\n';
+                return 2;
+            }
+        }
+        auto result = dispatcher.invoke_and_wait(name, args);
+        std::scoped_lock lock(output_mutex);
+        if (!result) {
+            std::cerr << result.error() << std::endl;
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        std::cout << result->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+    }
+    if (event_seconds > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(event_seconds));
+    std::fflush(nullptr);
+    // Watchers and pools may still be running; leave without unwinding them.
+    std::_Exit(0);
+}
