@@ -54,7 +54,7 @@ std::string check_type(ArgType type, nlohmann::json const& value)
             return mismatch("a list of strings", value);
         for (auto const& item : value)
             if (!item.is_string())
-                return mismatch("a list of strings", item).replace(0, 0, "in the list: ");
+                return "in the list: " + mismatch("a string", item);
         return {};
     }
     case ArgType::BoolMap: {

@@ -1,4 +1,5 @@
 target_sources(velk_core PRIVATE
+  src/lib/app_data.cpp
   src/lib/args.cpp
   src/lib/asset_store.cpp
   src/lib/base64.cpp

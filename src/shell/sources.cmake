@@ -1,5 +1,2 @@
-target_sources(velk_core PRIVATE
-  src/shell/commands.cpp
-  src/shell/run_events.cpp
-  src/shell/setup_hook.cpp
-  src/shell/start_options.cpp)
+file(GLOB VELK_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/*.cpp)
+target_sources(velk_core PRIVATE ${VELK_SHELL_SOURCES})

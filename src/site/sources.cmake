@@ -1,4 +1,2 @@
-target_sources(velk_core PRIVATE
-  src/site/commands.cpp
-  src/site/dev_server_state.cpp
-  src/site/shell_path.cpp)
+file(GLOB VELK_SITE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/site/*.cpp)
+target_sources(velk_core PRIVATE ${VELK_SITE_SOURCES})

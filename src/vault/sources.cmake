@@ -1,2 +1,2 @@
-target_sources(velk_core PRIVATE
-  src/vault/commands.cpp)
+file(GLOB VELK_VAULT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/vault/*.cpp)
+target_sources(velk_core PRIVATE ${VELK_VAULT_SOURCES})

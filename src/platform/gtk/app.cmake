@@ -1,1 +1,21 @@
 include(${CMAKE_SOURCE_DIR}/cmake/embed_ui.cmake)
+
+# The windowed app: the core plus the GTK and WebKitGTK shell. Only this target links GTK.
+pkg_check_modules(VELK_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+add_executable(velk
+  src/platform/gtk/bridge_message.cpp
+  src/platform/gtk/first_paint.cpp
+  src/platform/gtk/gtk_about.cpp
+  src/platform/gtk/gtk_automation.cpp
+  src/platform/gtk/gtk_bridge.cpp
+  src/platform/gtk/gtk_dialogs.cpp
+  src/platform/gtk/gtk_menu.cpp
+  src/platform/gtk/gtk_navigation.cpp
+  src/platform/gtk/gtk_scheme.cpp
+  src/platform/gtk/gtk_shell.cpp
+  src/platform/gtk/gtk_shell_calls.cpp
+  src/platform/gtk/gtk_window.cpp
+  src/platform/gtk/gtk_window_frame.cpp
+  src/platform/gtk/main.cpp
+  src/platform/gtk/main_thread.cpp)
+target_link_libraries(velk PRIVATE velk_core velk_assets PkgConfig::VELK_GTK)

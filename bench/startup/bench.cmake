@@ -1,0 +1,19 @@
+# Start-up: time from process start to the first painted frame of the shown window, velk against a
+# minimal WebKitGTK program. `ninja bench-startup` builds both and runs the comparison under Xvfb.
+if(NOT VELK_BUILD_APP)
+  return()
+endif()
+
+pkg_check_modules(VELK_BENCH_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+add_executable(velk-bench-blank-webkit ${CMAKE_CURRENT_LIST_DIR}/blank_webkit.cpp)
+target_link_libraries(velk-bench-blank-webkit PRIVATE PkgConfig::VELK_BENCH_GTK)
+
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  add_custom_target(bench-startup
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run.py
+      --velk $<TARGET_FILE:velk> --blank $<TARGET_FILE:velk-bench-blank-webkit>
+    DEPENDS velk velk-bench-blank-webkit
+    USES_TERMINAL
+    VERBATIM)
+endif()

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds Velk, its tests and benchmarks into build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/env.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)"

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace velk::platform {
+
+// The whole content of a regular file, as bytes. Fails with the system's error: ENOENT for a missing
+// file, EISDIR for a folder, EINVAL for anything else that is not a regular file (a FIFO never blocks
+// the read, since it is opened non-blocking and refused).
+std::expected<std::string, std::error_code> read_file_bytes(std::filesystem::path const& path);
+
+}

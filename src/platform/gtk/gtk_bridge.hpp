@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/gtk/gtk_shell_calls.hpp"
+
+#include <string>
+#include <webkit2/webkit2.h>
+
+namespace velk {
+class Dispatcher;
+}
+
+namespace velk::gtk {
+
+// The page's only way into the core. The "velk" message handler exists in an isolated script world,
+// where a relay injected into the app's top frame passes on the calls the page posts to its own window;
+// frames, and pages from any other origin, can reach neither. Answers and core events go back to the
+// page's main world through window.__velkReceive.
+class Bridge {
+public:
+    // Adds the relay and the message handler to `content`, before any view uses it.
+    static void install(WebKitUserContentManager* content);
+
+    Bridge(WebKitUserContentManager* content, MainWindow& main, Dispatcher& dispatcher, ShellCallContext shell);
+    Bridge(Bridge const&) = delete;
+    Bridge& operator=(Bridge const&) = delete;
+
+    // Hands the page one JSON text; from any thread.
+    void send(std::string text);
+
+private:
+    static void on_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+    void receive(std::string const& text);
+    void deliver(std::string const& text);
+
+    MainWindow& m_main;
+    Dispatcher& m_dispatcher;
+    ShellCallContext m_shell;
+    bool m_view_gone { false };
+};
+
+}

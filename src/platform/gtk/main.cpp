@@ -1,0 +1,14 @@
+#include "lib/asset_store.hpp"
+#include "lib/run.hpp"
+#include "platform/gtk/gtk_shell.hpp"
+
+namespace velk {
+// The interface's files, generated at build time by velk-embed-assets.
+std::span<EmbeddedAsset const> embedded_assets();
+}
+
+int main(int argc, char** argv)
+{
+    velk::gtk::GtkShell shell;
+    return velk::run(argc, argv, shell, velk::embedded_assets());
+}

@@ -1,0 +1,19 @@
+#include "platform/gtk/main_thread.hpp"
+
+#include <glib.h>
+
+namespace velk::gtk {
+
+void run_on_main_thread(std::function<void()> job)
+{
+    auto* boxed = new std::function<void()>(std::move(job));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+}

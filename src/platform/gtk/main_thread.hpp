@@ -1,0 +1,11 @@
+#pragma once
+
+#include <functional>
+
+namespace velk::gtk {
+
+// Runs `job` on the thread that runs the GTK loop: at once when called there, otherwise queued.
+// WebKit and GTK may only be touched from that thread, and command replies come from pool threads.
+void run_on_main_thread(std::function<void()> job);
+
+}

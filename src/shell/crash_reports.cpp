@@ -1,0 +1,43 @@
+#include "shell/crash_reports.hpp"
+
+#include "lib/app_data.hpp"
+#include "lib/try.hpp"
+#include "platform/file_bytes.hpp"
+#include "vault/atomic_write.hpp"
+#include "vault/write_errors.hpp"
+
+namespace velk::shell {
+
+namespace {
+
+nlohmann::json stored_reports(std::filesystem::path const& file)
+{
+    auto bytes = platform::read_file_bytes(file);
+    if (!bytes)
+        return nlohmann::json::array();
+    auto reports = nlohmann::json::parse(*bytes, nullptr, false);
+    return reports.is_array() ? reports : nlohmann::json::array();
+}
+
+}
+
+std::expected<void, std::string> save_crash_report(nlohmann::json const& report)
+{
+    auto file = VELK_TRY(app_data_path("crash-reports.json"));
+    auto reports = stored_reports(file);
+    reports.insert(reports.begin(), report);
+    if (reports.size() > max_crash_reports)
+        reports.erase(reports.begin() + static_cast<std::ptrdiff_t>(max_crash_reports), reports.end());
+    std::string bytes;
+    try {
+        bytes = reports.dump(2) + "\n";
+    } catch (nlohmann::json::exception const& error) {
+        return std::unexpected(std::string(error.what()));
+    }
+    auto written = vault::write_file_atomically(file, bytes, vault::Containment::None, 0600);
+    if (!written)
+        return std::unexpected(vault::system_error_text(written.error()));
+    return {};
+}
+
+}

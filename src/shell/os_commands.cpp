@@ -1,0 +1,71 @@
+#include "shell/os_commands.hpp"
+
+#include "lib/try.hpp"
+#include "platform/file_manager.hpp"
+#include "platform/spawn.hpp"
+#include "shell/start_options.hpp"
+#include "vault/grants.hpp"
+#include "vault/scope.hpp"
+#include "vault/text_helpers.hpp"
+#include "vault/write_errors.hpp"
+
+#include <cstdlib>
+#include <fmt/format.h>
+#include <gio/gio.h>
+
+namespace velk::shell {
+
+namespace fs = std::filesystem;
+
+std::expected<void, std::string> open_url(std::string const& url)
+{
+    auto address = VELK_TRY(vault::web_url(url));
+    // GIO's default handler for http(s), never a generic opener: only web addresses get this far.
+    g_autoptr(GError) error = nullptr;
+    if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error))
+        return std::unexpected(std::string("Velk could not open your browser."));
+    return {};
+}
+
+std::expected<void, std::string> reveal_in_explorer(fs::path const& path)
+{
+    auto resolved = VELK_TRY(vault::resolve_in_project(path));
+    std::error_code error;
+    auto view = fs::is_directory(resolved, error) ? platform::FileManagerView::OpenFolder
+                                                  : platform::FileManagerView::SelectItem;
+    if (auto shown = platform::show_in_file_manager(resolved, view); !shown)
+        return std::unexpected(fmt::format("Velk could not reach your file manager ({}).", shown.error()));
+    return {};
+}
+
+std::expected<void, std::string> open_new_window(fs::path const& executable, std::optional<std::string> const& vault)
+{
+    platform::SpawnRequest request { executable, { "--new-window" }, {}, platform::StandardStreams::Inherit };
+    if (vault) {
+        if (auto folder = vault::trim_unicode_space(*vault); !folder.empty()) {
+            if (!vault::is_granted_path(fs::path(folder)))
+                return std::unexpected(std::string("Velk can only open a folder you picked."));
+            request.arguments.push_back("--vault");
+            request.arguments.push_back(*vault);
+        }
+    }
+    if (auto started = platform::spawn_detached(request); !started)
+        return std::unexpected(fmt::format("Could not open another Velk: {}", vault::system_error_text(started.error())));
+    return {};
+}
+
+std::expected<void, std::string> open_new_instance(std::optional<std::string> const& vault)
+{
+    std::error_code error;
+    auto executable = fs::read_symlink("/proc/self/exe", error);
+    if (error)
+        return std::unexpected(vault::system_error_text(error));
+    return open_new_window(executable, vault);
+}
+
+std::optional<std::string> startup_vault(std::span<std::string const> arguments)
+{
+    return startup_vault_path(std::getenv("VELK_OPEN_VAULT"), arguments);
+}
+
+}

@@ -1,0 +1,115 @@
+#include "vault/grants.hpp"
+
+#include "lib/app_data.hpp"
+#include "lib/folder_grant_hook.hpp"
+#include "vault/atomic_write.hpp"
+#include "vault/path_key.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+namespace velk::vault {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t max_grants = 200;
+constexpr std::string_view grants_file_name = "velk-vault-grants.json";
+
+// Serialises every read and rewrite of the grants file, so two grants cannot lose one another. It
+// guards no data: the list lives only in the file.
+std::mutex grants_mutex;
+
+std::vector<std::string> read_grants_file(fs::path const& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return {};
+    std::string text { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    std::string_view rest = text;
+    while (rest.starts_with(bom))
+        rest.remove_prefix(bom.size());
+    auto json = nlohmann::json::parse(rest, nullptr, false);
+    if (!json.is_array())
+        return {};
+    std::vector<std::string> keys;
+    for (auto const& entry : json) {
+        if (!entry.is_string())
+            return {};
+        keys.push_back(entry.get<std::string>());
+    }
+    return keys;
+}
+
+std::string key_of(fs::path const& path)
+{
+    std::error_code error;
+    auto canonical = fs::canonical(path, error);
+    return path_key(error ? path : canonical);
+}
+
+}
+
+std::optional<fs::path> grants_file_path()
+{
+    auto file = app_data_path(grants_file_name);
+    if (!file)
+        return std::nullopt;
+    return *file;
+}
+
+std::vector<std::string> read_grants()
+{
+    auto file = grants_file_path();
+    if (!file)
+        return {};
+    std::scoped_lock lock(grants_mutex);
+    return read_grants_file(*file);
+}
+
+void grant_folder(fs::path const& folder)
+{
+    auto key = key_of(folder);
+    if (key.empty())
+        return;
+    auto file = grants_file_path();
+    if (!file)
+        return;
+    std::scoped_lock lock(grants_mutex);
+    auto keys = read_grants_file(*file);
+    if (std::ranges::find(keys, key) != keys.end())
+        return;
+    keys.push_back(std::move(key));
+    if (keys.size() > max_grants)
+        keys.erase(keys.begin(), keys.end() - max_grants);
+    auto text = nlohmann::json(keys).dump(2) + "\n";
+    // A failed write leaves the folder ungranted; the user meets that as the open refusal.
+    (void)write_file_atomically(*file, text, Containment::None, 0600);
+}
+
+bool is_granted(std::string_view key)
+{
+    auto keys = read_grants();
+    return std::ranges::any_of(keys, [&](auto const& grant) { return is_within(key, grant); });
+}
+
+bool is_granted_path(fs::path const& path)
+{
+    return is_granted(key_of(path));
+}
+
+void install_folder_grants()
+{
+    set_folder_grant_hook([](std::string const& folder) {
+        std::error_code error;
+        if (fs::is_directory(folder, error))
+            grant_folder(folder);
+    });
+}
+
+}

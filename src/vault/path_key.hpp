@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace velk::vault {
+
+// Text with every invalid UTF-8 sequence replaced by U+FFFD (one replacement per maximal invalid
+// subsequence). Valid text comes back unchanged.
+std::string lossy_utf8(std::string_view bytes);
+
+// The text of a path as the interface receives it: its bytes, invalid UTF-8 replaced by U+FFFD.
+std::string path_text(std::filesystem::path const& path);
+
+// The text form in which paths are compared: `path_text`, one leading `\\?\` removed, every "\" turned
+// into "/", every trailing "/" trimmed. Letter case is kept: on Linux `Note.md` and `note.md` are two
+// files. The root "/" gives the empty key.
+std::string path_key(std::filesystem::path const& path);
+
+// True when `key` equals `folder_key` or begins with it followed by "/". Plain string comparison:
+// "/x/Site2" is not within "/x/Site", and "/x/site" is not within "/x/Site".
+bool is_within(std::string_view key, std::string_view folder_key);
+
+}

@@ -1,0 +1,53 @@
+#include "vault/read_file_capped.hpp"
+
+#include "vault/path_key.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace velk::vault {
+
+bool read_up_to(int fd, std::string& bytes, std::size_t cap)
+{
+    auto const start = bytes.size();
+    // Grow in steps from 8 KiB, so a small cap never allocates more than it reads; the buffer is
+    // not zero-filled first (resize_and_overwrite), which matters over thousands of notes.
+    std::size_t chunk = 8192;
+    bool failed = false;
+    bool at_end = false;
+    while (!failed && !at_end && bytes.size() - start < cap) {
+        auto const want = std::min(chunk, cap - (bytes.size() - start));
+        auto const old_size = bytes.size();
+        bytes.resize_and_overwrite(old_size + want, [&](char* data, std::size_t) {
+            auto const got = ::read(fd, data + old_size, want);
+            if (got < 0) {
+                failed = errno != EINTR;
+                return old_size;
+            }
+            at_end = got == 0;
+            return old_size + static_cast<std::size_t>(got);
+        });
+        chunk = std::min<std::size_t>(chunk * 2, 1 << 20);
+    }
+    return !failed;
+}
+
+std::optional<std::string> read_file_capped(std::string const& path, std::size_t cap)
+{
+    // O_NONBLOCK: a FIFO named like a note must not hang the reader; regular files ignore it.
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes;
+    bool const ok = read_up_to(fd, bytes, cap);
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    auto text = lossy_utf8(bytes);
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.erase(0, 3);
+    return text;
+}
+
+}

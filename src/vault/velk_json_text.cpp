@@ -1,0 +1,126 @@
+#include "vault/velk_json_text.hpp"
+
+#include "vault/velk_json.hpp"
+#include "vault/write_errors.hpp"
+
+#include <fmt/format.h>
+
+namespace velk::vault {
+
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+constexpr std::size_t max_nesting = 512;
+
+std::string_view trim_space(std::string_view text)
+{
+    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!text.empty() && is_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool has_conflict_markers(std::string_view text)
+{
+    while (!text.empty()) {
+        auto end = text.find('\n');
+        auto line = text.substr(0, end);
+        if (line.starts_with("<<<<<<<") || line.starts_with(">>>>>>>"))
+            return true;
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+// The site folder can hold anything a cloned repository brings, and later steps (serialising the answer)
+// recurse over the value, so the depth is checked before parsing. Brackets inside strings do not count.
+bool nested_too_deep(std::string_view text)
+{
+    std::size_t depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_nesting)
+                return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// nlohmann's message without its "[json.exception.parse_error.101] " prefix.
+std::string reader_description(char const* what)
+{
+    std::string_view text = what;
+    if (text.starts_with('[')) {
+        if (auto close = text.find("] "); close != std::string_view::npos)
+            text.remove_prefix(close + 2);
+    }
+    return std::string(text);
+}
+
+std::string invalid_json(std::string_view label, std::string_view reason)
+{
+    return fmt::format("{} is not valid JSON ({}). Velk is using defaults and has left the file alone.", label, reason);
+}
+
+}
+
+VelkJsonText parse_velk_json_text(std::string_view label, std::string_view text)
+{
+    if (text.starts_with(byte_order_mark))
+        text.remove_prefix(byte_order_mark.size());
+    text = trim_space(text);
+    if (text.empty())
+        return {};
+    if (has_conflict_markers(text))
+        return { std::nullopt, fmt::format("{} has unresolved git merge conflict markers in it. Velk is using defaults "
+                                           "and will not write to the file until the conflict is resolved.", label) };
+    if (nested_too_deep(text))
+        return { std::nullopt, invalid_json(label, fmt::format("nested deeper than {} levels", max_nesting)) };
+    nlohmann::json value;
+    try {
+        value = nlohmann::json::parse(text);
+    } catch (nlohmann::json::exception const& error) {
+        return { std::nullopt, invalid_json(label, reader_description(error.what())) };
+    }
+    if (!value.is_object())
+        return { std::nullopt, fmt::format("{} is valid JSON but not an object, so Velk cannot read it. Velk is using "
+                                           "defaults and has left the file alone.", label) };
+    return { std::move(value), std::nullopt };
+}
+
+std::string velk_json_read_problem(std::string_view label, std::error_code error, bool not_utf8)
+{
+    auto reason = not_utf8 ? std::string("it is not UTF-8 text") : system_error_text(error);
+    return fmt::format("{} could not be read ({}). Velk is using defaults and will not write to the file.", label, reason);
+}
+
+std::uint64_t velk_json_schema_version_of(nlohmann::json const& object)
+{
+    auto member = object.find("schemaVersion");
+    if (member == object.end())
+        return velk_json_schema_version;
+    if (member->is_number_unsigned())
+        return member->get<std::uint64_t>();
+    if (member->is_number_integer() && member->get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(member->get<std::int64_t>());
+    return velk_json_schema_version;
+}
+
+}

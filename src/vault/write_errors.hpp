@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace velk::vault {
+
+// Failures of the writer that are not operating-system errors.
+enum class WriteError {
+    // The canonical target lies outside the open project.
+    OutsideProject = 1,
+};
+
+std::error_category const& write_error_category();
+std::error_code make_error_code(WriteError);
+
+// The user's sentence for a failed write of `path` (its file name is shown, the whole path when it has
+// none): ENOENT "{} is no longer where Velk left it."; EACCES, EPERM, EROFS "{} is read-only or in use by
+// another program."; EBUSY, ETXTBSY "{} is open in another program."; ENOSPC, EDQUOT "There is no space
+// left on the disk."; OutsideProject "That location is outside the open project."; else "Velk could not
+// write {}.".
+std::string describe_write_error(std::error_code error, std::filesystem::path const& path);
+
+// The system's description of an error followed by its number: "No such file or directory (os error 2)".
+// Errors of other categories give their own message.
+std::string system_error_text(std::error_code error);
+
+}
+
+template<>
+struct std::is_error_code_enum<velk::vault::WriteError> : std::true_type { };

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string_view>
+
+namespace velk::vault {
+
+// Bounds on what one YAML document may cost to read. Aliases are counted at every use, so a
+// document that refers to one anchor many times pays for every copy.
+struct YamlLimits {
+    std::size_t max_depth { 64 };
+    std::size_t max_nodes { 100'000 };
+};
+
+// Reads the first YAML document of `text` under the YAML 1.2 core schema into JSON: only
+// true/false booleans, ~/null/empty as null, decimal, 0o and 0x integers and floats as numbers,
+// everything else (dates, yes/no) as text. Nothing when the text does not parse, when the document
+// is not a mapping, or when it passes a limit: a hostile document reads as nothing, never as part.
+std::optional<nlohmann::json> yaml_mapping_to_json(std::string_view text, YamlLimits limits = {});
+
+// The same reading for a document of any kind (a scalar, a list); nothing when `text` holds no
+// document, does not parse or passes a limit.
+std::optional<nlohmann::json> yaml_to_json(std::string_view text, YamlLimits limits = {});
+
+}

@@ -1,0 +1,42 @@
+// Speaking to velk's bridge from inside the page, exactly as ui/shell/bridge.ts does: the call goes
+// out through window.postMessage as JSON text, the answer comes back through window.__velkReceive.
+
+/**
+ * Posts each of `texts` (raw message texts) and resolves with the answers, parsed, once every one whose
+ * id is listed in `expectIds` has arrived; extra answers that arrive within `settleMs` are kept too,
+ * so a call answered twice shows up.
+ */
+export function postCalls(session, texts, expectIds, settleMs = 300) {
+  return session.executeAsync(
+    `const [texts, expectIds, settleMs, done] = arguments;
+     const answers = [];
+     const previous = window.__velkReceive;
+     window.__velkReceive = (text) => {
+       answers.push(JSON.parse(text));
+       previous?.(text);
+       const seen = new Set(answers.map((answer) => answer.id));
+       if (expectIds.every((id) => seen.has(id))) {
+         setTimeout(() => { window.__velkReceive = previous; done(answers); }, settleMs);
+         expectIds = [NaN];
+       }
+     };
+     for (const text of texts) window.postMessage({ velk: 'call', text }, '*');`,
+    [texts, expectIds, settleMs],
+  );
+}
+
+let nextId = 1000;
+
+/** One call through the bridge: resolves with `{ok, value}` or `{ok: false, error}`. */
+export async function call(session, message) {
+  const id = nextId++;
+  const [answer] = await postCalls(session, [JSON.stringify({ id, ...message })], [id], 0);
+  return answer;
+}
+
+/** Waits until the page has asked to be shown and the reveal has reached it. */
+export async function waitForReveal(session, waitFor) {
+  await waitFor(() => session.execute('return document.visibilityState === "visible"'), {
+    what: 'the window to be revealed',
+  });
+}

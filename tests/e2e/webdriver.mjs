@@ -1,0 +1,152 @@
+// A thin WebDriver client for WebKitWebDriver driving the real velk, plus the process plumbing the
+// end-to-end tests share. The protocol is plain HTTP and JSON.
+
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+export const velkBinary = process.env.VELK_BIN;
+const driverBinary = process.env.WEBKIT_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function freePort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+/** Processes whose parent is `pid`, read from /proc. */
+export function childPids(pid) {
+  const children = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      // The command name may hold spaces and parentheses: the fields start after the last ")".
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(fields[1]) === pid) children.push(Number(entry));
+    } catch {
+      // Gone while we looked.
+    }
+  }
+  return children;
+}
+
+export function isRunning(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+export async function waitFor(condition, { timeout = 10000, interval = 50, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(interval);
+  }
+}
+
+/** One WebKitWebDriver with one session on a fresh velk, its data folders in a temporary directory. */
+export class Session {
+  static async start() {
+    if (!velkBinary) throw new Error('VELK_BIN must name the velk executable');
+    const home = mkdtempSync(join(tmpdir(), 'velk-e2e-'));
+    const port = await freePort();
+    const driver = spawn(driverBinary, [`--port=${port}`, '--host=127.0.0.1'], {
+      env: {
+        ...process.env,
+        XDG_DATA_HOME: join(home, 'data'),
+        XDG_CONFIG_HOME: join(home, 'config'),
+        XDG_CACHE_HOME: join(home, 'cache'),
+        WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+        NO_AT_BRIDGE: '1',
+      },
+      stdio: ['ignore', 'inherit', 'inherit'],
+    });
+    const session = new Session(driver, `http://127.0.0.1:${port}`, home);
+    await waitFor(() => session.#ready(), { what: 'WebKitWebDriver to listen' });
+    const created = await session.#request('POST', '/session', {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: velkBinary, args: ['--automation'] } },
+      },
+    });
+    session.id = created.sessionId;
+    session.velkPid = await waitFor(() => childPids(driver.pid).find((pid) => isRunning(pid)), {
+      what: 'the velk process',
+    });
+    return session;
+  }
+
+  constructor(driver, base, home) {
+    this.driver = driver;
+    this.base = base;
+    this.home = home;
+  }
+
+  async #ready() {
+    try {
+      const response = await fetch(`${this.base}/status`);
+      return response.ok;
+    } catch {
+      return false;
+    }
+  }
+
+  async #request(method, path, body) {
+    const response = await fetch(`${this.base}${path}`, {
+      method,
+      headers: body ? { 'content-type': 'application/json' } : {},
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    const answer = await response.json();
+    if (!response.ok) {
+      const error = new Error(`${method} ${path}: ${answer.value?.error}: ${answer.value?.message}`);
+      error.webdriver = answer.value?.error;
+      throw error;
+    }
+    return answer.value;
+  }
+
+  command(method, path, body) {
+    return this.#request(method, `/session/${this.id}${path}`, body);
+  }
+
+  /** Runs `script` (a function body) in the page; its return value comes back. */
+  execute(script, args = []) {
+    return this.command('POST', '/execute/sync', { script, args });
+  }
+
+  /** Runs `script` with a callback as its last argument; resolves with what the script passes to it. */
+  executeAsync(script, args = []) {
+    return this.command('POST', '/execute/async', { script, args });
+  }
+
+  windowRect() {
+    return this.command('GET', '/window/rect');
+  }
+
+  closeWindow() {
+    return this.command('DELETE', '/window');
+  }
+
+  async stop() {
+    try {
+      if (this.id) await this.#request('DELETE', `/session/${this.id}`);
+    } catch {
+      // The session ends with the window; nothing to clean up then.
+    }
+    this.driver.kill('SIGTERM');
+    await new Promise((resolve) => (this.driver.exitCode !== null ? resolve() : this.driver.once('exit', resolve)));
+    rmSync(this.home, { recursive: true, force: true });
+  }
+}

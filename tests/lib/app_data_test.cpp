@@ -1,0 +1,76 @@
+#include "../vault/scope_support.hpp"
+#include "lib/app_data.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using velk::test::read_text;
+using velk::test::TempFolder;
+using velk::test::write_text;
+namespace fs = std::filesystem;
+
+namespace {
+
+mode_t mode_of(fs::path const& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+// Sets an environment variable for one scope, restoring the old value afterwards.
+class EnvVar {
+public:
+    EnvVar(char const* name, std::optional<std::string> value)
+        : m_name(name)
+    {
+        if (auto const* old = std::getenv(name))
+            m_old = old;
+        value ? (void)::setenv(name, value->c_str(), 1) : (void)::unsetenv(name);
+    }
+    ~EnvVar() { m_old ? (void)::setenv(m_name, m_old->c_str(), 1) : (void)::unsetenv(m_name); }
+
+private:
+    char const* m_name;
+    std::optional<std::string> m_old;
+};
+
+}
+
+TEST(AppData, FollowsXdgDataHomeAndFallsBackToTheHomeFolder)
+{
+    TempFolder temp;
+    EnvVar home("HOME", (temp / "home").string());
+    struct Row {
+        std::optional<std::string> xdg;
+        fs::path folder;
+    } const rows[] {
+        { (temp / "xdg").string(), temp / "xdg/dev.velk.Velk" },
+        { std::nullopt, temp / "home/.local/share/dev.velk.Velk" },
+        { "", temp / "home/.local/share/dev.velk.Velk" },
+        { "relative/data", temp / "home/.local/share/dev.velk.Velk" },
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.xdg.value_or("(unset)"));
+        EnvVar xdg("XDG_DATA_HOME", row.xdg);
+        auto folder = velk::app_data_dir();
+        ASSERT_TRUE(folder) << folder.error();
+        EXPECT_EQ(*folder, row.folder);
+        EXPECT_TRUE(fs::is_directory(row.folder));
+        EXPECT_EQ(mode_of(row.folder), 0700u);
+    }
+}
+
+TEST(AppData, StateFilesAreWrittenPrivate)
+{
+    TempFolder temp;
+    EnvVar xdg("XDG_DATA_HOME", temp.path().string());
+    auto file = temp / "dev.velk.Velk/velk-window.json";
+    write_text(file, "{}");
+    fs::permissions(file, static_cast<fs::perms>(0644));
+    ASSERT_TRUE(velk::write_state_file("velk-window.json", "{\"width\":800}\n"));
+    EXPECT_EQ(read_text(file), "{\"width\":800}\n");
+    EXPECT_EQ(mode_of(file), 0600u);
+    ASSERT_TRUE(velk::write_state_file("crash-reports.json", "[]\n"));
+    EXPECT_EQ(mode_of(temp / "dev.velk.Velk/crash-reports.json"), 0600u);
+}

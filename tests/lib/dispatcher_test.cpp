@@ -1,0 +1,210 @@
+#include "lib/app_context.hpp"
+#include "lib/dispatcher.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+
+using nlohmann::json;
+
+namespace {
+
+class DispatcherTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Commands that keep state must not touch the real app data folder.
+        data_home = std::filesystem::temp_directory_path() / ("velk-dispatch-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(data_home);
+        ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(data_home); }
+
+    std::filesystem::path data_home;
+    velk::AppContext app;
+    velk::Dispatcher dispatcher { app };
+};
+
+// A value of the wrong type for every argument type, so a call is refused before anything runs.
+json wrong_value(velk::ArgType type)
+{
+    return type == velk::ArgType::String ? json(12) : json("wrong");
+}
+
+TEST(CommandTable, HoldsEveryCommandOnceWithItsKind)
+{
+    std::set<std::string_view> names;
+    int sync = 0, async = 0, blocking = 0;
+    for (auto const& spec : velk::command_table()) {
+        EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+        EXPECT_GE(spec.name.size(), 8u) << spec.name;
+        EXPECT_LE(spec.name.size(), 24u) << spec.name;
+        sync += spec.kind == velk::CommandKind::Sync;
+        async += spec.kind == velk::CommandKind::Async;
+        blocking += spec.kind == velk::CommandKind::Blocking;
+    }
+    EXPECT_EQ(names.size(), 82u);
+    EXPECT_EQ(sync, 27);
+    EXPECT_EQ(async, 49);
+    EXPECT_EQ(blocking, 6);
+    EXPECT_EQ((std::set<std::string_view> { "probe_routes", "download_image", "search_stock_images", "theme_check",
+                  "theme_prepare", "theme_run" }),
+        [] {
+            std::set<std::string_view> pool;
+            for (auto const& spec : velk::command_table())
+                if (spec.kind == velk::CommandKind::Blocking)
+                    pool.insert(spec.name);
+            return pool;
+        }());
+}
+
+TEST_F(DispatcherTest, RoutesEveryCommandName)
+{
+    velk::bind_all_commands(dispatcher);
+    for (auto const& spec : velk::command_table()) {
+        SCOPED_TRACE(std::string(spec.name));
+        // Where the command takes arguments, send one of the wrong type: the answer then proves the call
+        // reached the command's own argument rules without running anything.
+        json args = json::object();
+        if (!spec.args.empty())
+            args[std::string(spec.args.front().key)] = wrong_value(spec.args.front().type);
+        auto result = dispatcher.invoke_and_wait(std::string(spec.name), args);
+        if (!spec.args.empty() && spec.args.front().type != velk::ArgType::Json) {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_TRUE(result.error().starts_with(fmt::format("invalid args `{}` for command `{}`: ", spec.args.front().key, spec.name)))
+                << result.error();
+        }
+        if (!result) {
+            EXPECT_NE(result.error(), fmt::format("Command {} not found", spec.name));
+        }
+    }
+}
+
+TEST_F(DispatcherTest, RefusesUnknownNamesAsSent)
+{
+    struct Row {
+        std::string name;
+    };
+    for (auto const& row : std::vector<Row> { { "List_vault" }, { "list_vault " }, { "nope" }, { "" },
+             { "a_command_name_that_is_far_too_long" } }) {
+        SCOPED_TRACE(row.name);
+        auto result = dispatcher.invoke_and_wait(row.name, json::object());
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), "Command " + row.name + " not found");
+    }
+}
+
+TEST_F(DispatcherTest, ChecksArgumentsBeforeRunning)
+{
+    std::atomic<int> runs = 0;
+    auto counting = [&](velk::Call const&) -> velk::CommandResult {
+        ++runs;
+        return nullptr;
+    };
+    dispatcher.bind("search_notes", counting);
+    dispatcher.bind("read_note", counting);
+    dispatcher.bind("git_sync", counting);
+    dispatcher.bind("write_binary_file", counting);
+    dispatcher.bind("list_css_snippets", counting);
+
+    struct Row {
+        char const* name;
+        json args;
+        char const* error;
+    };
+    std::vector<Row> rows {
+        { "search_notes", { { "vault", "/v" }, { "query", "q" }, { "limit", "10" } },
+            "invalid args `limit` for command `search_notes`: expected a whole number, found a string" },
+        { "search_notes", { { "vault", "/v" }, { "query", "q" }, { "limit", -1 } },
+            "invalid args `limit` for command `search_notes`: expected a whole number, found a negative number" },
+        { "search_notes", { { "vault", "/v" }, { "query", "q" }, { "limit", 2.5 } },
+            "invalid args `limit` for command `search_notes`: expected a whole number, found a number with a fraction" },
+        { "read_note", { { "vault", "/v" } },
+            "invalid args `path` for command `read_note`: command read_note missing required key path" },
+        { "read_note", { { "vault", "/v" }, { "path", nullptr } },
+            "invalid args `path` for command `read_note`: command read_note missing required key path" },
+        // Keys are decoded in the table's order: the first bad one is named.
+        { "read_note", { { "path", 1 } },
+            "invalid args `vault` for command `read_note`: command read_note missing required key vault" },
+        { "git_sync", { { "root", "/r" }, { "message", "m" }, { "only", json::array({ "a", 2 }) } },
+            "invalid args `only` for command `git_sync`: in the list: expected a string, found a whole number" },
+        { "write_binary_file", { { "vault", "/v" }, { "relDir", "" }, { "name", "a.png" }, { "bytes", json::array({ 1, 2 }) } },
+            "invalid args `bytes` for command `write_binary_file`: expected base64 text, found a list" },
+        { "list_css_snippets", { { "vault", "/v" }, { "overrides", { { "a.css", "yes" } } } },
+            "invalid args `overrides` for command `list_css_snippets`: at key \"a.css\": expected a boolean, found a string" },
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.args.dump());
+        auto result = dispatcher.invoke_and_wait(row.name, row.args);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), row.error);
+    }
+    EXPECT_EQ(runs, 0);
+
+    auto accepted = dispatcher.invoke_and_wait("write_binary_file",
+        { { "vault", "/v" }, { "relDir", "" }, { "name", "a.png" }, { "bytes", "aGVsbG8=" } });
+    EXPECT_TRUE(accepted.has_value());
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(DispatcherTest, TreatsAbsentAndNullOptionalKeysAlike)
+{
+    dispatcher.bind("list_vault", [](velk::Call const& call) -> velk::CommandResult {
+        auto hidden = call.args.optional_boolean("includeHidden");
+        return hidden ? json(*hidden) : json("none");
+    });
+    auto absent = dispatcher.invoke_and_wait("list_vault", { { "path", "/v" } });
+    auto null = dispatcher.invoke_and_wait("list_vault", { { "path", "/v" }, { "includeHidden", nullptr } });
+    auto given = dispatcher.invoke_and_wait("list_vault", { { "path", "/v" }, { "includeHidden", true } });
+    ASSERT_TRUE(absent && null && given);
+    EXPECT_EQ(*absent, "none");
+    EXPECT_EQ(*null, "none");
+    EXPECT_EQ(*given, true);
+}
+
+TEST_F(DispatcherTest, AnswersEveryCallExactlyOnce)
+{
+    dispatcher.bind("scan_notes", [](velk::Call const&) -> velk::CommandResult { throw std::runtime_error("boom"); });
+    std::atomic<int> replies = 0;
+    std::vector<std::string> errors(3);
+    auto record = [&](int slot) {
+        return [&, slot](velk::CommandResult result) {
+            if (!result)
+                errors[slot] = result.error();
+            ++replies;
+        };
+    };
+    // An async command whose arguments fail to decode, one that throws, and an unknown name.
+    dispatcher.app_invoke_handler("git_pull", json::object(), record(0));
+    dispatcher.app_invoke_handler("scan_notes", { { "vault", "/v" } }, record(1));
+    dispatcher.app_invoke_handler("Scan_notes", json::object(), record(2));
+    for (int i = 0; i < 200 && replies < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(replies, 3);
+    EXPECT_EQ(errors[0], "invalid args `root` for command `git_pull`: command git_pull missing required key root");
+    EXPECT_EQ(errors[1], "Velk ran into a problem in scan_notes: boom");
+    EXPECT_EQ(errors[2], "Command Scan_notes not found");
+}
+
+TEST_F(DispatcherTest, AnswersUnbuiltCommandsWithAMessage)
+{
+    auto result = dispatcher.invoke_and_wait("theme_apply", { { "root", "/r" } });
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "The command theme_apply is not available in this version of Velk.");
+}
+
+TEST_F(DispatcherTest, RevealWithoutAWindowSaysSo)
+{
+    velk::bind_all_commands(dispatcher);
+    auto result = dispatcher.invoke_and_wait("reveal_window", json::object());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "Velk has no window to show.");
+}
+
+}

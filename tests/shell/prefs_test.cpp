@@ -1,0 +1,126 @@
+#include "shell/prefs.hpp"
+#include "vault/scope_support.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace velk::shell;
+using velk::test::read_text;
+using velk::test::write_text;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+class Prefs : public ::testing::Test {
+protected:
+    fs::path file() const { return home.folder() / "velk-prefs.json"; }
+
+    // The names of the files set aside in the app data folder.
+    std::vector<std::string> set_aside() const
+    {
+        std::vector<std::string> names;
+        for (auto const& entry : fs::directory_iterator(home.folder())) {
+            if (entry.path().filename().string().starts_with("velk-prefs.json.unreadable-"))
+                names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    velk::test::AppDataHome home;
+};
+
+mode_t mode_of(fs::path const& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+}
+
+TEST_F(Prefs, NoFileReadsAsAnEmptyObjectAndTheFirstSetCreatesAPrivateFile)
+{
+    EXPECT_EQ(prefs_get(), json::object());
+    ASSERT_TRUE(prefs_set({ { "settings", { { "scheme", "dark" } } } }));
+    EXPECT_EQ(read_text(file()), "{\n  \"settings\": {\n    \"scheme\": \"dark\"\n  }\n}\n");
+    EXPECT_EQ(mode_of(file()), 0600u);
+    EXPECT_EQ(mode_of(home.folder()), 0700u);
+}
+
+TEST_F(Prefs, MergesTopLevelKeysAndSortsEveryLevel)
+{
+    write_text(file(), "{\"b\": 1, \"a\": {\"y\": 1, \"x\": 2}, \"gone\": 5}");
+    ASSERT_TRUE(prefs_set({ { "c", { { "z", 1 }, { "m", json::array({ 3, 2 }) } } }, { "gone", nullptr } }));
+    EXPECT_EQ(read_text(file()), "{\n"
+                                 "  \"a\": {\n"
+                                 "    \"x\": 2,\n"
+                                 "    \"y\": 1\n"
+                                 "  },\n"
+                                 "  \"b\": 1,\n"
+                                 "  \"c\": {\n"
+                                 "    \"m\": [\n"
+                                 "      3,\n"
+                                 "      2\n"
+                                 "    ],\n"
+                                 "    \"z\": 1\n"
+                                 "  },\n"
+                                 "  \"gone\": null\n"
+                                 "}\n");
+}
+
+TEST_F(Prefs, AListReplacesTheWholeFile)
+{
+    write_text(file(), "{\"a\": 1}");
+    ASSERT_TRUE(prefs_set(json::array({ "x", 1 })));
+    EXPECT_EQ(prefs_get(), json::array({ "x", 1 }));
+    ASSERT_TRUE(prefs_set({ { "a", 2 } }));
+    EXPECT_EQ(prefs_get(), json({ { "a", 2 } }));
+}
+
+TEST_F(Prefs, ALeadingByteOrderMarkIsSkippedByBothCommands)
+{
+    write_text(file(), "\xEF\xBB\xBF{\"a\": 1}\n");
+    EXPECT_EQ(prefs_get(), json({ { "a", 1 } }));
+    ASSERT_TRUE(prefs_set({ { "b", 2 } }));
+    EXPECT_EQ(read_text(file()), "{\n  \"a\": 1,\n  \"b\": 2\n}\n");
+    EXPECT_TRUE(set_aside().empty());
+}
+
+TEST_F(Prefs, AnUnparsableFileIsSetAsideBeforeTheWrite)
+{
+    std::string const broken = "{\"settings\": {\"scheme\": \"dark\"";
+    write_text(file(), broken);
+    auto const before = std::time(nullptr);
+    ASSERT_FALSE(prefs_get());
+    ASSERT_TRUE(prefs_set({ { "fresh", true } }));
+    EXPECT_EQ(read_text(file()), "{\n  \"fresh\": true\n}\n");
+    auto names = set_aside();
+    ASSERT_EQ(names.size(), 1u);
+    auto seconds = std::stoll(names[0].substr(std::string("velk-prefs.json.unreadable-").size()));
+    EXPECT_GE(seconds, before);
+    EXPECT_LE(seconds, std::time(nullptr));
+    EXPECT_EQ(read_text(home.folder() / names[0]), broken);
+
+    // A second one in the same second keeps the first.
+    write_text(file(), "also broken");
+    ASSERT_TRUE(prefs_set({ { "fresh", false } }));
+    EXPECT_EQ(set_aside().size(), 2u);
+}
+
+TEST_F(Prefs, BlankAndNonUtf8Files)
+{
+    write_text(file(), " \n ");
+    EXPECT_FALSE(prefs_get());
+    ASSERT_TRUE(prefs_set({ { "a", 1 } }));
+    EXPECT_EQ(prefs_get(), json({ { "a", 1 } }));
+
+    // Not UTF-8 is unreadable, not unparsable: refused by both, neither set aside nor written.
+    std::string const latin1 = "{\"name\": \"Andr\xe9\"}";
+    write_text(file(), latin1);
+    EXPECT_EQ(prefs_get(), std::unexpected(std::string("the file is not UTF-8 text")));
+    EXPECT_EQ(prefs_set({ { "a", 2 } }),
+        std::unexpected(std::string("Velk could not read its settings file (the file is not UTF-8 text).")));
+    EXPECT_EQ(read_text(file()), latin1);
+    EXPECT_TRUE(set_aside().empty());
+}

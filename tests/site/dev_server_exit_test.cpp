@@ -1,0 +1,73 @@
+#include "lib/app_context.hpp"
+#include "shell/run_events.hpp"
+#include "site/dev_server_state.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Starts `sleep` as the leader of its own process group, the way a dev server is started.
+pid_t start_group_leader()
+{
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);
+    return pid;
+}
+
+TEST(DevServerAtExit, ExitHookSendsSigtermToTheRecordedGroup)
+{
+    // Become the reaper of orphans, so the dev server that outlives its parent is ours to wait for.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    pid_t app = ::fork();
+    if (app == 0) {
+        pid_t server = start_group_leader();
+        velk::site::DEV_PGID = server;
+        std::atexit(velk::site::kill_dev_group_at_exit);
+        ::write(channel[1], &server, sizeof server);
+        std::exit(0);
+    }
+    ::close(channel[1]);
+    pid_t server = 0;
+    ASSERT_EQ(::read(channel[0], &server, sizeof server), static_cast<ssize_t>(sizeof server));
+    ::close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(app, &status, 0), app);
+    EXPECT_TRUE(WIFEXITED(status));
+
+    ASSERT_EQ(::waitpid(server, &status, 0), server);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+TEST(DevServerAtExit, ExitEventsStopTheServerOnce)
+{
+    velk::AppContext app;
+    pid_t server = start_group_leader();
+    velk::site::DEV_PGID = server;
+    app.dev_server.child = velk::site::DevChild { server, "/site" };
+
+    velk::shell::on_run_event(app, velk::shell::RunEvent::ExitRequested);
+    EXPECT_FALSE(app.dev_server.child.has_value());
+    EXPECT_EQ(velk::site::DEV_PGID.load(), 0);
+    EXPECT_EQ(::kill(server, 0), -1) << "the dev server should be gone";
+
+    // Exit finds nothing left to stop.
+    velk::shell::on_run_event(app, velk::shell::RunEvent::Exit);
+    EXPECT_FALSE(app.dev_server.child.has_value());
+}
+
+}

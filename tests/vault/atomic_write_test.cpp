@@ -1,0 +1,227 @@
+#include "scope_support.hpp"
+#include "vault/atomic_write.hpp"
+#include "vault/path_key.hpp"
+#include "vault/scope.hpp"
+#include "vault/write_errors.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace velk::vault;
+using velk::test::read_text;
+using velk::test::TempFolder;
+using velk::test::write_text;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AtomicWrite : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(vault); }
+    void TearDown() override { clear_scope(); }
+
+    // Names of temp files left in `folder`.
+    static std::vector<std::string> leftovers(fs::path const& folder)
+    {
+        std::vector<std::string> names;
+        for (auto const& entry : fs::recursive_directory_iterator(folder)) {
+            auto name = entry.path().filename().string();
+            if (name.starts_with(".") && name.ends_with(".tmp"))
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    TempFolder temp;
+    fs::path vault = temp / "vault";
+};
+
+struct stat stat_of(fs::path const& path)
+{
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info;
+}
+
+mode_t current_umask()
+{
+    auto mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+}
+
+TEST_F(AtomicWrite, IdenticalBytesLeaveTheFileAlone)
+{
+    write_text(vault / "note.md", "# Same\n");
+    auto before = stat_of(vault / "note.md");
+    EXPECT_EQ(write_file_atomically(vault / "note.md", "# Same\n"), WriteOutcome::Unchanged);
+    auto after = stat_of(vault / "note.md");
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+}
+
+TEST_F(AtomicWrite, NewBytesReplaceTheFileKeepingItsMode)
+{
+    struct Row {
+        std::string name;
+        std::string old_text;
+        std::string new_text;
+    } const rows[] {
+        { "longer", "short", "a longer text" },
+        { "same length", "abcdef", "abcdeg" },
+        { "emptied", "text", "" },
+        { "binary", "x", std::string("\0\xFF\x01", 3) },
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto file = vault / (row.name + ".md");
+        write_text(file, row.old_text);
+        fs::permissions(file, static_cast<fs::perms>(0640));
+        auto before = stat_of(file);
+        EXPECT_EQ(write_file_atomically(file, row.new_text), WriteOutcome::Written);
+        auto after = stat_of(file);
+        EXPECT_NE(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        EXPECT_EQ(read_text(file), row.new_text);
+    }
+    EXPECT_TRUE(leftovers(vault).empty());
+}
+
+TEST_F(AtomicWrite, NewFilesGetTheirModeAndMissingFoldersAreMade)
+{
+    auto deep = vault / "a/b/c.md";
+    EXPECT_EQ(write_file_atomically(deep, "deep"), WriteOutcome::Written);
+    EXPECT_EQ(read_text(deep), "deep");
+    EXPECT_EQ(stat_of(deep).st_mode & 0777, 0666u & ~current_umask());
+
+    auto state = vault / "state.json";
+    write_text(state, "{}");
+    fs::permissions(state, static_cast<fs::perms>(0644));
+    ASSERT_TRUE(write_file_atomically(state, "{\"a\":1}", Containment::None, 0600));
+    EXPECT_EQ(stat_of(state).st_mode & 0777, 0600u);
+
+    auto old_mask = ::umask(0077);
+    ASSERT_TRUE(write_file_atomically(vault / "open.md", "x", Containment::Project, std::nullopt, 0644));
+    ::umask(old_mask);
+    EXPECT_EQ(stat_of(vault / "open.md").st_mode & 0777, 0600u);
+}
+
+TEST_F(AtomicWrite, AReadOnlyFileOrFolderIsRefusedAndLeftAsItWas)
+{
+    struct Row {
+        std::string name;
+        fs::path file;
+        fs::path read_only;
+    } const rows[] {
+        { "file marked 0444", vault / "locked.md", vault / "locked.md" },
+        { "folder marked 0555", vault / "frozen/note.md", vault / "frozen" },
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        write_text(row.file, "original");
+        auto before = stat_of(row.file);
+        fs::permissions(row.read_only, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+            fs::perm_options::remove);
+        auto result = write_file_atomically(row.file, "changed");
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), std::errc::permission_denied);
+        EXPECT_EQ(describe_write_error(result.error(), row.file),
+            row.file.filename().string() + " is read-only or in use by another program.");
+        EXPECT_EQ(read_text(row.file), "original");
+        EXPECT_EQ(stat_of(row.file).st_ino, before.st_ino);
+        fs::permissions(row.read_only, fs::perms::owner_write, fs::perm_options::add);
+    }
+    EXPECT_TRUE(leftovers(vault).empty());
+}
+
+TEST_F(AtomicWrite, ANameNearTheLimitStillSaves)
+{
+    for (std::size_t length : { 240u, 250u, 255u }) {
+        SCOPED_TRACE(length);
+        auto name = std::string(length - 3, 'n') + ".md";
+        auto file = vault / name;
+        EXPECT_EQ(write_file_atomically(file, "long"), WriteOutcome::Written);
+        EXPECT_EQ(read_text(file), "long");
+        EXPECT_EQ(write_file_atomically(file, "longer"), WriteOutcome::Written);
+        EXPECT_EQ(read_text(file), "longer");
+    }
+    EXPECT_TRUE(leftovers(vault).empty());
+}
+
+TEST_F(AtomicWrite, TempNamesStayWithinTheLimitAndValidUtf8)
+{
+    auto pid = std::to_string(::getpid());
+    EXPECT_EQ(temp_file_name("note.md", 7), ".note.md." + pid + ".7.tmp");
+    EXPECT_EQ(temp_file_name("", 7), ".velk-data." + pid + ".7.tmp");
+    EXPECT_EQ(temp_file_name("bad\xFF.md", 7), ".velk-data." + pid + ".7.tmp");
+    // 127 two-byte characters: any cut must fall between characters.
+    std::string wide;
+    for (int i = 0; i < 127; ++i)
+        wide += "\xC3\xA9";
+    auto name = temp_file_name(wide, 123456789);
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(lossy_utf8(name), name);
+    EXPECT_TRUE(name.ends_with("." + pid + ".123456789.tmp"));
+}
+
+TEST_F(AtomicWrite, AFailedRenameLeavesNoTempFile)
+{
+    fs::create_directories(vault / "folder-in-the-way");
+    write_text(vault / "folder-in-the-way/inner.md", "x");
+    auto result = write_file_atomically(vault / "folder-in-the-way", "text");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(describe_write_error(result.error(), vault / "folder-in-the-way"), "Velk could not write folder-in-the-way.");
+    EXPECT_TRUE(leftovers(vault).empty());
+    EXPECT_TRUE(fs::is_directory(vault / "folder-in-the-way"));
+}
+
+TEST_F(AtomicWrite, ALinkOutOfTheOpenProjectIsRefused)
+{
+    write_text(temp / "outside/secret.md", "secret");
+    fs::create_symlink(temp / "outside/secret.md", vault / "escape.md");
+    fs::create_symlink(temp / "outside", vault / "escape-folder");
+    set_scope({ .vault_root = vault, .astro_root = std::nullopt });
+
+    for (auto const& target : { vault / "escape.md", vault / "escape-folder/new.md", vault / "../outside/secret.md" }) {
+        SCOPED_TRACE(target);
+        auto result = write_file_atomically(target, "overwritten");
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), WriteError::OutsideProject);
+        EXPECT_EQ(describe_write_error(result.error(), target), "That location is outside the open project.");
+    }
+    EXPECT_EQ(read_text(temp / "outside/secret.md"), "secret");
+    EXPECT_FALSE(fs::exists(temp / "outside/new.md"));
+    EXPECT_TRUE(leftovers(temp.path()).empty());
+
+    // State files live outside every project and say so.
+    EXPECT_EQ(write_file_atomically(temp / "outside/state.json", "{}", Containment::None), WriteOutcome::Written);
+}
+
+TEST_F(AtomicWrite, ALinkInsideTheProjectIsReplacedByAFile)
+{
+    write_text(vault / "real.md", "real");
+    fs::create_symlink(vault / "real.md", vault / "alias.md");
+    set_scope({ .vault_root = vault, .astro_root = std::nullopt });
+    EXPECT_EQ(write_file_atomically(vault / "alias.md", "alias"), WriteOutcome::Written);
+    EXPECT_FALSE(fs::is_symlink(vault / "alias.md"));
+    EXPECT_EQ(read_text(vault / "alias.md"), "alias");
+    EXPECT_EQ(read_text(vault / "real.md"), "real");
+}
+
+TEST_F(AtomicWrite, WithNoProjectOpenTheProjectCheckAdmitsAnyTarget)
+{
+    clear_scope();
+    EXPECT_EQ(write_file_atomically(temp / "anywhere/file.md", "x"), WriteOutcome::Written);
+}
+
+TEST_F(AtomicWrite, BytesAsNumbersWriteTheSameFile)
+{
+    std::vector<std::uint8_t> bytes { 0x50, 0x4E, 0x47, 0x00, 0xFF };
+    EXPECT_EQ(write_file_atomically(vault / "image.png", bytes), WriteOutcome::Written);
+    EXPECT_EQ(read_text(vault / "image.png"), std::string("PNG\0\xFF", 5));
+    EXPECT_EQ(write_file_atomically(vault / "image.png", bytes), WriteOutcome::Unchanged);
+}

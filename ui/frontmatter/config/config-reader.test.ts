@@ -1,0 +1,172 @@
+import { describe, expect, it } from 'vitest';
+import {
+  blankComments, declaredCollections, globBaseDir, globMatches, isDocsSchema, readStarlightSidebar,
+  schemaExpression, schemaObjectFields, scanCode, sidebarPositions, splitTopLevel,
+} from './index';
+
+// Content configurations of real sites, installed from the npm registry into ui/test-fixtures.
+const FIXTURES = import.meta.glob<string>('../../test-fixtures/node_modules/*/src/content{.config,/config}.ts', {
+  query: '?raw',
+  import: 'default',
+  eager: true,
+});
+
+function fixture(path: string): string {
+  const text = FIXTURES[`../../test-fixtures/node_modules/${path}`];
+  if (text === undefined) {
+    throw new Error(`Missing test fixture ${path}: run "npm ci --ignore-scripts" in ui/test-fixtures first.`);
+  }
+  return text;
+}
+
+describe('a real site content configuration', () => {
+  it('finds the collection of a published documentation theme and its schema', () => {
+    const source = fixture('starlight-theme-nova/src/content.config.ts');
+    const collections = declaredCollections(source);
+    expect(collections.map((c) => c.name)).toEqual(['docs']);
+    const expression = schemaExpression(collections[0].body, source)!;
+    expect(isDocsSchema(expression)).toBe(true);
+    expect(schemaObjectFields(collections[0].body, source)).toEqual({ properties: [], complete: false });
+  });
+});
+
+const CONFIG = `
+import { defineCollection, z, reference } from 'astro:content';
+import { glob, file } from 'astro/loaders';
+// const collections = { fake: defineCollection({}) };
+const seo = z.object({ canonical: z.string().url().optional() });
+const base = { title: z.string(), "draft": z.boolean().default(false) };
+
+const blog = defineCollection({
+  loader: glob({ pattern: ['**/[^_]*.{md,mdx}', '!drafts/**'], base: './src/content/blog' }),
+  schema: ({ image }) => z.object({ ...base, cover: image(), secret: z.string() })
+    .extend({ author: reference('authors'), ...seo.shape })
+    .omit({ secret: true }),
+});
+
+function pageSchema() { return z.object({ order: z.number().int() }).merge(seo); }
+
+export const collections = {
+  pages: defineCollection({ loader: glob({ pattern: '*.md', base: 'src/pages-md' }), schema: pageSchema() }),
+  blog,
+  authors: defineCollection({ loader: file('src/data/authors.json'), schema: z.union([z.object({ name: z.string() }), z.object({ handle: z.string() })]) }),
+};
+`;
+
+describe('content configuration reader', () => {
+  it('finds exported collections in declaration order, through shorthand variables', () => {
+    expect(declaredCollections(CONFIG).map((c) => c.name)).toEqual(['blog', 'pages', 'authors']);
+  });
+
+  it.each([
+    ['blog', ['title', 'draft', 'cover', 'author'], false],
+    ['pages', ['order', 'canonical'], true],
+    ['authors', ['name', 'handle'], true],
+  ])('reads the schema properties of %s', (name, properties, complete) => {
+    const body = declaredCollections(CONFIG).find((c) => c.name === name)!.body;
+    const read = schemaObjectFields(body, CONFIG);
+    expect(read.properties.map((p) => p.name)).toEqual(properties);
+    expect(read.complete).toBe(complete);
+  });
+
+  it('keeps each property expression text', () => {
+    const body = declaredCollections(CONFIG).find((c) => c.name === 'blog')!.body;
+    const props = Object.fromEntries(schemaObjectFields(body, CONFIG).properties.map((p) => [p.name, p.value]));
+    expect(props).toMatchObject({ draft: 'z.boolean().default(false)', cover: 'image()', author: "reference('authors')" });
+  });
+
+  it('steps over strings, URLs in strings and regular expressions', () => {
+    const text = `a = "x // y"; b = 'http://u'; c = (d) / 2; e = /[/]+/g; // tail`;
+    const seen = [...scanCode(text)].map((i) => text[i]).join('');
+    expect(seen).toBe(`a=";b=';c=(d)/2;e=/;`);
+    expect(blankComments('a /* b */ c // d\ne')).toBe('a         c     \ne');
+    expect(splitTopLevel('a, f(b, c), "d,e", [1, 2],')).toEqual(['a', 'f(b, c)', '"d,e"', '[1, 2]']);
+  });
+});
+
+describe('glob patterns', () => {
+  const patterns = ['**/[^_]*.{md,mdx}', '!drafts/**'];
+  it.each<[string, boolean]>([
+    ['a/b.md', true],
+    ['b.mdx', true],
+    ['a/_b.md', false],
+    ['.hidden/x.md', false],
+    ['drafts/x.md', false],
+    ['drafts/deep/x.md', false],
+    ['./a\\c.md', true],
+    ['a/b.markdown', false],
+  ])('%s matches: %s', (path, matches) => {
+    expect(globMatches(path, patterns)).toBe(matches);
+  });
+
+  it.each<[string[], string, boolean | null]>([
+    [['post-{1..3}.md'], 'post-2.md', true],
+    [['post-{3..1}.md'], 'post-4.md', false],
+    [['post-{1..300}.md'], 'post-2.md', null],
+    [['{a,{b,c}}/*.md'], 'c/x.md', true],
+    [['docs/(en|de)/*.md'], 'docs/de/x.md', true],
+    [['@(a|b)/*.md'], 'a/x.md', null],
+    [['[[:alpha:]]*.md'], 'a.md', null],
+    [['!drafts/**'], 'a.md', null],
+    [['?.md'], '.md', false],
+  ])('%j with %s gives %s', (list, path, matches) => {
+    expect(globMatches(path, list)).toBe(matches);
+  });
+
+  it.each([
+    ['src/content/blog/**/*.md', 'src/content/blog'],
+    ['./docs/*.md', 'docs'],
+    ['**/*.md', ''],
+  ])('base folder of %s is %s', (pattern, base) => {
+    expect(globBaseDir(pattern)).toBe(base);
+  });
+});
+
+describe('documentation sidebar', () => {
+  const config = `
+    import starlight from '@astrojs/starlight';
+    export default defineConfig({ integrations: [starlight({
+      title: 'Docs',
+      defaultLocale: 'root',
+      locales: { root: { label: 'English', lang: 'en' }, 'de': { label: 'Deutsch' } },
+      sidebar: [
+        'index',
+        { label: 'Guides', translations: { de: 'Anleitungen' }, autogenerate: { directory: '/guides/' } },
+        { label: 'Reference', items: [{ slug: 'reference/api' }, { label: 'Web', link: '/reference/web/#top' }] },
+        { link: 'https://example.org' },
+      ],
+    })] });`;
+
+  it('reads groups, locales and language', () => {
+    const sidebar = readStarlightSidebar(config)!;
+    expect(sidebar.locales).toEqual(['de']);
+    expect(sidebar.lang).toBe('en');
+    expect(sidebar.groups[1]).toEqual({
+      kind: 'group', label: 'Guides', translations: { de: 'Anleitungen' }, items: [{ kind: 'autogenerate', directory: 'guides' }],
+    });
+  });
+
+  it('orders entries as the sidebar places them', () => {
+    const sidebar = readStarlightSidebar(config)!;
+    const entry = (key: string, frontmatter: Record<string, unknown> = {}) => ({ key, path: key, frontmatter });
+    const positions = sidebarPositions(sidebar, [
+      entry('guides/zeta.md'),
+      entry('guides/alpha.md'),
+      entry('guides/first.md', { sidebar: { order: 1 } }),
+      entry('guides/hidden.md', { sidebar: { hidden: true } }),
+      entry('reference/web.md'),
+      entry('reference/api.md'),
+      entry('index.mdx'),
+      entry('de/guides/alpha.md'),
+      entry('orphan.md'),
+    ]);
+    const order = [...positions.entries()].sort((a, b) => a[1].position - b[1].position).map(([k]) => k);
+    expect(order).toEqual([
+      'index.mdx', 'guides/first.md', 'guides/alpha.md', 'guides/zeta.md', 'reference/api.md', 'reference/web.md',
+      'de/guides/alpha.md',
+    ]);
+    expect(positions.get('reference/web.md')).toMatchObject({ groupLabel: 'Reference', groupIndex: 2 });
+    expect(positions.get('index.mdx')).toMatchObject({ groupLabel: 'Docs', groupIndex: 0 });
+    expect(positions.get('de/guides/alpha.md')).toMatchObject({ groupLabel: 'Anleitungen' });
+  });
+});

@@ -1,0 +1,130 @@
+import { describe, expect, it } from 'vitest';
+import { frontmatterText } from './block';
+import { readEntries } from './entries';
+import { replaceEntries, setDocEntry, setNoteEntry } from './note';
+import { setEntry, writeEntries } from './writer';
+
+const BLOCK = [
+  '# Post settings',
+  "title: 'Hello world' # shown in lists",
+  'date: 2024-05-01',
+  '',
+  '# Tags keep their brackets',
+  'tags: [astro, notes]',
+  'authors:',
+  '  - Ana',
+  '  - "Bo"',
+  'draft: false',
+  '',
+].join('\n');
+
+/** Lines of `after` that are not in `before`, and lines of `before` that are not in `after`. */
+function lineDiff(before: string, after: string) {
+  const a = before.split('\n');
+  const b = after.split('\n');
+  return { added: b.filter((l) => !a.includes(l)), removed: a.filter((l) => !b.includes(l)) };
+}
+
+describe('frontmatter writer', () => {
+  it.each<[string, string, unknown, string[], string[]]>([
+    ['a quoted title keeps its quotes', 'title', 'Bye now', ["title: 'Bye now' # shown in lists"], ["title: 'Hello world' # shown in lists"]],
+    ['a flow list stays in brackets', 'tags', ['astro', 'notes', 'web'], ['tags: [ astro, notes, web ]'], ['tags: [astro, notes]']],
+    ['a block list stays a block list', 'authors', ['Ana', 'Cy'], ['  - Cy'], ['  - "Bo"']],
+    ['a boolean flips in place', 'draft', true, ['draft: true'], ['draft: false']],
+    ['a new key goes after the others', 'description', 'New', ['description: New'], []],
+    ['a key is matched without letter case and keeps its spelling', 'DRAFT', true, ['draft: true'], ['draft: false']],
+    ['a null value is written as nothing', 'date', null, ['date:'], ['date: 2024-05-01']],
+  ])('%s; every other line stays as it was', (_, key, value, added, removed) => {
+    const after = setEntry(BLOCK, key, value);
+    expect(lineDiff(BLOCK, after)).toEqual({ added, removed });
+    const read = readEntries(after);
+    expect(read.ok).toBe(true);
+    expect(read.entries.find((e) => e.key.toLowerCase() === key.toLowerCase())?.value).toEqual(value);
+  });
+
+  it('a title changed to text with a line break is written in the library form', () => {
+    const after = setEntry(BLOCK, 'title', 'two\nlines');
+    expect(readEntries(after).entries[0]).toEqual({ key: 'title', value: 'two\nlines' });
+    expect(after).toContain('# shown in lists');
+  });
+
+  it('removing a key takes the comment lines above it along', () => {
+    const entries = readEntries(BLOCK).entries.filter((e) => e.key !== 'tags');
+    const after = writeEntries(BLOCK, entries);
+    expect(lineDiff(BLOCK, after)).toEqual({ added: [], removed: ['# Tags keep their brackets', 'tags: [astro, notes]'] });
+  });
+
+  it('renaming one key keeps its place, comment and value text', () => {
+    const entries = readEntries(BLOCK).entries.map((e) => (e.key === 'tags' ? { ...e, key: 'keywords' } : e));
+    const after = writeEntries(BLOCK, entries);
+    expect(lineDiff(BLOCK, after)).toEqual({ added: ['keywords: [astro, notes]'], removed: ['tags: [astro, notes]'] });
+  });
+
+  it('reordering moves whole chunks with their comments', () => {
+    const entries = readEntries(BLOCK).entries;
+    const after = writeEntries(BLOCK, [entries[2], ...entries.slice(0, 2), ...entries.slice(3)]);
+    expect(after.startsWith('# Post settings\n# Tags keep their brackets\ntags: [astro, notes]\n')).toBe(true);
+    expect(after.split('\n').sort()).toEqual(BLOCK.split('\n').sort());
+  });
+
+  it.each([
+    ['two identical keys', 'a: 1\na: 2\n'],
+    ['invalid YAML', 'a: [1, 2\nb: x\n'],
+    ['a flow mapping', '{a: 1, b: 2}\n'],
+  ])('%s is written anew as a whole', (_, yaml) => {
+    expect(writeEntries(yaml, [{ key: 'a', value: 3 }, { key: 'b', value: 'x' }])).toBe('a: 3\nb: x\n');
+  });
+
+  it('an empty block gets the entries appended', () => {
+    expect(writeEntries('# only a comment', [{ key: 'title', value: 'T' }])).toBe('# only a comment\ntitle: T\n');
+    expect(writeEntries('', [{ key: 'title', value: 'T' }])).toBe('title: T\n');
+  });
+
+  it('unreadable YAML falls back to a line edit of the one key', () => {
+    const yaml = 'title: "Old\ntags:\n  - a\nTitle: again\nother: [\n';
+    expect(setEntry(yaml, 'title', 'New')).toBe('title: New\ntags:\n  - a\nother: [\n');
+    expect(setEntry('a: [\n\n', 'b', 1)).toBe('a: [\n\nb: 1\n');
+    expect(setEntry('a: [', 'b', 1)).toBe('a: [\nb: 1');
+  });
+
+  it('keeps an anchor on a changed value', () => {
+    expect(setEntry('base: &b 1\nother: 2\n', 'base', 5)).toBe('base: &b 5\nother: 2\n');
+  });
+});
+
+describe('frontmatter of a whole note', () => {
+  const note = '\uFEFF---\r\ntitle: "Old" # keep\r\n# about tags\r\ntags:\r\n  - a\r\n---\r\n\r\nBody ---\r\n';
+
+  it('keeps the byte-order mark, CRLF line ends and every untouched line', () => {
+    const after = setNoteEntry(note, 'title', 'New')!;
+    expect(after).toBe('\uFEFF---\r\ntitle: "New" # keep\r\n# about tags\r\ntags:\r\n  - a\r\n---\r\n\r\nBody ---\r\n');
+    const added = setNoteEntry(note, 'draft', true)!;
+    expect(added).toBe('\uFEFF---\r\ntitle: "Old" # keep\r\n# about tags\r\ntags:\r\n  - a\r\ndraft: true\r\n---\r\n\r\nBody ---\r\n');
+  });
+
+  it.each([['no block', 'Just text\n'], ['unclosed', '---\ntitle: x\n'], ['indented opener', ' ---\na: 1\n---\n']])(
+    'a note with %s is left alone',
+    (_, text) => expect(setNoteEntry(text, 'a', 1)).toBeNull(),
+  );
+
+  it('the editor changes only the block, and removing every entry removes it with its line feed', () => {
+    const doc = '---\ntitle: A\n...\nBody\n';
+    expect(setDocEntry(doc, 'title', 'B')).toEqual({ from: 0, to: 16, insert: '---\ntitle: B\n...' });
+    expect(setDocEntry(doc, 'title', 'A')).toBeNull();
+    expect(setDocEntry(doc, ' ', 'A')).toBeNull();
+    expect(replaceEntries(doc, [])).toEqual({ from: 0, to: 17, insert: '' });
+  });
+});
+
+describe('frontmatter block of a note', () => {
+  it.each<[string, string | null]>([
+    ['---\ntitle: A\n---\nbody', 'title: A'],
+    ['\uFEFF\n \t\n---\r\na: 1\r\n...  \r\nbody', 'a: 1'],
+    ['---\n\n---\n', ''],
+    ['---\n---\n', null],
+    ['text\n---\na: 1\n---\n', null],
+    ['---\na: 1\n', null],
+  ])('%j gives %j', (text, yaml) => {
+    expect(frontmatterText(text)).toBe(yaml);
+  });
+});

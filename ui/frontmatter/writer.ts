@@ -1,0 +1,170 @@
+// The frontmatter writer that keeps layout: it parses the block as a YAML document, splices the text of the
+// keys that changed and keeps everything else as written. Only a block it cannot handle that way is written
+// anew as a whole.
+import { isMap, isScalar, parseDocument, Scalar, type Node as YamlNode, type Pair } from 'yaml';
+import { deepEqual, keyText, readEntries, serialiseAll, serialiseEntry, type Entry } from './entries';
+
+interface Chunk {
+  key: string;
+  /** Where the key's text starts (after the comment lines above it). */
+  keyFrom: number;
+  keyEnd: number;
+  start: number;
+  /** Where the old value's text ends, a line feed that ended it excluded. */
+  valueEnd: number;
+  end: number;
+  node: YamlNode | null;
+  value: unknown;
+}
+
+const lineStart = (text: string, at: number) => text.lastIndexOf('\n', at - 1) + 1;
+
+/** The key chunks of a block mapping, or null when a key is not a plain scalar starting its line. */
+function keyChunks(text: string, pairs: Pair[], doc: ReturnType<typeof parseDocument>): Chunk[] | null {
+  const chunks: Chunk[] = [];
+  for (const [i, pair] of pairs.entries()) {
+    const key = pair.key;
+    if (!isScalar(key) || key.type !== Scalar.PLAIN || !key.range) return null;
+    const keyFrom = key.range[0];
+    if (text.slice(lineStart(text, keyFrom), keyFrom).trim() !== '') return null;
+    let start = keyFrom;
+    if (i > 0) {
+      for (let above = lineStart(text, start); above > 0; ) {
+        const previous = lineStart(text, above - 1);
+        if (!text.slice(previous, above).trim().startsWith('#')) break;
+        start = previous;
+        above = previous;
+      }
+    }
+    const node = (pair.value as YamlNode | null) ?? null;
+    let valueEnd = node?.range ? node.range[1] : key.range[1];
+    if (text[valueEnd - 1] === '\n') valueEnd -= 1;
+    chunks.push({ key: keyText(key), keyFrom, keyEnd: key.range[1], start, valueEnd, end: 0, node, value: node ? node.toJS(doc) : null });
+  }
+  for (let i = 0; i < chunks.length; i++) {
+    const next = chunks[i + 1];
+    if (next) chunks[i].end = next.start;
+    else {
+      const lineEnd = text.indexOf('\n', chunks[i].valueEnd);
+      chunks[i].end = lineEnd < 0 ? text.length : lineEnd + 1;
+    }
+  }
+  return chunks;
+}
+
+function collapseDuplicates(entries: Entry[]): Entry[] {
+  const byKey = new Map<string, Entry>();
+  for (const entry of entries) {
+    const known = byKey.get(entry.key);
+    if (known) known.value = entry.value;
+    else byKey.set(entry.key, { key: entry.key, value: entry.value });
+  }
+  return [...byKey.values()];
+}
+
+/** A key as the YAML library writes it (quoted only when it must be). */
+const serialisedKey = (key: string) => serialiseEntry(key, null, null).replace(/:$/, '');
+
+const withLineFeed = (text: string) => (text.endsWith('\n') ? text : `${text}\n`);
+
+/** Replaces the whole frontmatter by `entries`, in their order, keeping the comments, blank lines, quoting
+ * and spelling of every key whose value did not change. A block that cannot be parsed, is not a block
+ * mapping, or holds duplicate or non-plain keys is written anew as a whole. */
+export function writeEntries(yaml: string, entries: Entry[]): string {
+  const wanted = collapseDuplicates(entries);
+  const doc = parseDocument(yaml);
+  if (doc.errors.length > 0 || !readEntries(yaml).ok) return serialiseAll(wanted);
+  if (doc.contents === null) {
+    const lines = wanted.map((e) => `${serialiseEntry(e.key, null, e.value)}\n`).join('');
+    return yaml === '' || yaml.endsWith('\n') ? yaml + lines : `${yaml}\n${lines}`;
+  }
+  if (!isMap(doc.contents) || doc.contents.flow) return serialiseAll(wanted);
+  const chunks = keyChunks(yaml, doc.contents.items as Pair[], doc);
+  if (!chunks) return serialiseAll(wanted);
+
+  const byKey = new Map(chunks.map((c) => [c.key, c]));
+  const wantedKeys = new Set(wanted.map((e) => e.key));
+  const removed = chunks.filter((c) => !wantedKeys.has(c.key));
+  const added = wanted.filter((e) => !byKey.has(e.key));
+  const renamed = removed.length === 1 && added.length === 1 && chunks.length === wanted.length
+    ? { from: removed[0], to: added[0].key } : null;
+
+  const body = wanted.map((entry) => {
+    const chunk = renamed?.to === entry.key ? renamed.from : byKey.get(entry.key);
+    if (!chunk) return `${serialiseEntry(entry.key, null, entry.value)}\n`;
+    const isRenamed = chunk !== byKey.get(entry.key);
+    const lead = yaml.slice(chunk.start, chunk.keyFrom);
+    const rest = yaml.slice(chunk.valueEnd, chunk.end);
+    if (deepEqual(chunk.value, entry.value)) {
+      const keyText = isRenamed ? serialisedKey(entry.key) : yaml.slice(chunk.keyFrom, chunk.keyEnd);
+      return withLineFeed(lead + keyText + yaml.slice(chunk.keyEnd, chunk.end));
+    }
+    const written = isRenamed ? null : yaml.slice(chunk.keyFrom, chunk.keyEnd);
+    const text = serialiseEntry(entry.key, written, entry.value, chunk.node);
+    // A trailing comment after a value that now spans lines would become part of it: give it its own line.
+    const tail = text.includes('\n') && rest.split('\n')[0].trim() !== '' ? `\n${rest.trimStart()}` : rest;
+    return withLineFeed(lead + text + tail);
+  });
+
+  const prefix = yaml.slice(0, chunks[0].start);
+  const suffix = yaml.slice(chunks[chunks.length - 1].end);
+  return withLineFeed(prefix + body.join('') + suffix);
+}
+
+/** Sets one key (matched trimmed and case-insensitively, keeping the key as written) and keeps the layout. An
+ * unreadable block falls back to a line edit of that key. */
+export function setEntry(yaml: string, key: string, value: unknown): string {
+  const name = key.trim();
+  const read = readEntries(yaml);
+  if (!read.ok) return setEntryByLines(yaml, name, value);
+  const entries = read.entries.map((e) => ({ ...e }));
+  const found = entries.find((e) => e.key.trim().toLowerCase() === name.toLowerCase());
+  if (found) found.value = value;
+  else entries.push({ key: name, value });
+  return writeEntries(yaml, entries);
+}
+
+const LINE_KEY = /^("(?:[^"\\]|\\.)*"|'(?:[^']|'')*'|[^\s#'"-][^:]*?|-[^\s:][^:]*?)[ \t]*:(?:[ \t]|$)/;
+
+/** The key a line starts with, read as YAML reads it, and as it is written. */
+function lineKey(line: string): { key: string; written: string } | null {
+  const match = LINE_KEY.exec(line);
+  if (!match) return null;
+  const written = match[1];
+  let key = written;
+  if (written.startsWith('"')) {
+    try {
+      key = JSON.parse(written);
+    } catch {
+      key = written.slice(1, -1);
+    }
+  } else if (written.startsWith("'")) key = written.slice(1, -1).replace(/''/g, "'");
+  return { key, written };
+}
+
+/** The line edit used when the block is not valid YAML: the first line holding the key is replaced (the key
+ * kept as written) with the lines of its old value dropped, later ones removed; else the entry is added. */
+function setEntryByLines(yaml: string, key: string, value: unknown): string {
+  const lines = yaml.split('\n');
+  const out: string[] = [];
+  let matched = false;
+  let dropping = false;
+  for (const line of lines) {
+    if (dropping && (/^\s+\S/.test(line) || line.startsWith('- '))) continue;
+    dropping = false;
+    const found = lineKey(line);
+    if (found && found.key.toLowerCase() === key.toLowerCase()) {
+      if (!matched) out.push(serialiseEntry(key, found.written, value));
+      matched = true;
+      dropping = true;
+      continue;
+    }
+    out.push(line);
+  }
+  if (!matched) {
+    const entry = serialiseEntry(key, null, value);
+    if (out.length > 0 && out[out.length - 1] === '') out.splice(out.length - 1, 0, entry);
+    else out.push(entry);
+  }
+  return out.join('\n');
+}

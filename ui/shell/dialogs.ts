@@ -1,0 +1,15 @@
+// Native dialogs, through the window shell.
+import { shellCall } from './bridge';
+
+/** Options of the open dialog (folder or file picking). */
+export interface OpenDialogOptions {
+  directory?: boolean;
+  multiple?: boolean;
+  title?: string;
+  defaultPath?: string;
+}
+
+/** Shows the open dialog with a frozen copy of `options`; answers the picked path(s), or null when cancelled. */
+export function openDialog(options: OpenDialogOptions): Promise<string | string[] | null> {
+  return shellCall('dialog.open', Object.freeze({ ...options })) as Promise<string | string[] | null>;
+}

@@ -1,0 +1,54 @@
+// How the interface compares paths. Linux file systems are case-sensitive, so path keys keep letter
+// case there; only platforms whose file systems fold case fold it here too.
+
+/** Whether paths compare without letter case: true on macOS and Windows, false on Linux. */
+function detectCaseFolding(): boolean {
+  const agent = typeof navigator === 'undefined' ? '' : navigator.userAgent;
+  return /Macintosh|Mac OS X|Windows/.test(agent);
+}
+
+let foldCase = detectCaseFolding();
+
+/** Sets whether paths compare without letter case (tests and the platform start-up use it). */
+export function setPathCaseFolding(on: boolean): void {
+  foldCase = on;
+}
+
+/** Whether paths currently compare without letter case. */
+export function pathCaseFolding(): boolean {
+  return foldCase;
+}
+
+/** Normalises a path's separators: one leading `\\?\` removed and every "\" turned into "/". */
+export function slashPath(path: string): string {
+  return (path.startsWith('\\\\?\\') ? path.slice(4) : path).replace(/\\/g, '/');
+}
+
+/** The text form in which paths are compared: slashes normalised, trailing "/" trimmed (a lone "/" kept),
+ * and lower-cased only on platforms whose file systems fold case. */
+export function pathKey(path: string): string {
+  let key = slashPath(path);
+  while (key.length > 1 && key.endsWith('/')) key = key.slice(0, -1);
+  return foldCase ? key.toLowerCase() : key;
+}
+
+/** Whether two paths name the same entry by their path keys. */
+export function samePath(a: string, b: string): boolean {
+  return pathKey(a) === pathKey(b);
+}
+
+/** Whether `path` is `folder` itself or lies below it. */
+export function isWithin(path: string, folder: string): boolean {
+  const p = pathKey(path);
+  const f = pathKey(folder);
+  return p === f || p.startsWith(f.endsWith('/') ? f : `${f}/`);
+}
+
+/** `path` relative to `root` with "/" separators when it lies within it ("" for the root itself), else null.
+ * The relative part keeps the path's own letter case. */
+export function relativeTo(path: string, root: string): string | null {
+  if (!isWithin(path, root)) return null;
+  const p = slashPath(path).replace(/\/+$/, '');
+  const r = pathKey(root);
+  return p.length <= r.length ? '' : p.slice(r.length + (r.endsWith('/') ? 0 : 1));
+}

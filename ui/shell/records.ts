@@ -1,0 +1,125 @@
+// Records the core's commands answer with. Records owned by screens not built yet are typed as plain JSON
+// objects here and narrowed where they are used.
+
+/** Any JSON object the core answers with. */
+export type JsonObject = { [key: string]: unknown };
+
+/** One entry of the vault tree (`list_vault`); folders carry `children`, files a `kind`. */
+export interface Node {
+  name: string;
+  path: string;
+  isDir: boolean;
+  kind?: 'markdown' | 'image' | 'audio' | 'video' | 'pdf' | 'text' | 'other';
+  modifiedMs: number;
+  createdMs: number;
+  children?: Node[];
+}
+
+/** One note of the notes index (`scan_notes`). */
+export interface NoteMeta {
+  path: string;
+  relPath: string;
+  folder: string;
+  name: string;
+  modifiedMs: number;
+  frontmatter: JsonObject;
+}
+
+/** One note with its whole text (`read_notes`), a leading byte-order mark included. */
+export interface NoteText {
+  path: string;
+  relPath: string;
+  text: string;
+}
+
+/** What `trash_path` did. */
+export interface TrashResult {
+  outcome: 'trashed' | 'missing' | 'denied' | 'locked' | 'failed';
+  detail: string;
+}
+
+/** One misfiled index file and where it belongs. */
+export interface FolderNoteRepair {
+  folder: string;
+  from: string;
+  to: string;
+}
+
+/** A per-site settings file as read: its data, or why it could not be read. */
+export interface VelkJson {
+  data: JsonObject;
+  problem: string | null;
+}
+
+/** One link found in a note. */
+export interface LinkRef {
+  sourceRel: string;
+  targetRel: string;
+  kind: 'markdown' | 'wikilink' | 'embed';
+  line: number;
+  raw: string;
+  resolved: boolean;
+}
+
+/** Absolute paths of the notes a bulk rewrite changed, and of those it could not read. */
+export interface BulkRewrite {
+  changed: string[];
+  skipped: string[];
+}
+
+/** A tag and how often it occurs. */
+export interface TagCount {
+  tag: string;
+  count: number;
+}
+
+/** One full-text search hit; `line` 0 is a hit on the file name. */
+export interface SearchHit {
+  path: string;
+  relPath: string;
+  line: number;
+  snippet: string;
+  titleHit: boolean;
+}
+
+/** One CSS snippet of the vault. */
+export interface CssSnippet {
+  name: string;
+  path: string;
+  css: string;
+  enabled: boolean;
+}
+
+/** A generated collection schema: the collection, its JSON schema text, and whether it is older than the content configuration. */
+export interface AstroCollectionSchema {
+  name: string;
+  json: string;
+  stale: boolean;
+}
+
+/** What `search_stock_images` is asked for. */
+export interface StockQuery {
+  provider: string;
+  query: string;
+  page: number;
+  orientation: string;
+  apiKey: string;
+  proxy: string;
+}
+
+export type StockImage = JsonObject;
+export type DevServerStatus = JsonObject;
+export type GitStatus = JsonObject;
+export type PullReport = JsonObject;
+export type RemoteStatus = JsonObject;
+export type ProjectInfo = JsonObject;
+export type LearnProjectReport = JsonObject;
+export type ComponentInfo = JsonObject;
+export type SiteConfigPaths = JsonObject;
+export type ConfigField = JsonObject;
+export type RouteProbe = JsonObject;
+export type Theme = JsonObject;
+export type Latest = JsonObject;
+export type Preview = JsonObject;
+export type Applied = JsonObject;
+export type Finished = JsonObject;

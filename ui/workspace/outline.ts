@@ -1,0 +1,49 @@
+// The heading outline of a note.
+import { anchorMaker, anchorText, plainText } from './plain-text';
+
+/** One heading of a note; `from` is the character offset of its line's start. */
+export interface Heading {
+  level: number;
+  text: string;
+  raw: string;
+  anchor: string;
+  from: number;
+}
+
+const ATX = /^ {0,3}(#{1,6})[ \t]+(.*)$/;
+const CLOSER = /^(---|\.\.\.)\s*$/;
+
+/** The number of leading lines that form a closed frontmatter block, or 0. */
+function frontmatterLines(lines: string[]): number {
+  if (lines[0]?.replace(/^\uFEFF/, '').trimEnd() !== '---') return 0;
+  for (let i = 1; i < lines.length; i++) if (CLOSER.test(lines[i])) return i + 1;
+  return 0;
+}
+
+/** The headings of a note, in order, skipping the frontmatter and fenced code; each with its unique anchor. */
+export function headingOutline(note: string): Heading[] {
+  const lines = note.split('\n');
+  const anchor = anchorMaker();
+  const headings: Heading[] = [];
+  const skip = frontmatterLines(lines);
+  let inFence = false;
+  let from = 0;
+  lines.forEach((line, i) => {
+    const start = from;
+    from += line.length + 1;
+    if (i < skip) return;
+    const lead = line.trimStart();
+    if (lead.startsWith('```') || lead.startsWith('~~~')) {
+      inFence = !inFence;
+      return;
+    }
+    if (inFence) return;
+    const match = ATX.exec(line.replace(/\r$/, ''));
+    if (!match) return;
+    const raw = match[2].replace(/(^|[ \t]+)#+[ \t]*$/, '').trim();
+    const text = plainText(raw);
+    if (text === '') return;
+    headings.push({ level: match[1].length, text, raw, anchor: anchor(anchorText(raw)), from: start });
+  });
+  return headings;
+}
