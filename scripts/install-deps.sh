@@ -9,8 +9,10 @@ packages=(
   libcurl4-openssl-dev libicu-dev libhunspell-dev hunspell-en-us libzip-dev libbrotli-dev brotli libsodium-dev
   googletest libgtest-dev libgmock-dev
   xvfb xauth webkit2gtk-driver dbus dbus-x11 at-spi2-core
-  nodejs npm
 )
+# Node.js and npm from Debian only when the machine has none: a newer Node.js already installed brings
+# its own npm, which Debian's npm package conflicts with.
+command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

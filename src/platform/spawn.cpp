@@ -1,5 +1,6 @@
 #include "platform/spawn.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>

@@ -1,5 +1,6 @@
 #include "lib/app_context.hpp"
 #include "lib/dispatcher.hpp"
+#include "shell/os_command_bindings.hpp"
 
 namespace velk::shell {
 
@@ -19,6 +20,7 @@ CommandResult reveal_window(Call const& call)
 void bind_commands(Dispatcher& dispatcher)
 {
     dispatcher.bind("reveal_window", reveal_window);
+    bind_os_commands(dispatcher);
 }
 
 }

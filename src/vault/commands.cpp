@@ -4,6 +4,7 @@
 #include "vault/list_vault.hpp"
 #include "vault/note_commands.hpp"
 #include "vault/notes_index.hpp"
+#include "vault/site_file_commands.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -50,6 +51,7 @@ void bind_commands(Dispatcher& dispatcher)
         return reply(update_frontmatter_value(call.args.string("vault"), call.args.string("path"), call.args.string("key"),
             call.args.json("value")));
     });
+    bind_site_file_commands(dispatcher);
 }
 
 }

@@ -79,6 +79,7 @@ bool only_version_left(nlohmann::json const& object)
 }
 
 // Deletes a file this process created and, when it is then empty, the folder this process created for it.
+// The caller holds the created-entries lock.
 std::expected<bool, std::string> delete_created(fs::path const& file, std::string const& folder_key)
 {
     if (::unlink(file.c_str()) != 0)
@@ -146,7 +147,7 @@ std::expected<bool, std::string> write_velk_json(fs::path const& vault, std::str
         return std::unexpected(std::string("updates must be a JSON object"));
     auto const file_key = path_key(*file);
     auto file_lock = lock_of(file_key);
-    (void)file_lock;
+    std::scoped_lock guard(*file_lock);
 
     auto current = read_current(*file, rel_path);
     if (!current)

@@ -1,3 +1,6 @@
+#include "lib/app_context.hpp"
+#include "lib/dispatcher.hpp"
+#include "shell/os_command_bindings.hpp"
 #include "shell/prefs.hpp"
 #include "vault/scope_support.hpp"
 
@@ -123,4 +126,13 @@ TEST_F(Prefs, BlankAndNonUtf8Files)
         std::unexpected(std::string("Velk could not read its settings file (the file is not UTF-8 text).")));
     EXPECT_EQ(read_text(file()), latin1);
     EXPECT_TRUE(set_aside().empty());
+}
+
+TEST_F(Prefs, CommandsAnswerThroughTheDispatcher)
+{
+    velk::AppContext app;
+    velk::Dispatcher dispatcher(app, 1, 1);
+    bind_os_commands(dispatcher);
+    EXPECT_EQ(dispatcher.invoke_and_wait("prefs_set", { { "value", { { "lastVault", "/v" } } } }), json(nullptr));
+    EXPECT_EQ(dispatcher.invoke_and_wait("prefs_get", json::object()), json({ { "lastVault", "/v" } }));
 }

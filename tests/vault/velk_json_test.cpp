@@ -1,5 +1,8 @@
+#include "lib/app_context.hpp"
+#include "lib/dispatcher.hpp"
 #include "scope_support.hpp"
 #include "vault/scope.hpp"
+#include "vault/site_file_commands.hpp"
 #include "vault/velk_json.hpp"
 
 #include <fmt/format.h>
@@ -233,4 +236,18 @@ TEST_F(VelkJsonFiles, ConcurrentWritesOfOneFileLoseNoUpdate)
     auto read_back = read();
     ASSERT_TRUE(read_back);
     EXPECT_EQ(read_back->data.size(), 8u * 10u + 1u);
+}
+
+TEST_F(VelkJsonFiles, CommandsAnswerThroughTheDispatcher)
+{
+    fs::create_directories(vault);
+    velk::AppContext app;
+    velk::Dispatcher dispatcher(app, 2, 1);
+    bind_site_file_commands(dispatcher);
+    json const args { { "vault", vault.string() }, { "relPath", ".velk/types.json" } };
+    auto with_updates = args;
+    with_updates["updates"] = { { "kinds", json::array({ "post" }) } };
+    EXPECT_EQ(dispatcher.invoke_and_wait("write_velk_json", with_updates), json(true));
+    EXPECT_EQ(dispatcher.invoke_and_wait("read_velk_json", args),
+        json({ { "data", { { "kinds", { "post" } }, { "schemaVersion", 1 } } }, { "problem", nullptr } }));
 }
