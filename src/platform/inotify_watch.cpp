@@ -267,9 +267,12 @@ struct TreeWatch::State {
             return;
         bool is_dir = event.mask & IN_ISDIR;
         if (event.len == 0 || event.name[0] == '\0') {
-            // The folder itself: its parent reports what happened to it, except for the root.
-            if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) && *folder == root.native())
+            // The folder itself: its parent reports what happened to it, except for the root. A root that
+            // moved away would go on reporting under names that are no longer true, so it is let go.
+            if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) && *folder == root.native()) {
+                remove_tree(root);
                 emit({ .kind = FsEvent::Kind::Removed, .path = root, .is_dir = true });
+            }
             return;
         }
         fs::path path = fs::path(*folder) / event.name;

@@ -2,10 +2,10 @@
 // end-to-end tests share. The protocol is plain HTTP and JSON.
 
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 
 export const velkBinary = process.env.VELK_BIN;
 const driverBinary = process.env.WEBKIT_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
@@ -58,9 +58,14 @@ export async function waitFor(condition, { timeout = 10000, interval = 50, what 
 
 /** One WebKitWebDriver with one session on a fresh velk, its data folders in a temporary directory. */
 export class Session {
-  static async start() {
+  /** `files` seeds the temporary home: paths relative to it, mapped to their text. */
+  static async start({ files = {} } = {}) {
     if (!velkBinary) throw new Error('VELK_BIN must name the velk executable');
     const home = mkdtempSync(join(tmpdir(), 'velk-e2e-'));
+    for (const [path, text] of Object.entries(files)) {
+      mkdirSync(dirname(join(home, path)), { recursive: true });
+      writeFileSync(join(home, path), text);
+    }
     const port = await freePort();
     const driver = spawn(driverBinary, [`--port=${port}`, '--host=127.0.0.1'], {
       env: {

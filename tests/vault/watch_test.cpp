@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <future>
 #include <thread>
 
 using namespace velk::vault;
@@ -250,4 +252,22 @@ TEST_F(Watcher, AWatchLimitReachedLaterIsToldOnceAndNewNotesStillReported)
     auto first = told.find(sentence);
     ASSERT_NE(first, std::string::npos) << told;
     EXPECT_EQ(told.find(sentence, first + 1), std::string::npos) << told;
+}
+
+TEST_F(Watcher, AnEventReceiverMayUnwatchFromInsideTheEvent)
+{
+    ASSERT_TRUE(watch(vault));
+    std::promise<void> unwatched;
+    std::atomic_bool once { false };
+    // The receiver runs on the watcher's own gathering thread, which the unwatch would otherwise join.
+    velk::set_event_sink([&](std::string_view, std::string const&) {
+        if (!once.exchange(true)) {
+            (void)unwatch_vault();
+            unwatched.set_value();
+        }
+    });
+    write_text(vault / "x.md", "x");
+    ASSERT_EQ(unwatched.get_future().wait_for(6s), std::future_status::ready);
+    velk::set_event_sink(nullptr);
+    EXPECT_TRUE(watch(vault));
 }

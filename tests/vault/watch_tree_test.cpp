@@ -108,6 +108,18 @@ TEST(WatchTree, KeepsTheTableTrueAsFoldersMoveInsideAndOut)
     EXPECT_EQ(tree->watched_folders(), folders(temp, { "", "d", "d/b" }));
 }
 
+TEST(WatchTree, ARootMovedAwayIsReportedRemovedAndLetGo)
+{
+    TempFolder temp;
+    write_text(temp / "v/a/note.md", "x");
+    Recorder recorder;
+    auto tree = watch(temp / "v", recorder);
+    ASSERT_TRUE(tree);
+    fs::rename(temp / "v", temp / "moved");
+    ASSERT_TRUE(recorder.wait_for(FsEvent::Kind::Removed, temp / "v"));
+    EXPECT_EQ(tree->watched_folders(), std::vector<std::string> {});
+}
+
 TEST(WatchTree, ReportsAFolderThatAppearsWithFilesInsideWhole)
 {
     TempFolder temp;
