@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace velk {
@@ -28,6 +29,19 @@ struct ArgSpec {
 };
 
 using CommandResult = std::expected<nlohmann::json, std::string>;
+
+// A command function's plain answer as the interface receives it: the value as JSON, nothing as null,
+// the message unchanged.
+template<typename T>
+CommandResult to_command_result(std::expected<T, std::string> result)
+{
+    if (!result)
+        return std::unexpected(std::move(result).error());
+    if constexpr (std::is_void_v<T>)
+        return nlohmann::json(nullptr);
+    else
+        return nlohmann::json(std::move(result).value());
+}
 
 // Arguments already checked against the command's specs: the getters cannot meet a wrong type.
 // An optional key that is absent or null reads as std::nullopt.

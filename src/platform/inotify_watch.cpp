@@ -43,7 +43,7 @@ bool is_within(std::string const& path, std::string const& folder)
 struct TreeWatch::State {
     fs::path root;
     FolderFilter filter;
-    FsEventFn on_event;
+    TreeEventFn on_event;
     TreeWatchOptions options;
     int inotify { -1 };
     int stop { -1 };
@@ -70,7 +70,7 @@ struct TreeWatch::State {
             ::close(stop);
     }
 
-    void emit(FsEvent event) const { on_event(event); }
+    void emit(TreeEvent event) const { on_event(event); }
 
     std::expected<int, std::error_code> add_watch(fs::path const& folder)
     {
@@ -169,7 +169,7 @@ struct TreeWatch::State {
             if (!wd && initial && (folder == top || out_of_watches(wd.error())))
                 return std::unexpected(wd.error());
             if (!wd && wd.error().value() == ENOSPC)
-                emit({ .kind = FsEvent::Kind::Unwatched, .path = folder, .is_dir = true, .error = wd.error() });
+                emit({ .kind = TreeEvent::Kind::Unwatched, .path = folder, .is_dir = true, .error = wd.error() });
             else if (!wd)
                 continue;
             scan(folder, depth, report, stack);
@@ -193,7 +193,7 @@ struct TreeWatch::State {
                 is_dir = ::lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
             }
             if (report)
-                emit({ .kind = FsEvent::Kind::Created, .path = child, .is_dir = is_dir });
+                emit({ .kind = TreeEvent::Kind::Created, .path = child, .is_dir = is_dir });
             if (is_dir && depth + 1 < max_depth && filter(child))
                 stack.emplace_back(std::move(child), depth + 1);
         }
@@ -229,7 +229,7 @@ struct TreeWatch::State {
             rename_tree(from.path, to);
         else if (watched)
             remove_tree(from.path);
-        emit({ .kind = FsEvent::Kind::Moved, .path = from.path, .to = to, .is_dir = from.is_dir });
+        emit({ .kind = TreeEvent::Kind::Moved, .path = from.path, .to = to, .is_dir = from.is_dir });
         if (!watched && admitted)
             (void)add_tree(to, true, false);
     }
@@ -244,7 +244,7 @@ struct TreeWatch::State {
         pending.reset();
         if (from.is_dir)
             remove_tree(from.path);
-        emit({ .kind = FsEvent::Kind::MovedFrom, .path = from.path, .is_dir = from.is_dir });
+        emit({ .kind = TreeEvent::Kind::MovedFrom, .path = from.path, .is_dir = from.is_dir });
     }
 
     void handle(inotify_event const& event)
@@ -252,7 +252,7 @@ struct TreeWatch::State {
         if (event.mask & IN_Q_OVERFLOW) {
             settle_pending();
             resync();
-            emit({ .kind = FsEvent::Kind::Overflow, .path = root, .is_dir = true });
+            emit({ .kind = TreeEvent::Kind::Overflow, .path = root, .is_dir = true });
             return;
         }
         bool pairs = (event.mask & IN_MOVED_TO) && pending && pending->cookie == event.cookie;
@@ -271,7 +271,7 @@ struct TreeWatch::State {
             // moved away would go on reporting under names that are no longer true, so it is let go.
             if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) && *folder == root.native()) {
                 remove_tree(root);
-                emit({ .kind = FsEvent::Kind::Removed, .path = root, .is_dir = true });
+                emit({ .kind = TreeEvent::Kind::Removed, .path = root, .is_dir = true });
             }
             return;
         }
@@ -283,17 +283,17 @@ struct TreeWatch::State {
         } else if (event.mask & IN_MOVED_FROM) {
             pending = PendingMove { event.cookie, path, is_dir };
         } else if (event.mask & IN_MOVED_TO) {
-            emit({ .kind = FsEvent::Kind::MovedTo, .path = path, .is_dir = is_dir });
+            emit({ .kind = TreeEvent::Kind::MovedTo, .path = path, .is_dir = is_dir });
             if (is_dir && filter(path))
                 (void)add_tree(path, true, false);
         } else if (event.mask & IN_CREATE) {
-            emit({ .kind = FsEvent::Kind::Created, .path = path, .is_dir = is_dir });
+            emit({ .kind = TreeEvent::Kind::Created, .path = path, .is_dir = is_dir });
             if (is_dir && filter(path))
                 (void)add_tree(path, true, false);
         } else if (event.mask & IN_DELETE) {
-            emit({ .kind = FsEvent::Kind::Removed, .path = path, .is_dir = is_dir });
+            emit({ .kind = TreeEvent::Kind::Removed, .path = path, .is_dir = is_dir });
         } else if (event.mask & (IN_MODIFY | IN_ATTRIB)) {
-            emit({ .kind = FsEvent::Kind::Changed, .path = path, .is_dir = is_dir });
+            emit({ .kind = TreeEvent::Kind::Changed, .path = path, .is_dir = is_dir });
         }
     }
 
@@ -328,7 +328,7 @@ struct TreeWatch::State {
 };
 
 std::expected<std::unique_ptr<TreeWatch>, std::error_code> TreeWatch::start(fs::path root, FolderFilter filter,
-    FsEventFn on_event, TreeWatchOptions options)
+    TreeEventFn on_event, TreeWatchOptions options)
 {
     auto state = std::make_unique<State>();
     state->root = std::move(root);

@@ -15,7 +15,7 @@
 namespace velk::platform {
 
 // One change seen in the tree. Paths are absolute, built from the watched root and the names inotify gives.
-struct FsEvent {
+struct TreeEvent {
     enum class Kind {
         // An entry appeared: created in place, or found by the scan of a folder that just appeared.
         Created,
@@ -41,7 +41,7 @@ struct FsEvent {
 };
 
 // Called on the watcher's own reader thread, in the order the changes happened.
-using FsEventFn = std::function<void(FsEvent const&)>;
+using TreeEventFn = std::function<void(TreeEvent const&)>;
 
 // True for a folder to watch and scan; false keeps the watcher out of it and everything below it.
 // Never asked about the root.
@@ -62,7 +62,7 @@ public:
     // (ENOSPC, ENOMEM); a folder that cannot be read is left out quietly. Returns once every folder
     // present is watched, so a change made after it returns is reported.
     static std::expected<std::unique_ptr<TreeWatch>, std::error_code> start(std::filesystem::path root,
-        FolderFilter filter, FsEventFn on_event, TreeWatchOptions options = {});
+        FolderFilter filter, TreeEventFn on_event, TreeWatchOptions options = {});
 
     // Stops and joins the reader thread and closes the inotify descriptor; no callback runs afterwards.
     // Must not be called from inside the callback.

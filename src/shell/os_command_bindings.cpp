@@ -14,31 +14,6 @@ namespace velk::shell {
 
 namespace {
 
-// A command that answers null on success.
-CommandResult null_or(std::expected<void, std::string> const& done)
-{
-    if (!done)
-        return std::unexpected(done.error());
-    return nullptr;
-}
-
-CommandResult prefs_get_command(Call const&)
-{
-    auto value = prefs_get();
-    if (!value)
-        return std::unexpected(value.error());
-    return std::move(*value);
-}
-
-CommandResult open_terminal_command(Call const& call)
-{
-    // Terminals are looked up like every other tool Velk starts, never through the site folder.
-    auto opened = open_terminal(call.args.string("dir"), call.args.optional_string("app"), site::shell_path::tool_path());
-    if (!opened)
-        return std::unexpected(opened.error());
-    return *opened;
-}
-
 CommandResult startup_vault_command(Call const& call)
 {
     auto folder = startup_vault(call.app.arguments);
@@ -49,17 +24,21 @@ CommandResult startup_vault_command(Call const& call)
 
 void bind_os_commands(Dispatcher& dispatcher)
 {
-    dispatcher.bind("prefs_get", prefs_get_command);
-    dispatcher.bind("prefs_set", [](Call const& call) { return null_or(prefs_set(call.args.json("value"))); });
-    dispatcher.bind("open_url", [](Call const& call) { return null_or(open_url(call.args.string("url"))); });
+    dispatcher.bind("prefs_get", [](Call const&) { return to_command_result(prefs_get()); });
+    dispatcher.bind("prefs_set", [](Call const& call) { return to_command_result(prefs_set(call.args.json("value"))); });
+    dispatcher.bind("open_url", [](Call const& call) { return to_command_result(open_url(call.args.string("url"))); });
     dispatcher.bind("reveal_in_explorer",
-        [](Call const& call) { return null_or(reveal_in_explorer(call.args.string("path"))); });
-    dispatcher.bind("open_terminal", open_terminal_command);
+        [](Call const& call) { return to_command_result(reveal_in_explorer(call.args.string("path"))); });
+    dispatcher.bind("open_terminal", [](Call const& call) {
+        // Terminals are looked up like every other tool Velk starts, never through the site folder.
+        return to_command_result(
+            open_terminal(call.args.string("dir"), call.args.optional_string("app"), site::shell_path::tool_path()));
+    });
     dispatcher.bind("startup_vault", startup_vault_command);
     dispatcher.bind("open_new_instance",
-        [](Call const& call) { return null_or(open_new_instance(call.args.optional_string("vault"))); });
+        [](Call const& call) { return to_command_result(open_new_instance(call.args.optional_string("vault"))); });
     dispatcher.bind("save_crash_report",
-        [](Call const& call) { return null_or(save_crash_report(call.args.json("value"))); });
+        [](Call const& call) { return to_command_result(save_crash_report(call.args.json("value"))); });
     // Velk on Linux comes from a package manager or a download the user replaces; it never updates itself.
     dispatcher.bind("can_self_update", [](Call const&) -> CommandResult { return false; });
 }

@@ -22,7 +22,7 @@
 namespace velk::vault {
 
 namespace fs = std::filesystem;
-using platform::FsEvent;
+using platform::TreeEvent;
 
 namespace {
 
@@ -67,25 +67,25 @@ struct Narrowing {
         return is_watched_path(root_key, path, is_dir ? EntryType::Folder : EntryType::File);
     }
 
-    void operator()(FsEvent const& event)
+    void operator()(TreeEvent const& event)
     {
         using Kind = RawChange::Kind;
         switch (event.kind) {
-        case FsEvent::Kind::Created:
+        case TreeEvent::Kind::Created:
             return pass(Kind::Created, event);
-        case FsEvent::Kind::Changed:
+        case TreeEvent::Kind::Changed:
             return pass(Kind::Changed, event);
-        case FsEvent::Kind::Removed:
+        case TreeEvent::Kind::Removed:
             return pass(Kind::Removed, event);
-        case FsEvent::Kind::MovedFrom:
+        case TreeEvent::Kind::MovedFrom:
             return pass(Kind::RenameFrom, event);
-        case FsEvent::Kind::MovedTo:
+        case TreeEvent::Kind::MovedTo:
             return pass(Kind::RenameTo, event);
-        case FsEvent::Kind::Overflow:
+        case TreeEvent::Kind::Overflow:
             return channel->send({ .kind = Kind::Overflow, .path = event.path });
-        case FsEvent::Kind::Unwatched:
+        case TreeEvent::Kind::Unwatched:
             return tell_limit(event);
-        case FsEvent::Kind::Moved:
+        case TreeEvent::Kind::Moved:
             break;
         }
         // A rename between a shown and a hidden name shows only its shown half: a note renamed to
@@ -100,14 +100,14 @@ struct Narrowing {
             channel->send({ .kind = Kind::RenameTo, .path = event.to });
     }
 
-    void pass(RawChange::Kind kind, FsEvent const& event)
+    void pass(RawChange::Kind kind, TreeEvent const& event)
     {
         if (watched(event.path, event.is_dir))
             channel->send({ .kind = kind, .path = event.path });
     }
 
     // Said once per watch: every later folder would fail the same way.
-    void tell_limit(FsEvent const& event)
+    void tell_limit(TreeEvent const& event)
     {
         if (event.error.value() != ENOSPC || limit_told.exchange(true))
             return;
@@ -235,7 +235,7 @@ std::expected<void, std::string> watch_vault(std::string const& vault, platform:
     narrowing->channel = watch->channel;
     auto tree = platform::TreeWatch::start(
         *root, [narrowing](fs::path const& folder) { return narrowing->watched(folder, true); },
-        [narrowing](FsEvent const& event) { (*narrowing)(event); }, options);
+        [narrowing](TreeEvent const& event) { (*narrowing)(event); }, options);
     if (!tree)
         return std::unexpected(fmt::format("Cannot watch this folder for changes ({}).", describe_watch_error(tree.error())));
     watch->tree = std::move(*tree);

@@ -9,10 +9,10 @@
 #include "vault/watch_commands.hpp"
 #include "watch_support.hpp"
 
-#include <fmt/format.h>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <fmt/format.h>
 #include <future>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace velk::vault;
@@ -176,7 +176,7 @@ TEST_F(Watcher, AnOutsideChangeRightAfterVelksSaveIsReported)
         std::chrono::milliseconds pause;
         std::string command;
     } const rows[] {
-        // Same inode, same size: only the times differ, and they need one clock tick (a few ms) to.
+        // Same inode, same size: only the times differ, and they need one clock tick (a few ms) to differ.
         { "same length, written in place a tick later", 20ms, "printf 'six\\n' > note.md" },
         // A new inode, whatever the clock says.
         { "sed -i at once", 0ms, "sed -i s/two/ten/ note.md" },

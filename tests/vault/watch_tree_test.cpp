@@ -7,7 +7,7 @@
 #include <latch>
 #include <mutex>
 
-using velk::platform::FsEvent;
+using velk::platform::TreeEvent;
 using velk::platform::TreeWatch;
 using velk::test::TempFolder;
 using velk::test::write_text;
@@ -19,14 +19,14 @@ namespace {
 // Keeps what a TreeWatch reports and lets the test wait for one event.
 class Recorder {
 public:
-    void operator()(FsEvent const& event)
+    void operator()(TreeEvent const& event)
     {
         std::scoped_lock lock(m_mutex);
         m_events.push_back(event);
         m_wake.notify_all();
     }
 
-    bool wait_for(FsEvent::Kind kind, fs::path const& path, std::chrono::milliseconds timeout = 5s)
+    bool wait_for(TreeEvent::Kind kind, fs::path const& path, std::chrono::milliseconds timeout = 5s)
     {
         std::unique_lock lock(m_mutex);
         std::size_t checked = 0;
@@ -43,7 +43,7 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::vector<FsEvent> m_events;
+    std::vector<TreeEvent> m_events;
 };
 
 bool not_hidden(fs::path const& folder)
@@ -53,7 +53,7 @@ bool not_hidden(fs::path const& folder)
 
 std::unique_ptr<TreeWatch> watch(fs::path const& root, Recorder& recorder, velk::platform::TreeWatchOptions options = {})
 {
-    auto started = TreeWatch::start(root, not_hidden, [&recorder](FsEvent const& e) { recorder(e); }, options);
+    auto started = TreeWatch::start(root, not_hidden, [&recorder](TreeEvent const& e) { recorder(e); }, options);
     EXPECT_TRUE(started.has_value()) << (started ? "" : started.error().message());
     return started ? std::move(*started) : nullptr;
 }
@@ -92,19 +92,19 @@ TEST(WatchTree, KeepsTheTableTrueAsFoldersMoveInsideAndOut)
     ASSERT_TRUE(tree);
 
     fs::rename(temp / "v/a", temp / "v/c");
-    ASSERT_TRUE(recorder.wait_for(FsEvent::Kind::Moved, temp / "v/a"));
+    ASSERT_TRUE(recorder.wait_for(TreeEvent::Kind::Moved, temp / "v/a"));
     EXPECT_EQ(tree->watched_folders(), folders(temp, { "", "c", "c/b" }));
     write_text(temp / "v/c/b/after-move.md", "x");
-    EXPECT_TRUE(recorder.wait_for(FsEvent::Kind::Created, temp / "v/c/b/after-move.md"));
+    EXPECT_TRUE(recorder.wait_for(TreeEvent::Kind::Created, temp / "v/c/b/after-move.md"));
 
     fs::rename(temp / "v/c", temp / "elsewhere/c");
-    ASSERT_TRUE(recorder.wait_for(FsEvent::Kind::MovedFrom, temp / "v/c"));
+    ASSERT_TRUE(recorder.wait_for(TreeEvent::Kind::MovedFrom, temp / "v/c"));
     EXPECT_EQ(tree->watched_folders(), folders(temp, { "" }));
 
     // Moved back in under a hidden name, then renamed to a shown one: watched again, contents reported.
     fs::rename(temp / "elsewhere/c", temp / "v/.staging");
     fs::rename(temp / "v/.staging", temp / "v/d");
-    EXPECT_TRUE(recorder.wait_for(FsEvent::Kind::Created, temp / "v/d/b/after-move.md"));
+    EXPECT_TRUE(recorder.wait_for(TreeEvent::Kind::Created, temp / "v/d/b/after-move.md"));
     EXPECT_EQ(tree->watched_folders(), folders(temp, { "", "d", "d/b" }));
 }
 
@@ -116,7 +116,7 @@ TEST(WatchTree, ARootMovedAwayIsReportedRemovedAndLetGo)
     auto tree = watch(temp / "v", recorder);
     ASSERT_TRUE(tree);
     fs::rename(temp / "v", temp / "moved");
-    ASSERT_TRUE(recorder.wait_for(FsEvent::Kind::Removed, temp / "v"));
+    ASSERT_TRUE(recorder.wait_for(TreeEvent::Kind::Removed, temp / "v"));
     EXPECT_EQ(tree->watched_folders(), std::vector<std::string> {});
 }
 
@@ -132,8 +132,8 @@ TEST(WatchTree, ReportsAFolderThatAppearsWithFilesInsideWhole)
     fs::rename(temp / "made", temp / "v/made");
     fs::create_directories(temp / "v/n/d");
     write_text(temp / "v/n/d/x.md", "x");
-    EXPECT_TRUE(recorder.wait_for(FsEvent::Kind::Created, temp / "v/made/d/e/deep.md"));
-    EXPECT_TRUE(recorder.wait_for(FsEvent::Kind::Created, temp / "v/n/d/x.md"));
+    EXPECT_TRUE(recorder.wait_for(TreeEvent::Kind::Created, temp / "v/made/d/e/deep.md"));
+    EXPECT_TRUE(recorder.wait_for(TreeEvent::Kind::Created, temp / "v/n/d/x.md"));
     EXPECT_EQ(tree->watched_folders(), folders(temp, { "", "made", "made/d", "made/d/e", "n", "n/d" }));
 }
 
@@ -142,7 +142,7 @@ TEST(WatchTree, RunningOutOfWatchesFailsTheStartOrIsReportedLater)
     TempFolder temp;
     write_text(temp / "v/a/note.md", "x");
     Recorder recorder;
-    auto refused = TreeWatch::start(temp / "v", not_hidden, [&](FsEvent const& e) { recorder(e); }, { .watch_limit = 1 });
+    auto refused = TreeWatch::start(temp / "v", not_hidden, [&](TreeEvent const& e) { recorder(e); }, { .watch_limit = 1 });
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().value(), ENOSPC);
 
@@ -150,9 +150,9 @@ TEST(WatchTree, RunningOutOfWatchesFailsTheStartOrIsReportedLater)
     ASSERT_TRUE(tree);
     write_text(temp / "made/deep.md", "x");
     fs::rename(temp / "made", temp / "v/made");
-    EXPECT_TRUE(recorder.wait_for(FsEvent::Kind::Unwatched, temp / "v/made"));
+    EXPECT_TRUE(recorder.wait_for(TreeEvent::Kind::Unwatched, temp / "v/made"));
     // The folder cannot be watched, but what it held when it came is still reported.
-    EXPECT_TRUE(recorder.wait_for(FsEvent::Kind::Created, temp / "v/made/deep.md"));
+    EXPECT_TRUE(recorder.wait_for(TreeEvent::Kind::Created, temp / "v/made/deep.md"));
 }
 
 TEST(WatchTree, AnOverflowedQueueIsReportedAndTheTableRebuilt)
@@ -163,7 +163,7 @@ TEST(WatchTree, AnOverflowedQueueIsReportedAndTheTableRebuilt)
     std::latch filled(1);
     bool first = true;
     // Holding the reader in its first callback lets the kernel's queue (16384 events by default) fill up.
-    auto started = TreeWatch::start(temp / "v", not_hidden, [&](FsEvent const& e) {
+    auto started = TreeWatch::start(temp / "v", not_hidden, [&](TreeEvent const& e) {
         if (std::exchange(first, false))
             filled.wait();
         recorder(e);
@@ -182,6 +182,6 @@ TEST(WatchTree, AnOverflowedQueueIsReportedAndTheTableRebuilt)
     // Its creation is lost with the overflow: only the rebuilt table can know it.
     fs::create_directory(temp / "v/late");
     filled.count_down();
-    EXPECT_TRUE(recorder.wait_for(FsEvent::Kind::Overflow, temp / "v", 10s));
+    EXPECT_TRUE(recorder.wait_for(TreeEvent::Kind::Overflow, temp / "v", 10s));
     EXPECT_EQ(tree->watched_folders(), folders(temp, { "", "late" }));
 }
