@@ -5,6 +5,7 @@
 #include "vault/note_commands.hpp"
 #include "vault/notes_index.hpp"
 #include "vault/site_file_commands.hpp"
+#include "vault/watch_commands.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +14,7 @@ namespace velk::vault {
 void bind_commands(Dispatcher& dispatcher)
 {
     install_folder_grants();
+    bind_watch_commands(dispatcher);
 
     dispatcher.bind("list_vault", [](Call const& call) {
         return to_command_result(list_vault(call.args.string("path"), call.args.optional_boolean("includeHidden").value_or(false)));

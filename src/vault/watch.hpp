@@ -19,7 +19,7 @@ namespace velk::vault {
 std::expected<void, std::string> watch_vault(std::string const& vault, platform::TreeWatchOptions options = {});
 
 // Stops the active watch, if any; changes still being gathered are not reported. Returns once its threads
-// have ended.
+// have ended, except when called from inside a "vault-changed" receiver: that thread ends on its own.
 std::expected<void, std::string> unwatch_vault();
 
 }
