@@ -4,6 +4,9 @@ if(NOT VELK_BUILD_APP)
   return()
 endif()
 
+add_test(NAME velk_without_display COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/no_display.sh $<TARGET_FILE:velk>)
+set_tests_properties(velk_without_display PROPERTIES LABELS e2e TIMEOUT 60)
+
 find_program(VELK_NODE node)
 find_program(VELK_XVFB_RUN xvfb-run)
 find_program(VELK_DBUS_RUN_SESSION dbus-run-session)
