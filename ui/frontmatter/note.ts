@@ -4,18 +4,19 @@ import type { Entry } from './entries';
 import { setEntry, writeEntries } from './writer';
 
 /** Sets one frontmatter key in a whole note, keeping a byte-order mark, the line ends and everything outside
- * the block; null when the note has no frontmatter block. */
+ * the block byte for byte; null when the note has no frontmatter block. The rewritten block takes "\r\n"
+ * when the note holds any. */
 export function setNoteEntry(noteText: string, key: string, value: unknown): string | null {
-  const crlf = noteText.includes('\r\n');
-  const text = crlf ? noteText.replace(/\r\n/g, '\n') : noteText;
-  const bom = text.startsWith('\uFEFF') ? '\uFEFF' : '';
-  const lines = text.slice(bom.length).split('\n');
+  const bom = noteText.startsWith('\uFEFF') ? '\uFEFF' : '';
+  // Lines keep a "\r" of their own, so the closing line and the body pass through untouched.
+  const lines = noteText.slice(bom.length).split('\n');
   if (lines.length < 2 || lines[0].trimEnd() !== '---' || /^\s/.test(lines[0])) return null;
   const close = lines.findIndex((line, i) => i > 0 && ['---', '...'].includes(line.trimEnd()));
   if (close < 0) return null;
-  const body = lines.slice(1, close).map((line) => `${line}\n`).join('');
-  const result = `${bom}${lines[0]}\n${setEntry(body, key, value)}${lines.slice(close).join('\n')}`;
-  return crlf ? result.replace(/\n/g, '\r\n') : result;
+  const body = lines.slice(1, close).map((line) => `${line.replace(/\r$/, '')}\n`).join('');
+  const lineEnd = noteText.includes('\r\n') ? '\r\n' : '\n';
+  const block = setEntry(body, key, value).replace(/\n/g, lineEnd);
+  return `${bom}${lines[0]}\n${block}${lines.slice(close).join('\n')}`;
 }
 
 /** One change of an editor document: replace `from`..`to` by `insert`. */

@@ -87,6 +87,17 @@ describe('frontmatter writer', () => {
     expect(setEntry('a: [', 'b', 1)).toBe('a: [\nb: 1');
   });
 
+  it.each([
+    ['an empty value', 'a: # why\nb: 2\n', 3, 'a: 3 # why\nb: 2\n'],
+    ['an empty value after spaces', 'a:    # why\nb: 2\n', 'x', 'a: x # why\nb: 2\n'],
+    ['an empty anchored value', 'a: &x # why\n', 3, 'a: &x 3 # why\n'],
+    ['an empty value that stays empty', 'a: # why\n', null, 'a: # why\n'],
+  ])('filling %s keeps its comment a comment', (_, yaml, value, written) => {
+    const after = setEntry(yaml, 'a', value);
+    expect(after).toBe(written);
+    expect(readEntries(after).entries[0]).toEqual({ key: 'a', value });
+  });
+
   it('keeps an anchor on a changed value', () => {
     expect(setEntry('base: &b 1\nother: 2\n', 'base', 5)).toBe('base: &b 5\nother: 2\n');
   });
@@ -100,6 +111,11 @@ describe('frontmatter of a whole note', () => {
     expect(after).toBe('\uFEFF---\r\ntitle: "New" # keep\r\n# about tags\r\ntags:\r\n  - a\r\n---\r\n\r\nBody ---\r\n');
     const added = setNoteEntry(note, 'draft', true)!;
     expect(added).toBe('\uFEFF---\r\ntitle: "Old" # keep\r\n# about tags\r\ntags:\r\n  - a\r\ndraft: true\r\n---\r\n\r\nBody ---\r\n');
+  });
+
+  it('keeps the line ends of everything after the block when the note mixes them', () => {
+    const mixed = '---\r\ntitle: Old\r\n---\r\nBody\nmore\r\nend\n';
+    expect(setNoteEntry(mixed, 'title', 'New')).toBe('---\r\ntitle: New\r\n---\r\nBody\nmore\r\nend\n');
   });
 
   it.each([['no block', 'Just text\n'], ['unclosed', '---\ntitle: x\n'], ['indented opener', ' ---\na: 1\n---\n']])(

@@ -102,7 +102,11 @@ export function writeEntries(yaml: string, entries: Entry[]): string {
     const written = isRenamed ? null : yaml.slice(chunk.keyFrom, chunk.keyEnd);
     const text = serialiseEntry(entry.key, written, entry.value, chunk.node);
     // A trailing comment after a value that now spans lines would become part of it: give it its own line.
-    const tail = text.includes('\n') && rest.split('\n')[0].trim() !== '' ? `\n${rest.trimStart()}` : rest;
+    // An empty old value leaves its comment right after the key's colon and space; keep a space before it,
+    // or the comment would become part of the new value.
+    const firstLine = rest.split('\n')[0];
+    const tail = text.includes('\n') && firstLine.trim() !== '' ? `\n${rest.trimStart()}`
+      : firstLine.startsWith('#') ? ` ${rest}` : rest;
     return withLineFeed(lead + text + tail);
   });
 

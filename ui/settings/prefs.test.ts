@@ -71,6 +71,16 @@ describe('preferences mirror', () => {
     expect(prefsSet.mock.calls[1][0]).toEqual({ a: 1, b: 2 });
   });
 
+  it('keeps a change made before the file was read, and never writes it as null', async () => {
+    const { prefs, prefsSet } = setup({ lastVault: '/old', recentVaults: ['/a'] });
+    await prefs.patchPrefs({ lastVault: '/new' });
+    await prefs.loadPrefs();
+    expect(prefs.getPref('lastVault')).toBe('/new');
+    expect(prefs.getPref('recentVaults')).toEqual(['/a']);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(prefsSet.mock.calls).toEqual([[{ lastVault: '/new' }]]);
+  });
+
   it('mirrors the start-up keys in local storage', async () => {
     const { prefs, storage } = setup();
     await prefs.patchPrefs({ settings: { fontSize: 16 }, recentVaults: ['/v'], lastVault: '/v' });

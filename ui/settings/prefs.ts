@@ -15,7 +15,8 @@ export const PREFS_WRITE_DELAY_MS = 200;
 /** Local-storage keys written beside the mirror so the next start can paint before the preferences arrive. */
 export const STORAGE_KEYS = { settings: 'velk.settings', recentVaults: 'velk.recentVaults', vault: 'velk.vault' };
 
-function safeStorage(): Storage | null {
+/** The page's local storage, or null where it is missing or blocked. */
+export function browserStorage(): Storage | null {
   try {
     return typeof localStorage === 'undefined' ? null : localStorage;
   } catch {
@@ -24,7 +25,7 @@ function safeStorage(): Storage | null {
 }
 
 /** Builds a preferences mirror over the given commands and storage. */
-export function createPrefs(calls: PrefsCalls, storage: Storage | null = safeStorage()) {
+export function createPrefs(calls: PrefsCalls, storage: Storage | null = browserStorage()) {
   let mirror: Record<string, unknown> = {};
   let loaded = false;
   const dirty = new Set<string>();
@@ -53,14 +54,17 @@ export function createPrefs(calls: PrefsCalls, storage: Storage | null = safeSto
   }
 
   return {
-    /** Reads the preferences file into the mirror; a failure or a reply that is not an object leaves it empty. */
+    /** Reads the preferences file into the mirror; a failure or a reply that is not an object leaves it empty.
+     * Keys changed meanwhile and not yet written keep their new values. */
     async loadPrefs(): Promise<void> {
+      let file: Record<string, unknown> = {};
       try {
         const reply = await calls.prefsGet();
-        mirror = typeof reply === 'object' && reply !== null && !Array.isArray(reply) ? { ...reply } : {};
+        if (typeof reply === 'object' && reply !== null && !Array.isArray(reply)) file = { ...reply };
       } catch {
-        mirror = {};
+        // An unreadable file starts the mirror empty.
       }
+      mirror = { ...file, ...Object.fromEntries([...dirty].map((key) => [key, mirror[key]])) };
       loaded = true;
     },
 

@@ -2,7 +2,7 @@
 import { defaultSettings, type Settings } from './defaults';
 import { applyStoredSettings, parseStoredSettings } from './load';
 import { applyAppearance } from './appearance';
-import { prefs as appPrefs, STORAGE_KEYS, type Prefs } from './prefs';
+import { browserStorage, prefs as appPrefs, STORAGE_KEYS, type Prefs } from './prefs';
 
 /** Keys a reset keeps: the user's onboarding, own snippets and stock-photo keys. */
 const KEPT_ON_RESET = ['hasOnboarded', 'textSnippets', 'unsplashProxy', 'unsplashKey', 'pexelsKey', 'pixabayKey'] as const;
@@ -80,14 +80,6 @@ export class SettingsStore {
       description: pair(s.seoDescMin, s.seoDescMax),
       density: pair(s.seoDensityMin, s.seoDensityMax),
     };
-  }
-}
-
-function browserStorage(): Storage | null {
-  try {
-    return typeof localStorage === 'undefined' ? null : localStorage;
-  } catch {
-    return null;
   }
 }
 

@@ -24,6 +24,7 @@ function receive(text: string): void {
   } catch {
     return;
   }
+  if (typeof message !== 'object' || message === null) return;
   if ('event' in message) {
     for (const listener of listeners.get(message.event) ?? []) listener(message.payload);
     return;

@@ -44,6 +44,14 @@ describe('heading outline', () => {
     expect(headingOutline(note).map((h) => h.text)).toEqual(['Real']);
   });
 
+  it.each([
+    ['a backquote fence inside a tilde fence', ['~~~md', '```js', '# not a heading', '```', '~~~', '# After']],
+    ['a tilde fence inside a backquote fence', ['```md', '~~~', '# not a heading', '~~~', '```', '# After']],
+    ['a shorter fence inside a longer one', ['````md', '```', '# not a heading', '```', '````', '# After']],
+  ])('keeps %s closed until its own closer', (_, lines) => {
+    expect(headingOutline(lines.join('\n')).map((h) => h.text)).toEqual(['After']);
+  });
+
   it('reads an unclosed frontmatter block as text', () => {
     expect(headingOutline('---\n# Title\n').map((h) => h.text)).toEqual(['Title']);
   });

@@ -12,6 +12,7 @@ export interface Heading {
 
 const ATX = /^ {0,3}(#{1,6})[ \t]+(.*)$/;
 const CLOSER = /^(---|\.\.\.)\s*$/;
+const FENCE = /^(?:`{3,}|~{3,})/;
 
 /** The number of leading lines that form a closed frontmatter block, or 0. */
 function frontmatterLines(lines: string[]): number {
@@ -26,18 +27,19 @@ export function headingOutline(note: string): Heading[] {
   const anchor = anchorMaker();
   const headings: Heading[] = [];
   const skip = frontmatterLines(lines);
-  let inFence = false;
+  // The open fence's marker run: only a run of the same character, at least as long, closes it.
+  let fence: string | null = null;
   let from = 0;
   lines.forEach((line, i) => {
     const start = from;
     from += line.length + 1;
     if (i < skip) return;
-    const lead = line.trimStart();
-    if (lead.startsWith('```') || lead.startsWith('~~~')) {
-      inFence = !inFence;
+    const marker = FENCE.exec(line.trimStart())?.[0];
+    if (marker && (fence === null || (marker[0] === fence[0] && marker.length >= fence.length))) {
+      fence = fence === null ? marker : null;
       return;
     }
-    if (inFence) return;
+    if (fence !== null) return;
     const match = ATX.exec(line.replace(/\r$/, ''));
     if (!match) return;
     const raw = match[2].replace(/(^|[ \t]+)#+[ \t]*$/, '').trim();

@@ -142,8 +142,9 @@ export class Workspace {
   findTab(path: string): Tab | undefined {
     const exact = this.tabs.find((tab) => tab.path === path);
     if (exact) return exact;
-    const key = pathCaseFolding() ? slashPath(path).toLowerCase() : slashPath(path);
-    return this.tabs.find((tab) => (pathCaseFolding() ? slashPath(tab.path).toLowerCase() : slashPath(tab.path)) === key);
+    const loose = (p: string) => (pathCaseFolding() ? slashPath(p).toLowerCase() : slashPath(p));
+    const key = loose(path);
+    return this.tabs.find((tab) => loose(tab.path) === key);
   }
 
   /** `path` relative to the open vault with "/" separators when it lies within it ("" for the vault itself),

@@ -75,6 +75,21 @@ describe('content configuration reader', () => {
     expect(props).toMatchObject({ draft: 'z.boolean().default(false)', cover: 'image()', author: "reference('authors')" });
   });
 
+  it.each([
+    ['a block body whose strings hold brackets', 'const sep = "("; const re = /[{]/; return z.object({ title: z.string() });'],
+    ['a block body whose strings hold the word return', 'const note = "return later"; return z.object({ title: z.string() });'],
+  ])('follows an arrow function with %s to its return', (_, block) => {
+    const source = `export const collections = { blog: defineCollection({ schema: ({ image }) => { ${block} } }) };`;
+    const read = schemaObjectFields(declaredCollections(source)[0].body, source);
+    expect(read).toEqual({ properties: [{ name: 'title', value: 'z.string()' }], complete: true });
+  });
+
+  it('reads a schema in parentheses followed by calls', () => {
+    const source = 'export const collections = { blog: defineCollection({ schema: () => (z.object({ a: z.string() })).extend({ b: z.number() }) }) };';
+    const read = schemaObjectFields(declaredCollections(source)[0].body, source);
+    expect(read).toEqual({ properties: [{ name: 'a', value: 'z.string()' }, { name: 'b', value: 'z.number()' }], complete: true });
+  });
+
   it('steps over strings, URLs in strings and regular expressions', () => {
     const text = `a = "x // y"; b = 'http://u'; c = (d) / 2; e = /[/]+/g; // tail`;
     const seen = [...scanCode(text)].map((i) => text[i]).join('');

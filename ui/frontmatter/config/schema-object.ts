@@ -2,7 +2,7 @@
 // usual object-combining calls of the schema library.
 import { findDeclaration } from './collections';
 import { isIdentifier, readArrayLiteral, readKeyValue, readObjectLiteral, readStringLiteral } from './literals';
-import { blankComments, matchingClose, skipBlank, splitTopLevel } from './scanner';
+import { blankComments, matchingClose, scanCode, skipBlank, splitTopLevel } from './scanner';
 
 /** One property of a schema object and its expression text. */
 export interface SchemaProperty {
@@ -82,10 +82,13 @@ class Reader {
   }
 
   #base(text: string, depth: number): { properties: Properties; end: number } | null {
-    if (text.startsWith('{')) {
+    if (text.startsWith('{') || text.startsWith('(')) {
       const close = matchingClose(text, 0);
       if (close < 0) return null;
-      return { properties: this.#objectLiteral(text.slice(0, close + 1), depth), end: close + 1 };
+      const properties = text.startsWith('{')
+        ? this.#objectLiteral(text.slice(0, close + 1), depth)
+        : this.read(text.slice(1, close), depth + 1);
+      return properties ? { properties, end: close + 1 } : null;
     }
     const callee = /^[A-Za-z_$][\w$]*(?:\s*\.\s*[A-Za-z_$][\w$]*)*/.exec(text);
     if (!callee) return null;
@@ -178,7 +181,6 @@ function unwrapFunctions(expression: string): string {
         text = text.slice(1, close).trim();
         continue;
       }
-      if (close > 0 && /^\s*\./.test(text.slice(close + 1))) return text;
     }
     return text;
   }
@@ -201,18 +203,19 @@ function arrowBody(text: string): string | null {
   return text[start] === '{' ? blockReturn(text, start) : text.slice(start).trim();
 }
 
-/** The expression of the top-level `return` in the block opening at `open`. */
+/** The expression of the top-level `return` in the block opening at `open`; brackets and words inside
+ * strings, regular expressions and comments do not count. */
 function blockReturn(text: string, open: number): string | null {
   const close = matchingClose(text, open);
   if (close < 0) return null;
-  const block = text.slice(open + 1, close);
   let depth = 0;
-  for (let i = 0; i < block.length; i++) {
-    const ch = block[i];
+  for (const i of scanCode(text, open + 1)) {
+    if (i >= close) break;
+    const ch = text[i];
     if ('([{'.includes(ch)) depth++;
     else if (')]}'.includes(ch)) depth--;
-    else if (depth === 0 && /^return\b/.test(block.slice(i)) && (i === 0 || !/[\w$]/.test(block[i - 1]))) {
-      return block.slice(i + 'return'.length).trim();
+    else if (depth === 0 && /^return\b/.test(text.slice(i, close)) && !/[\w$]/.test(text[i - 1])) {
+      return text.slice(i + 'return'.length, close).trim();
     }
   }
   return null;
