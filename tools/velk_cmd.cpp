@@ -13,10 +13,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +33,23 @@ int usage()
     return 2;
 }
 
+// Watchers and pools may still be running once commands have run; leave without unwinding them.
+[[noreturn]] void finish(int status)
+{
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// A number of seconds, zero or more, written in full; nothing on anything else.
+std::optional<double> parse_seconds(std::string const& text)
+{
+    char* end = nullptr;
+    double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(seconds >= 0) || seconds > 1e6)
+        return std::nullopt;
+    return seconds;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -43,9 +62,12 @@ int main(int argc, char** argv)
         std::string option = argv[i];
         if (option == "--grant" && i + 1 < argc)
             grants.push_back(argv[++i]);
-        else if (option == "--events" && i + 1 < argc)
-            event_seconds = std::stod(argv[++i]);
-        else
+        else if (option == "--events" && i + 1 < argc) {
+            auto seconds = parse_seconds(argv[++i]);
+            if (!seconds)
+                return usage();
+            event_seconds = *seconds;
+        } else
             break;
     }
     if (i >= argc)
@@ -71,21 +93,18 @@ int main(int argc, char** argv)
                 args = nlohmann::json::parse(argv[i + 1]);
             } catch (nlohmann::json::exception const& error) {
                 std::cerr << "velk-cmd: the arguments of " << name << " are not JSON: " << error.what() << '\n';
-                return 2;
+                finish(2);
             }
         }
         auto result = dispatcher.invoke_and_wait(name, args);
         std::scoped_lock lock(output_mutex);
         if (!result) {
             std::cerr << result.error() << std::endl;
-            std::fflush(nullptr);
-            std::_Exit(1);
+            finish(1);
         }
         std::cout << result->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
     }
     if (event_seconds > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(event_seconds));
-    std::fflush(nullptr);
-    // Watchers and pools may still be running; leave without unwinding them.
-    std::_Exit(0);
+    finish(0);
 }

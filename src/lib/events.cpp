@@ -1,37 +1,26 @@
 #include "lib/events.hpp"
 
-#include <mutex>
+#include "lib/guarded_callback.hpp"
+
 #include <nlohmann/json.hpp>
 
 namespace velk {
 
 namespace {
 
-std::mutex sink_mutex;
-EventSink& current_sink()
+GuardedCallback<EventSink>& sink()
 {
-    static EventSink sink;
+    static GuardedCallback<EventSink> sink;
     return sink;
 }
 
 }
 
-void set_event_sink(EventSink sink)
-{
-    std::scoped_lock lock(sink_mutex);
-    current_sink() = std::move(sink);
-}
+void set_event_sink(EventSink sink_function) { sink().set(std::move(sink_function)); }
 
 void emit_event(std::string_view name, nlohmann::json const& payload)
 {
-    auto text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    EventSink sink;
-    {
-        std::scoped_lock lock(sink_mutex);
-        sink = current_sink();
-    }
-    if (sink)
-        sink(name, text);
+    sink()(name, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }

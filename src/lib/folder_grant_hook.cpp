@@ -1,35 +1,21 @@
 #include "lib/folder_grant_hook.hpp"
 
-#include <mutex>
+#include "lib/guarded_callback.hpp"
 
 namespace velk {
 
 namespace {
 
-std::mutex hook_mutex;
-FolderGrantHook& installed_hook()
+GuardedCallback<FolderGrantHook>& hook()
 {
-    static FolderGrantHook hook;
+    static GuardedCallback<FolderGrantHook> hook;
     return hook;
 }
 
 }
 
-void set_folder_grant_hook(FolderGrantHook hook)
-{
-    std::scoped_lock lock(hook_mutex);
-    installed_hook() = std::move(hook);
-}
+void set_folder_grant_hook(FolderGrantHook hook_function) { hook().set(std::move(hook_function)); }
 
-void grant_picked_folder(std::string const& folder)
-{
-    FolderGrantHook hook;
-    {
-        std::scoped_lock lock(hook_mutex);
-        hook = installed_hook();
-    }
-    if (hook)
-        hook(folder);
-}
+void grant_picked_folder(std::string const& folder) { hook()(folder); }
 
 }

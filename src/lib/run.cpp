@@ -20,6 +20,16 @@ namespace velk {
 
 namespace {
 
+// Ends the process without unwinding. The PATH warm-up, the command pools and the vault watcher may
+// still be running, and destroying statics under them can crash on the way out. _Exit skips the
+// atexit hooks, so the dev-server hook runs here by hand (it does nothing the second time).
+[[noreturn]] void end_process(int status)
+{
+    std::fflush(nullptr);
+    site::kill_dev_group_at_exit();
+    std::_Exit(status);
+}
+
 struct Configuration {
     std::optional<AssetStore> assets;
     std::string content_security_policy;
@@ -57,7 +67,7 @@ Configuration configure(std::span<EmbeddedAsset const> embedded)
     pthread_attr_destroy(&attributes);
     if (created != 0) {
         std::fputs("unable to create thread with 8MiB stack\n", stderr);
-        std::exit(101);
+        end_process(101);
     }
     pthread_setname_np(thread, "velk-config");
     pthread_join(thread, nullptr);
@@ -66,7 +76,7 @@ Configuration configure(std::span<EmbeddedAsset const> embedded)
 
 }
 
-int run(int argc, char** argv, Shell& shell, std::span<EmbeddedAsset const> assets)
+void run(int argc, char** argv, Shell& shell, std::span<EmbeddedAsset const> assets)
 {
     std::thread(site::shell_path::warm).detach();
     std::atexit(site::kill_dev_group_at_exit);
@@ -81,7 +91,7 @@ int run(int argc, char** argv, Shell& shell, std::span<EmbeddedAsset const> asse
     auto configuration = configure(assets);
     if (!configuration.error.empty()) {
         std::fprintf(stderr, "velk: the generated configuration could not be built: %s\n", configuration.error.c_str());
-        return 101;
+        end_process(101);
     }
 
     ShellSetup setup {
@@ -94,22 +104,21 @@ int run(int argc, char** argv, Shell& shell, std::span<EmbeddedAsset const> asse
     };
     if (auto built = shell.build(setup); !built) {
         std::fprintf(stderr, "error while running velk: %s\n", built.error().c_str());
-        return 1;
+        end_process(1);
     }
     if (auto created = shell.create_windows(); !created) {
         std::fprintf(stderr, "Failed to setup app: %s\n", created.error().c_str());
-        return 1;
+        end_process(1);
     }
     shell.run_loop();
     shell::on_run_event(app, shell::RunEvent::ExitRequested);
     shell::on_run_event(app, shell::RunEvent::Exit);
     if (shell.restart_requested()) {
+        std::fflush(nullptr);
         ::execv("/proc/self/exe", argv);
         std::perror("velk: could not start again");
     }
-    // Pools and other threads may still hold work; end the process here rather than unwinding them.
-    std::fflush(nullptr);
-    std::exit(0);
+    end_process(0);
 }
 
 }

@@ -41,7 +41,8 @@ public:
 };
 
 // The app's entry: starts the PATH warm-up, registers the exit hook, builds the shell with the
-// dispatcher and the interface's assets, runs the loop and exits. Returns the process's exit status.
-int run(int argc, char** argv, Shell& shell, std::span<EmbeddedAsset const> assets);
+// dispatcher and the interface's assets, runs the loop and ends the process. It never returns: every
+// way out, failures included, ends the process without destroying what running threads still use.
+[[noreturn]] void run(int argc, char** argv, Shell& shell, std::span<EmbeddedAsset const> assets);
 
 }

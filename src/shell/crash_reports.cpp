@@ -1,6 +1,7 @@
 #include "shell/crash_reports.hpp"
 
 #include "lib/app_data.hpp"
+#include "lib/json_text.hpp"
 #include "lib/try.hpp"
 #include "platform/file_bytes.hpp"
 #include "vault/atomic_write.hpp"
@@ -28,12 +29,7 @@ std::expected<void, std::string> save_crash_report(nlohmann::json const& report)
     reports.insert(reports.begin(), report);
     if (reports.size() > max_crash_reports)
         reports.erase(reports.begin() + static_cast<std::ptrdiff_t>(max_crash_reports), reports.end());
-    std::string bytes;
-    try {
-        bytes = reports.dump(2) + "\n";
-    } catch (nlohmann::json::exception const& error) {
-        return std::unexpected(std::string(error.what()));
-    }
+    auto bytes = VELK_TRY(pretty_json_file_text(reports));
     auto written = vault::write_file_atomically(file, bytes, vault::Containment::None, 0600);
     if (!written)
         return std::unexpected(vault::system_error_text(written.error()));

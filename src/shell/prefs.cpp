@@ -1,6 +1,7 @@
 #include "shell/prefs.hpp"
 
 #include "lib/app_data.hpp"
+#include "lib/json_text.hpp"
 #include "lib/try.hpp"
 #include "platform/file_bytes.hpp"
 #include "vault/atomic_write.hpp"
@@ -50,17 +51,6 @@ std::expected<std::string, ReadFailure> read_text(fs::path const& file)
     if (!vault::is_valid_utf8(*bytes))
         return std::unexpected(ReadFailure { std::make_error_code(std::errc::illegal_byte_sequence), "the file is not UTF-8 text" });
     return std::move(*bytes);
-}
-
-// nlohmann's message without its "[json.exception.parse_error.101] " prefix.
-std::string reader_description(char const* what)
-{
-    std::string_view text = what;
-    if (text.starts_with('[')) {
-        if (auto close = text.find("] "); close != std::string_view::npos)
-            text.remove_prefix(close + 2);
-    }
-    return std::string(text);
 }
 
 // Moves an unparsable file aside so the write that follows loses nothing. RENAME_NOREPLACE keeps a file set
@@ -121,7 +111,7 @@ std::expected<nlohmann::json, std::string> prefs_get()
     try {
         return nlohmann::json::parse(without_byte_order_marks(*text));
     } catch (nlohmann::json::exception const& failure) {
-        return std::unexpected(reader_description(failure.what()));
+        return std::unexpected(json_error_text(failure));
     }
 }
 
@@ -135,12 +125,7 @@ std::expected<void, std::string> prefs_set(nlohmann::json const& value)
     } else {
         merged = value;
     }
-    std::string bytes;
-    try {
-        bytes = merged.dump(2) + "\n";
-    } catch (nlohmann::json::exception const& failure) {
-        return std::unexpected(std::string(failure.what()));
-    }
+    auto bytes = VELK_TRY(pretty_json_file_text(merged));
     auto written = vault::write_file_atomically(file, bytes, vault::Containment::None, 0600);
     if (!written)
         return std::unexpected(vault::system_error_text(written.error()));

@@ -1,5 +1,8 @@
 #include "shell/start_options.hpp"
 
+#include "vault/text_helpers.hpp"
+#include "vault/utf8_text.hpp"
+
 #include <algorithm>
 #include <string_view>
 
@@ -9,12 +12,7 @@ namespace {
 
 std::string trim(std::string_view text)
 {
-    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
+    return std::string(vault::trim_unicode_space(text));
 }
 
 std::optional<std::string> non_empty(std::string value)
@@ -28,7 +26,8 @@ std::optional<std::string> non_empty(std::string value)
 
 std::optional<std::string> startup_vault_path(char const* open_vault_env, std::span<std::string const> arguments)
 {
-    if (open_vault_env) {
+    // A value that is not text (not UTF-8) cannot name a folder the interface can show: the arguments decide.
+    if (open_vault_env && vault::is_valid_utf8(open_vault_env)) {
         if (auto value = trim(open_vault_env); !value.empty())
             return value;
     }

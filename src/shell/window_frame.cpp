@@ -1,11 +1,10 @@
 #include "shell/window_frame.hpp"
 
+#include "platform/file_bytes.hpp"
 #include "vault/atomic_write.hpp"
 
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 namespace velk::shell {
@@ -107,12 +106,10 @@ std::optional<Geometry> capture_frame(std::optional<Geometry> recorded, WindowRe
 WindowState::WindowState(std::optional<std::filesystem::path> path, bool additional_window)
     : m_path(std::move(path))
 {
+    // Only a regular file is read: a pipe or device left at the path must not hold up the start.
     if (m_path) {
-        std::ifstream stream(*m_path, std::ios::binary);
-        if (stream) {
-            std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-            m_saved = parse_geometry(text);
-        }
+        if (auto bytes = platform::read_file_bytes(*m_path))
+            m_saved = parse_geometry(*bytes);
     }
     m_recorded = m_saved;
     m_pending_maximize = m_saved && m_saved->maximized && !additional_window;

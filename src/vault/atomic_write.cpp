@@ -56,7 +56,8 @@ private:
 
 bool holds_same_bytes(fs::path const& target, std::string_view bytes)
 {
-    FileDescriptor file(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: a FIFO at the target must not hold the writer until some program opens it.
+    FileDescriptor file(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
@@ -77,19 +78,6 @@ bool holds_same_bytes(fs::path const& target, std::string_view bytes)
             return false;
         offset += chunk.size();
     }
-}
-
-std::error_code write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        auto wrote = ::write(fd, bytes.data(), bytes.size());
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote < 0)
-            return last_error();
-        bytes.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    return {};
 }
 
 bool outside_open_project(fs::path const& target)
@@ -117,6 +105,19 @@ void sync_folder(fs::path const& folder)
         ::fsync(dir.get());
 }
 
+}
+
+std::error_code write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        auto wrote = ::write(fd, bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            return last_error();
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return {};
 }
 
 std::uint64_t next_temp_number()

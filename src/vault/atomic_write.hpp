@@ -42,6 +42,9 @@ std::expected<WriteOutcome, std::error_code> write_file_atomically(std::filesyst
 // (Pending) and after it (their state then), whether or not it worked.
 std::expected<void, std::error_code> replace_file(std::filesystem::path const& temp, std::filesystem::path const& target);
 
+// Writes all of `bytes` to `fd`, going on after short writes and interruptions; the write error, if any.
+std::error_code write_all(int fd, std::string_view bytes);
+
 // The next value of the process-wide temp-file counter, starting at 0. Temp names of other operations
 // (renaming notes) draw from it too, so they never collide with the writer's.
 std::uint64_t next_temp_number();

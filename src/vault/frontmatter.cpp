@@ -21,12 +21,12 @@ std::string as_text(std::string& bytes)
     return is_valid_utf8(bytes) ? std::move(bytes) : lossy_utf8(bytes);
 }
 
-bool is_fence(std::string_view line, bool closing)
+}
+
+bool is_frontmatter_fence(std::string_view line, bool closing)
 {
     auto const trimmed = trim_end_unicode_space(line);
     return trimmed == "---" || (closing && trimmed == "...");
-}
-
 }
 
 std::optional<std::string> split_frontmatter(std::string_view text)
@@ -34,14 +34,14 @@ std::optional<std::string> split_frontmatter(std::string_view text)
     if (text.starts_with(byte_order_mark))
         text.remove_prefix(byte_order_mark.size());
     auto const first_end = text.find('\n');
-    if (first_end == std::string_view::npos || !is_fence(text.substr(0, first_end), false))
+    if (first_end == std::string_view::npos || !is_frontmatter_fence(text.substr(0, first_end), false))
         return std::nullopt;
     auto const block_start = first_end + 1;
     auto line_start = block_start;
     while (line_start < text.size()) {
         auto const line_end = text.find('\n', line_start);
         auto const line = text.substr(line_start, line_end == std::string_view::npos ? std::string_view::npos : line_end - line_start);
-        if (is_fence(line, true))
+        if (is_frontmatter_fence(line, true))
             return std::string(text.substr(block_start, line_start - block_start));
         if (line_end == std::string_view::npos)
             break;

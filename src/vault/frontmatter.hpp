@@ -12,6 +12,10 @@ namespace velk::vault {
 inline constexpr std::size_t frontmatter_head_bytes = 8192;
 inline constexpr std::size_t frontmatter_max_bytes = 1'048'576;
 
+// Whether `line` (its line end included or not) opens a block, "---", or with `closing` also closes
+// one, "---" or "...", once trailing Unicode white space is trimmed.
+bool is_frontmatter_fence(std::string_view line, bool closing);
+
 // The YAML text between a first line "---" and the next line "---" or "...", lines compared with
 // trailing Unicode white space trimmed and one leading U+FEFF ignored. The lines keep their line
 // ends. A closer on the last line without a line feed counts; a text without any line feed has no

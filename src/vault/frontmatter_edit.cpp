@@ -3,6 +3,7 @@
 #include "lib/try.hpp"
 #include "vault/atomic_write.hpp"
 #include "vault/file_kinds.hpp"
+#include "vault/frontmatter.hpp"
 #include "vault/note_files.hpp"
 #include "vault/scope.hpp"
 #include "vault/text_helpers.hpp"
@@ -25,12 +26,6 @@ std::string_view without_line_end(std::string_view line)
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
     return line;
-}
-
-bool is_fence(std::string_view line, bool closing)
-{
-    auto const trimmed = trim_end_unicode_space(line);
-    return trimmed == "---" || (closing && trimmed == "...");
 }
 
 bool is_blank(std::string_view line)
@@ -103,12 +98,12 @@ std::expected<std::string, std::string> set_frontmatter_value(std::string_view t
     }
     auto const lines = split_lines(body);
     std::string out(mark);
-    if (lines.empty() || !is_fence(lines.front(), false)) {
+    if (lines.empty() || !is_frontmatter_fence(lines.front(), false)) {
         out.append("---").append(line_end).append(new_line).append("---").append(line_end).append(body);
         return out;
     }
     std::size_t closing = 1;
-    while (closing < lines.size() && !is_fence(lines[closing], true))
+    while (closing < lines.size() && !is_frontmatter_fence(lines[closing], true))
         ++closing;
     if (closing == lines.size())
         return std::unexpected("unterminated frontmatter block");

@@ -4,12 +4,14 @@
 #include "lib/folder_grant_hook.hpp"
 #include "vault/atomic_write.hpp"
 #include "vault/path_key.hpp"
+#include "vault/read_file_capped.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velk::vault {
 
@@ -19,19 +21,36 @@ namespace {
 
 constexpr std::size_t max_grants = 200;
 constexpr std::string_view grants_file_name = "velk-vault-grants.json";
+// Far above 200 keys of the longest paths; a larger file is not a grants file and reads as empty.
+constexpr std::size_t max_grants_file_bytes = 16 * 1024 * 1024;
 
 // Serialises every read and rewrite of the grants file, so two grants cannot lose one another. It
 // guards no data: the list lives only in the file.
 std::mutex grants_mutex;
 
+// The file's text; nothing when it is not a regular file or cannot be read. Opened close-on-exec and
+// without blocking, so neither a child process nor a FIFO in its place can hold it.
+std::optional<std::string> read_regular_file(fs::path const& file)
+{
+    int const fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    std::string text;
+    bool const ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && read_up_to(fd, text, max_grants_file_bytes);
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
 std::vector<std::string> read_grants_file(fs::path const& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    auto const text = read_regular_file(file);
+    if (!text)
         return {};
-    std::string text { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
     constexpr std::string_view bom = "\xEF\xBB\xBF";
-    std::string_view rest = text;
+    std::string_view rest = *text;
     while (rest.starts_with(bom))
         rest.remove_prefix(bom.size());
     auto json = nlohmann::json::parse(rest, nullptr, false);

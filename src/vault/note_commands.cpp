@@ -42,21 +42,6 @@ std::expected<fs::path, std::string> prepare_new_note(fs::path const& vault, fs:
     return parent / file_name;
 }
 
-// write(2) until every byte is out; false with errno set on failure.
-bool write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        auto const written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 }
 
 std::expected<std::string, std::string> read_note(fs::path const& vault, fs::path const& path)
@@ -95,10 +80,9 @@ std::expected<void, std::string> create_note_file(fs::path const& vault, fs::pat
             return std::unexpected(fmt::format("{} already exists", path_text(target)));
         return std::unexpected(describe_write_error(last_error(), target));
     }
-    bool const ok = write_all(fd, content);
-    auto const error = last_error();
+    auto const error = write_all(fd, content);
     bool const closed = ::close(fd) == 0;
-    if (!ok)
+    if (error)
         return std::unexpected(describe_write_error(error, target));
     if (!closed)
         return std::unexpected(describe_write_error(last_error(), target));

@@ -1,6 +1,7 @@
 #include "vault/recovery.hpp"
 
 #include "lib/app_data.hpp"
+#include "lib/json_text.hpp"
 #include "lib/try.hpp"
 #include "platform/file_bytes.hpp"
 #include "vault/atomic_write.hpp"
@@ -73,12 +74,7 @@ std::expected<void, std::string> save_recovery_data(nlohmann::json const& value)
         || !has_text_beyond_space(original->get_ref<std::string const&>()))
         return std::unexpected(std::string("recovery data needs an originalPath"));
     auto folder = VELK_TRY(recovery_dir());
-    std::string bytes;
-    try {
-        bytes = value.dump(2) + "\n";
-    } catch (nlohmann::json::exception const& error) {
-        return std::unexpected(std::string(error.what()));
-    }
+    auto bytes = VELK_TRY(pretty_json_file_text(value));
     auto target = folder / recovery_file_name(original->get_ref<std::string const&>());
     auto written = write_file_atomically(target, bytes, Containment::None, 0600);
     if (!written)

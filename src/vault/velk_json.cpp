@@ -1,5 +1,6 @@
 #include "vault/velk_json.hpp"
 
+#include "lib/json_text.hpp"
 #include "lib/try.hpp"
 #include "platform/file_bytes.hpp"
 #include "vault/atomic_write.hpp"
@@ -176,12 +177,7 @@ std::expected<bool, std::string> write_velk_json(fs::path const& vault, std::str
     std::error_code ignored;
     bool folder_existed = folder.empty() || fs::is_directory(folder, ignored);
     object["schemaVersion"] = velk_json_schema_version;
-    std::string bytes;
-    try {
-        bytes = object.dump(2) + "\n";
-    } catch (nlohmann::json::exception const& error) {
-        return std::unexpected(std::string(error.what()));
-    }
+    auto bytes = VELK_TRY(pretty_json_file_text(object));
     auto written = write_file_atomically(*file, bytes, Containment::Project);
     if (!written)
         return std::unexpected(system_error_text(written.error()));

@@ -1,5 +1,6 @@
 #include "vault/velk_json_text.hpp"
 
+#include "lib/json_text.hpp"
 #include "vault/velk_json.hpp"
 #include "vault/write_errors.hpp"
 
@@ -63,17 +64,6 @@ bool nested_too_deep(std::string_view text)
     return false;
 }
 
-// nlohmann's message without its "[json.exception.parse_error.101] " prefix.
-std::string reader_description(char const* what)
-{
-    std::string_view text = what;
-    if (text.starts_with('[')) {
-        if (auto close = text.find("] "); close != std::string_view::npos)
-            text.remove_prefix(close + 2);
-    }
-    return std::string(text);
-}
-
 std::string invalid_json(std::string_view label, std::string_view reason)
 {
     return fmt::format("{} is not valid JSON ({}). Velk is using defaults and has left the file alone.", label, reason);
@@ -97,7 +87,7 @@ VelkJsonText parse_velk_json_text(std::string_view label, std::string_view text)
     try {
         value = nlohmann::json::parse(text);
     } catch (nlohmann::json::exception const& error) {
-        return { std::nullopt, invalid_json(label, reader_description(error.what())) };
+        return { std::nullopt, invalid_json(label, json_error_text(error)) };
     }
     if (!value.is_object())
         return { std::nullopt, fmt::format("{} is valid JSON but not an object, so Velk cannot read it. Velk is using "
@@ -107,7 +97,11 @@ VelkJsonText parse_velk_json_text(std::string_view label, std::string_view text)
 
 std::string velk_json_read_problem(std::string_view label, std::error_code error, bool not_utf8)
 {
-    auto reason = not_utf8 ? std::string("it is not UTF-8 text") : system_error_text(error);
+    // A file held by another program reads on Linux as busy, where other systems report a sharing violation.
+    bool busy = error == std::errc::device_or_resource_busy || error == std::errc::text_file_busy;
+    auto reason = not_utf8 ? std::string("it is not UTF-8 text")
+        : busy             ? std::string("another program has it open")
+                           : system_error_text(error);
     return fmt::format("{} could not be read ({}). Velk is using defaults and will not write to the file.", label, reason);
 }
 

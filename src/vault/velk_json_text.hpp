@@ -24,7 +24,8 @@ struct VelkJsonText {
 VelkJsonText parse_velk_json_text(std::string_view label, std::string_view text);
 
 // The sentence for a file that exists but cannot be read: the reason is "it is not UTF-8 text" for
-// `not_utf8`, else the system error text of `error`.
+// `not_utf8`, "another program has it open" for a busy file (EBUSY, ETXTBSY), else the system error text
+// of `error`.
 std::string velk_json_read_problem(std::string_view label, std::error_code error, bool not_utf8 = false);
 
 // The `schemaVersion` member when it is a non-negative whole number; 1 when it is missing or anything

@@ -47,6 +47,9 @@ bool WalkGuard::enter_folder(fs::path const& folder, std::size_t depth)
         auto canonical = fs::canonical(folder, error);
         if (error || !target_inside(canonical))
             return false;
+        // Links that fan out onto the same folders would make the walk grow with every path to them.
+        if (!m_entered_through_links.emplace(id->device, id->inode).second)
+            return false;
     }
     m_path.push_back(*id);
     return true;

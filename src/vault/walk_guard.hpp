@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <utility>
 #include <sys/types.h>
 #include <vector>
 
@@ -21,7 +23,8 @@ std::optional<FolderId> folder_id(std::filesystem::path const& path);
 // Keeps a walk inside the open project and out of link loops. It holds the identities of the folders on
 // the current path; a folder whose identity is already there (a link onto an ancestor, a bind mount
 // loop) is refused, and so is a folder or file reached through a link whose canonical target lies outside
-// the open project (outside the walk's root when no project is open).
+// the open project (outside the walk's root when no project is open). A folder is entered through links
+// once per walk: a second link to it is refused, so links that fan out cannot make the walk exponential.
 class WalkGuard {
 public:
     // `root` is where the walk starts; it is the first folder on the path.
@@ -42,6 +45,7 @@ private:
 
     std::filesystem::path m_root;
     std::vector<FolderId> m_path;
+    std::set<std::pair<dev_t, ino_t>> m_entered_through_links;
 };
 
 }

@@ -176,11 +176,20 @@ struct Watch {
     std::unique_ptr<platform::TreeWatch> tree;
     std::thread gatherer;
 
-    ~Watch()
+    // Ends the reader thread, then tells the gathering thread to end; that one may still be delivering its
+    // last event. Waits only for the reader thread, which never takes the slot's lock, so it may run under it.
+    void stop()
     {
         // The reader thread first, so nothing is sent after the stop.
         tree.reset();
         channel->stop();
+    }
+
+    // Waits for the gathering thread, so never under the slot's lock: a receiver of its last event may be
+    // calling watch_vault or unwatch_vault, which take that lock.
+    ~Watch()
+    {
+        stop();
         // An event sink that unwatches from inside the event would otherwise join its own thread.
         if (gatherer.get_id() == std::this_thread::get_id())
             gatherer.detach();
@@ -220,12 +229,16 @@ std::expected<void, std::string> watch_vault(std::string const& vault, platform:
         return std::unexpected(inside.error());
     auto key = path_key(*root);
 
+    // Declared before the lock, so the old watch is waited for only after the lock is released.
+    std::unique_ptr<Watch> old;
     auto& slot = current();
     std::scoped_lock lock(slot.mutex);
     if (slot.watch && slot.watch->root_key == key)
         return {};
     // Held while the old watch stops and the new one starts, so two never overlap.
-    slot.watch.reset();
+    old = std::move(slot.watch);
+    if (old)
+        old->stop();
 
     auto watch = std::make_unique<Watch>();
     watch->root_key = key;

@@ -170,8 +170,8 @@ public:
 
     void OnNull(YAML::Mark const&, YAML::anchor_t anchor) override
     {
-        count(1);
-        finish(json(nullptr), anchor, 1, "null");
+        count(1, 0);
+        finish(json(nullptr), anchor, { 1, 0 }, "null");
     }
 
     void OnAlias(YAML::Mark const&, YAML::anchor_t anchor) override
@@ -180,14 +180,14 @@ public:
         // An alias inside its own anchor would make a cycle; refuse the document.
         if (found == m_anchors.end())
             throw LimitPassed {};
-        count(found->second.nodes);
-        finish(found->second.value, 0, found->second.nodes, found->second.raw_text);
+        count(found->second.cost.nodes, found->second.cost.text_bytes);
+        finish(found->second.value, 0, found->second.cost, found->second.raw_text);
     }
 
     void OnScalar(YAML::Mark const&, std::string const& tag, YAML::anchor_t anchor, std::string const& value) override
     {
-        count(1);
-        finish(resolve_tagged(tag, value), anchor, 1, value);
+        count(1, value.size());
+        finish(resolve_tagged(tag, value), anchor, { 1, value.size() }, value);
     }
 
     void OnSequenceStart(YAML::Mark const&, std::string const&, YAML::anchor_t anchor, YAML::EmitterStyle::value) override
@@ -203,47 +203,54 @@ public:
     void OnMapEnd() override { close(); }
 
 private:
+    // What a node costs to build, and so what every alias of it costs again.
+    struct Cost {
+        std::size_t nodes;
+        std::size_t text_bytes;
+    };
     struct Frame {
         json value;
         YAML::anchor_t anchor;
-        std::size_t nodes_at_start;
+        Cost at_start;
         std::optional<std::string> key;
     };
     struct Anchored {
         json value;
-        std::size_t nodes;
+        Cost cost;
         std::optional<std::string> raw_text;
     };
 
-    void count(std::size_t nodes)
+    void count(std::size_t nodes, std::size_t text_bytes)
     {
         m_nodes += nodes;
-        if (m_nodes > m_limits.max_nodes)
+        m_text_bytes += text_bytes;
+        if (m_nodes > m_limits.max_nodes || m_text_bytes > m_limits.max_text_bytes)
             throw LimitPassed {};
     }
 
     void open(json container, YAML::anchor_t anchor)
     {
-        count(1);
+        count(1, 0);
         // Throwing here stops yaml-cpp's own recursion at our depth, far below its stack limit.
         if (m_stack.size() >= m_limits.max_depth)
             throw LimitPassed {};
-        m_stack.push_back(Frame { std::move(container), anchor, m_nodes - 1, std::nullopt });
+        m_stack.push_back(Frame { std::move(container), anchor, { m_nodes - 1, m_text_bytes }, std::nullopt });
     }
 
     void close()
     {
         Frame frame = std::move(m_stack.back());
         m_stack.pop_back();
-        finish(std::move(frame.value), frame.anchor, m_nodes - frame.nodes_at_start, std::nullopt);
+        Cost const cost { m_nodes - frame.at_start.nodes, m_text_bytes - frame.at_start.text_bytes };
+        finish(std::move(frame.value), frame.anchor, cost, std::nullopt);
     }
 
     // Places a finished node in its parent: a key waits for its value, a value fills the key.
     // `raw_text` is a scalar's text as written, which a key that is not a string keeps.
-    void finish(json value, YAML::anchor_t anchor, std::size_t nodes, std::optional<std::string> const& raw_text)
+    void finish(json value, YAML::anchor_t anchor, Cost cost, std::optional<std::string> const& raw_text)
     {
         if (anchor != 0)
-            m_anchors.insert_or_assign(anchor, Anchored { value, nodes, raw_text });
+            m_anchors.insert_or_assign(anchor, Anchored { value, cost, raw_text });
         if (m_stack.empty()) {
             m_root = std::move(value);
             return;
@@ -264,6 +271,7 @@ private:
     std::vector<Frame> m_stack;
     std::map<YAML::anchor_t, Anchored> m_anchors;
     std::size_t m_nodes { 0 };
+    std::size_t m_text_bytes { 0 };
     json m_root;
     bool m_done { false };
 };
@@ -272,7 +280,10 @@ private:
 
 std::optional<nlohmann::json> yaml_to_json(std::string_view text, YamlLimits limits)
 {
-    std::istringstream stream { std::string(text) };
+    // The text is UTF-8. yaml-cpp guesses UTF-16 or UTF-32 from NUL bytes at the start unless a UTF-8
+    // byte-order mark leads, and would then build strings that are not UTF-8 from valid text.
+    constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
+    std::istringstream stream { text.starts_with(utf8_mark) ? std::string(text) : std::string(utf8_mark).append(text) };
     JsonBuilder builder(limits);
     try {
         YAML::Parser parser(stream);

@@ -8,10 +8,12 @@
 namespace velk::vault {
 
 // Bounds on what one YAML document may cost to read. Aliases are counted at every use, so a
-// document that refers to one anchor many times pays for every copy.
+// document that refers to one anchor many times pays for every copy, in nodes and in the bytes of
+// the texts (scalars and keys) it repeats.
 struct YamlLimits {
     std::size_t max_depth { 64 };
     std::size_t max_nodes { 100'000 };
+    std::size_t max_text_bytes { 16 * 1024 * 1024 };
 };
 
 // Reads the first YAML document of `text` under the YAML 1.2 core schema into JSON: only

@@ -27,12 +27,15 @@ after(async () => {
   server?.close();
 });
 
+// Keeps every text that reaches the app's page from now on in window.__arrived.
+const recordArrivals = () => session.execute(`
+  window.__arrived = [];
+  const previous = window.__velkReceive;
+  window.__velkReceive = (text) => { window.__arrived.push(text); previous?.(text); };`);
+
 test('a loopback frame can neither see the handler nor get a call relayed', async () => {
-  // Record everything that reaches the app's page from now on.
+  await recordArrivals();
   await session.execute(`
-    window.__arrived = [];
-    const previous = window.__velkReceive;
-    window.__velkReceive = (text) => { window.__arrived.push(text); previous?.(text); };
     const frame = document.createElement('iframe');
     frame.src = arguments[0];
     document.body.append(frame);`, [frameUrl]);
@@ -61,4 +64,34 @@ test('a loopback frame can neither see the handler nor get a call relayed', asyn
   assert.equal((await call(session, { shell: 'window.isVisible', args: {} })).value, true);
   assert.equal((await call(session, { shell: 'window.isMinimized', args: {} })).value, false);
   assert.equal(await session.execute('return document.visibilityState'), 'visible');
+});
+
+test('a same-origin frame cannot pass off a made-up message event as the page', async () => {
+  await recordArrivals();
+  await session.execute(`
+    const frame = document.createElement('iframe');
+    frame.srcdoc = '<title>note html</title>';
+    frame.id = 'forger';
+    document.body.append(frame);`);
+  await waitFor(() => session.execute('return document.getElementById("forger").contentDocument?.title === "note html"'),
+    { what: 'the srcdoc frame to load' });
+  const frame = await session.execute('return document.getElementById("forger")');
+  await session.command('POST', '/frame', { id: frame });
+  try {
+    // Claims the app's window as its source and the app's origin: everything the relay checks, except
+    // that no real postMessage made it.
+    await session.execute(`
+      for (const message of [{ id: 11, shell: 'window.minimize', args: {} }, { id: 12, cmd: 'List_vault', args: {} }]) {
+        parent.dispatchEvent(new MessageEvent('message', {
+          data: { velk: 'call', text: JSON.stringify(message) }, origin: 'velk://app', source: parent,
+        }));
+      }`);
+  } finally {
+    await session.command('POST', '/frame/parent', {});
+  }
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+
+  assert.deepEqual(await session.execute('return window.__arrived'), []);
+  assert.equal((await call(session, { shell: 'window.isMinimized', args: {} })).value, false);
+  await session.execute('document.getElementById("forger").remove()');
 });

@@ -1,4 +1,4 @@
-#include "../vault/scope_support.hpp"
+#include "support/temp_folder.hpp"
 #include "lib/app_data.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "platform/spawn.hpp"
-#include "vault/scope_support.hpp"
+#include "support/temp_folder.hpp"
 
 #include <chrono>
 #include <csignal>

@@ -1,5 +1,5 @@
 #include "shell/crash_reports.hpp"
-#include "vault/scope_support.hpp"
+#include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -40,4 +40,11 @@ TEST_F(CrashReports, AFileThatIsNotAListIsReplacedByAListOfOne)
         ASSERT_TRUE(save_crash_report("boom"));
         EXPECT_EQ(read_text(file()), "[\n  \"boom\"\n]\n");
     }
+}
+
+TEST_F(CrashReports, AReportTheWriterRefusesFailsWithTheWritersWordsAndLeavesTheFile)
+{
+    ASSERT_TRUE(save_crash_report("first"));
+    EXPECT_EQ(save_crash_report("\xff"), std::unexpected(std::string("invalid UTF-8 byte at index 0: 0xFF")));
+    EXPECT_EQ(json::parse(read_text(file())), json::array({ "first" }));
 }

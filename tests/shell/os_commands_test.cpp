@@ -2,8 +2,8 @@
 #include "lib/dispatcher.hpp"
 #include "shell/os_command_bindings.hpp"
 #include "shell/os_commands.hpp"
+#include "support/temp_folder.hpp"
 #include "vault/grants.hpp"
-#include "vault/scope_support.hpp"
 
 #include <chrono>
 #include <fmt/format.h>

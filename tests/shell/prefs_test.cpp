@@ -2,7 +2,7 @@
 #include "lib/dispatcher.hpp"
 #include "shell/os_command_bindings.hpp"
 #include "shell/prefs.hpp"
-#include "vault/scope_support.hpp"
+#include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -135,4 +135,11 @@ TEST_F(Prefs, CommandsAnswerThroughTheDispatcher)
     bind_os_commands(dispatcher);
     EXPECT_EQ(dispatcher.invoke_and_wait("prefs_set", { { "value", { { "lastVault", "/v" } } } }), json(nullptr));
     EXPECT_EQ(dispatcher.invoke_and_wait("prefs_get", json::object()), json({ { "lastVault", "/v" } }));
+}
+
+TEST_F(Prefs, AValueTheWriterRefusesFailsWithTheWritersWordsAndLeavesTheFile)
+{
+    write_text(file(), "{\"a\": 1}\n");
+    EXPECT_EQ(prefs_set({ { "b", "\xff" } }), std::unexpected(std::string("invalid UTF-8 byte at index 0: 0xFF")));
+    EXPECT_EQ(read_text(file()), "{\"a\": 1}\n");
 }

@@ -22,6 +22,7 @@ TEST(StartOptions, FindsTheStartupFolder)
         { "value trimmed", nullptr, { "--vault", "  /sites/blog \n" }, "/sites/blog" },
         { "blank environment falls back", "   ", { "--vault", "/sites/blog" }, "/sites/blog" },
         { "environment wins", " /env/site ", { "--vault", "/sites/blog" }, "/env/site" },
+        { "environment that is not UTF-8 falls back", "/env/\xff", { "--vault", "/sites/blog" }, "/sites/blog" },
         { "first option decides, even empty", nullptr, { "--vault=", "--vault", "/sites/blog" }, std::nullopt },
         { "option as the last argument", nullptr, { "--new-window", "--vault" }, std::nullopt },
         { "look-alike options are not the option", nullptr, { "--vaults", "/x", "--vault", "/y" }, "/y" },

@@ -1,6 +1,6 @@
 #include "shell/terminals.hpp"
+#include "support/temp_folder.hpp"
 #include "vault/scope.hpp"
-#include "vault/scope_support.hpp"
 
 #include <chrono>
 #include <fmt/format.h>

@@ -1,9 +1,12 @@
 #include "shell/window_frame.hpp"
+#include "support/temp_folder.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 using velk::shell::Area;
 using velk::shell::Geometry;
@@ -90,8 +93,7 @@ TEST(WindowFrame, CapturesNormalFramesAndKeepsThemWhileMaximized)
 
 TEST(WindowFrame, SavesAndRestoresThroughTheFile)
 {
-    auto folder = std::filesystem::temp_directory_path() / ("velk-frame-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    velk::test::TempFolder folder;
     auto path = folder / "velk-window.json";
     std::ofstream(path) << "[10, 20, 1000, 700, true]";
 
@@ -105,7 +107,20 @@ TEST(WindowFrame, SavesAndRestoresThroughTheFile)
     velk::shell::WindowState second(path, true);
     EXPECT_EQ(second.saved(), (Geometry { 30, 40, 1100, 750, false }));
     EXPECT_FALSE(second.take_pending_maximize());
-    std::filesystem::remove_all(folder);
+}
+
+TEST(WindowFrame, APipeAtThePathIsNoFrameAndDoesNotHoldUpTheStart)
+{
+    velk::test::TempFolder folder;
+    auto path = folder / "velk-window.json";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto saved = std::async(std::launch::async, [&] { return velk::shell::WindowState(path, false).saved(); });
+    if (saved.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        // Opening the pipe for writing lets a reader stuck in its open go on.
+        std::ofstream(path) << "";
+        ADD_FAILURE() << "reading the saved frame waited on a pipe";
+    }
+    EXPECT_EQ(saved.get(), std::nullopt);
 }
 
 }

@@ -1,4 +1,5 @@
-#include "scope_support.hpp"
+#include "fifo_support.hpp"
+#include "support/temp_folder.hpp"
 #include "vault/atomic_write.hpp"
 #include "vault/path_key.hpp"
 #include "vault/scope.hpp"
@@ -224,4 +225,16 @@ TEST_F(AtomicWrite, BytesAsNumbersWriteTheSameFile)
     EXPECT_EQ(write_file_atomically(vault / "image.png", bytes), WriteOutcome::Written);
     EXPECT_EQ(read_text(vault / "image.png"), std::string("PNG\0\xFF", 5));
     EXPECT_EQ(write_file_atomically(vault / "image.png", bytes), WriteOutcome::Unchanged);
+}
+
+TEST_F(AtomicWrite, AFifoAtTheTargetIsReplacedWithoutWaitingForAWriter)
+{
+    ASSERT_EQ(::mkfifo((vault / "pipe.md").c_str(), 0644), 0);
+    std::expected<WriteOutcome, std::error_code> result;
+    ASSERT_TRUE(velk::test::ends_without_blocking_on(vault / "pipe.md", [&] {
+        result = write_file_atomically(vault / "pipe.md", "text");
+    })) << "the writer waited on the FIFO";
+    EXPECT_EQ(result, WriteOutcome::Written);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(vault / "pipe.md")));
+    EXPECT_EQ(read_text(vault / "pipe.md"), "text");
 }

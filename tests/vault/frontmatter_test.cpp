@@ -1,4 +1,4 @@
-#include "scope_support.hpp"
+#include "support/temp_folder.hpp"
 #include "vault/frontmatter.hpp"
 #include "vault/read_file_capped.hpp"
 #include "vault/yaml_to_json.hpp"
@@ -90,6 +90,44 @@ TEST(YamlToJson, SharesAliasesUpToTheNodeLimit)
     }
     EXPECT_FALSE(yaml_mapping_to_json(bomb));
     EXPECT_FALSE(yaml_mapping_to_json("a: &a [x, *a]\n")) << "an alias inside its own anchor";
+}
+
+TEST(YamlToJson, CountsTheTextEveryAliasRepeats)
+{
+    // Few nodes, but each alias repeats a long text: 400 copies of 64 KiB would be 25 MiB.
+    std::string const big = std::string(64 * 1024, 'x');
+    std::string bomb = "big: &big " + big + "\ncopies: [";
+    for (int i = 0; i < 400; ++i)
+        bomb += i ? ", *big" : "*big";
+    bomb += "]\n";
+    EXPECT_FALSE(yaml_mapping_to_json(bomb));
+    // The same through an anchored list of copies, and through keys.
+    std::string nested = "big: &big " + big + "\nten: &ten [*big, *big, *big, *big, *big, *big, *big, *big, *big, *big]\nall: [";
+    for (int i = 0; i < 40; ++i)
+        nested += i ? ", *ten" : "*ten";
+    EXPECT_FALSE(yaml_mapping_to_json(nested + "]\n"));
+
+    // A long text used a few times is fine.
+    auto const few = yaml_mapping_to_json("big: &big " + big + "\ncopies: [*big, *big, *big]\n");
+    ASSERT_TRUE(few);
+    EXPECT_EQ((*few)["copies"].size(), 3u);
+    EXPECT_EQ((*few)["copies"][2], big);
+}
+
+TEST(YamlToJson, ReadsValidTextAsUtf8WhateverItsFirstBytes)
+{
+    // Valid UTF-8 whose NUL bytes look like UTF-16 or UTF-32; read that way, "x\xD8\x80" would pair
+    // into a lone surrogate and the JSON would hold bytes that are not UTF-8.
+    for (auto const& text : { std::string("a\0:\0 \0x\xD8\x80\0\n", 12), std::string("\0a\0:\0 \xD8\x80x\0\n", 11),
+             std::string("k\0\0\0:\0\0\0 \0\0\0\xF0\x9F\x98\x80\n", 17) }) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        for (auto const& read : { yaml_to_json(text), std::optional(frontmatter_object(text)) }) {
+            if (read) {
+                EXPECT_NO_THROW((void)read->dump());
+            }
+        }
+    }
+    EXPECT_EQ(yaml_mapping_to_json("\xEF\xBB\xBFtitle: A\n"), json::parse(R"({"title": "A"})"));
 }
 
 TEST(YamlToJson, RefusesDeepNesting)

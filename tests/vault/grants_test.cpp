@@ -1,5 +1,6 @@
+#include "fifo_support.hpp"
 #include "lib/folder_grant_hook.hpp"
-#include "scope_support.hpp"
+#include "support/temp_folder.hpp"
 #include "vault/grants.hpp"
 
 #include <gtest/gtest.h>
@@ -144,4 +145,18 @@ TEST_F(Grants, WithoutAHomeNothingIsGrantedOrSaved)
     EXPECT_FALSE(is_granted("/x/Site"));
     EXPECT_EQ(grants_file_path(), std::nullopt);
     ::setenv("HOME", saved_home.c_str(), 1);
+}
+
+TEST_F(Grants, AGrantsFileThatIsNoRegularFileReadsAsEmptyWithoutWaiting)
+{
+    fs::create_directories(home.folder());
+    ASSERT_EQ(::mkfifo(grants_file().c_str(), 0600), 0);
+    std::vector<std::string> grants { "not read" };
+    ASSERT_TRUE(velk::test::ends_without_blocking_on(grants_file(), [&] { grants = read_grants(); }))
+        << "the grants reader waited on the FIFO";
+    EXPECT_TRUE(grants.empty());
+
+    fs::create_directories(temp / "Site");
+    ASSERT_TRUE(velk::test::ends_without_blocking_on(grants_file(), [&] { grant_folder(temp / "Site"); }));
+    EXPECT_EQ(read_grants(), (std::vector<std::string> { (temp / "Site").string() }));
 }

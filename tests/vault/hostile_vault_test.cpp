@@ -126,3 +126,51 @@ TEST_F(HostileVault, TheCommandLineToolLivesThroughIt)
     EXPECT_EQ(lines[1].size(), 4u);
     EXPECT_EQ(lines[2].size(), 3u);
 }
+
+namespace {
+
+std::size_t count_nodes(json const& nodes)
+{
+    std::size_t count = 0;
+    for (auto const& node : nodes)
+        count += 1 + (node.contains("children") ? count_nodes(node["children"]) : 0);
+    return count;
+}
+
+// Twelve folders, each holding a note and two links to the next: 2^12 paths lead to the last one
+// if every link is followed each time it is met.
+class LinkFanOut : public velk::test::OpenVault {
+protected:
+    static constexpr int levels = 12;
+
+    void SetUp() override
+    {
+        OpenVault::SetUp();
+        for (int level = 0; level < levels; ++level) {
+            auto const folder = vault / fmt::format("f{}", level);
+            write_text(folder / "note.md", "---\ntitle: Note\n---\n");
+            if (level + 1 < levels) {
+                fs::create_directory_symlink(vault / fmt::format("f{}", level + 1), folder / "left");
+                fs::create_directory_symlink(vault / fmt::format("f{}", level + 1), folder / "right");
+            }
+        }
+    }
+};
+
+}
+
+TEST_F(LinkFanOut, EveryWalkEntersAFolderThroughLinksOnce)
+{
+    auto const listed = list_vault(vault, true);
+    ASSERT_TRUE(listed) << listed.error();
+    // Each folder listed once where it is and at most once more through a link, with its note.
+    EXPECT_LE(count_nodes(json(*listed)), std::size_t(4 * levels));
+
+    auto const notes = scan_notes(vault);
+    ASSERT_TRUE(notes) << notes.error();
+    EXPECT_GE(notes->size(), std::size_t(levels));
+    EXPECT_LE(notes->size(), std::size_t(2 * levels));
+    auto const texts = read_notes(vault);
+    ASSERT_TRUE(texts) << texts.error();
+    EXPECT_EQ(texts->size(), notes->size());
+}

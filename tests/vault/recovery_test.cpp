@@ -1,6 +1,6 @@
 #include "lib/app_context.hpp"
 #include "lib/dispatcher.hpp"
-#include "scope_support.hpp"
+#include "support/temp_folder.hpp"
 #include "vault/recovery.hpp"
 #include "vault/site_file_commands.hpp"
 
@@ -119,4 +119,15 @@ TEST_F(Recovery, CommandsAnswerThroughTheDispatcher)
     EXPECT_EQ(dispatcher.invoke_and_wait("list_recovery_data", json::object()), json::array({ value }));
     EXPECT_EQ(dispatcher.invoke_and_wait("clear_recovery_data", { { "originalPath", "/v/a.md" } }), json(nullptr));
     EXPECT_EQ(dispatcher.invoke_and_wait("list_recovery_data", json::object()), json::array());
+}
+
+TEST_F(Recovery, ARecordTheWriterRefusesFailsWithTheWritersWordsAndKeepsTheEarlierOne)
+{
+    ASSERT_TRUE(save_recovery_data(record("/site/a.md", "2024-01-01T00:00:00.000Z")));
+    EXPECT_EQ(save_recovery_data(record("/site/a.md", "2024-01-02T00:00:00.000Z", "\xff")),
+        std::unexpected(std::string("invalid UTF-8 byte at index 0: 0xFF")));
+    auto records = list_recovery_data();
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 1u);
+    EXPECT_EQ(records->front()["content"], "text");
 }

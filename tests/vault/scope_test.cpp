@@ -1,4 +1,4 @@
-#include "scope_support.hpp"
+#include "support/temp_folder.hpp"
 #include "vault/grants.hpp"
 #include "vault/scope.hpp"
 

@@ -1,4 +1,4 @@
-#include "scope_support.hpp"
+#include "support/temp_folder.hpp"
 #include "vault/atomic_write.hpp"
 #include "vault/self_write_marks.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lib/folder_grant_hook.hpp"
-#include "scope_support.hpp"
+#include "support/temp_folder.hpp"
 #include "vault/grants.hpp"
 #include "vault/list_vault.hpp"
 #include "vault/scope.hpp"

@@ -1,10 +1,12 @@
 #include "lib/app_context.hpp"
 #include "lib/dispatcher.hpp"
-#include "scope_support.hpp"
+#include "support/temp_folder.hpp"
 #include "vault/scope.hpp"
 #include "vault/site_file_commands.hpp"
 #include "vault/velk_json.hpp"
+#include "vault/velk_json_text.hpp"
 
+#include <cerrno>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -250,4 +252,33 @@ TEST_F(VelkJsonFiles, CommandsAnswerThroughTheDispatcher)
     EXPECT_EQ(dispatcher.invoke_and_wait("write_velk_json", with_updates), json(true));
     EXPECT_EQ(dispatcher.invoke_and_wait("read_velk_json", args),
         json({ { "data", { { "kinds", { "post" } }, { "schemaVersion", 1 } } }, { "problem", nullptr } }));
+}
+
+TEST(VelkJsonReadProblem, NamesWhyAFileCouldNotBeRead)
+{
+    struct Row {
+        std::error_code error;
+        bool not_utf8;
+        char const* reason;
+    } const rows[] {
+        { std::make_error_code(std::errc::device_or_resource_busy), false, "another program has it open" },
+        { std::error_code(ETXTBSY, std::system_category()), false, "another program has it open" },
+        { std::make_error_code(std::errc::permission_denied), false, "Permission denied (os error 13)" },
+        { {}, true, "it is not UTF-8 text" },
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.reason);
+        EXPECT_EQ(velk_json_read_problem(".velk/types.json", row.error, row.not_utf8),
+            fmt::format(".velk/types.json could not be read ({}). Velk is using defaults and will not write to the file.",
+                row.reason));
+    }
+}
+
+TEST_F(VelkJsonFiles, AnUpdateTheWriterRefusesFailsWithTheWritersWordsAndLeavesTheFile)
+{
+    fs::create_directories(vault);
+    ASSERT_EQ(write({ { "a", 1 } }), true);
+    auto before = read_text(file);
+    EXPECT_EQ(write({ { "b", "\xff" } }), std::unexpected(std::string("invalid UTF-8 byte at index 0: 0xFF")));
+    EXPECT_EQ(read_text(file), before);
 }

@@ -1,4 +1,4 @@
-#include "scope_support.hpp"
+#include "support/temp_folder.hpp"
 #include "vault/scope.hpp"
 #include "vault/walk_guard.hpp"
 

@@ -10,6 +10,8 @@
 #include "watch_support.hpp"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fmt/format.h>
 #include <future>
 #include <gtest/gtest.h>
@@ -270,4 +272,41 @@ TEST_F(Watcher, AnEventReceiverMayUnwatchFromInsideTheEvent)
     ASSERT_EQ(unwatched.get_future().wait_for(6s), std::future_status::ready);
     velk::set_event_sink(nullptr);
     EXPECT_TRUE(watch(vault));
+}
+
+TEST_F(Watcher, AReceiverThatUnwatchesWhileAnotherFolderIsBeingWatchedDoesNotDeadlock)
+{
+    ASSERT_TRUE(watch(vault));
+    fs::create_directories(vault / "other");
+    std::promise<void> entered;
+    std::promise<void> go;
+    std::promise<void> unwatched;
+    std::atomic_bool once { false };
+    velk::set_event_sink([&](std::string_view, std::string const&) {
+        if (once.exchange(true))
+            return;
+        entered.set_value();
+        go.get_future().wait_for(6s);
+        (void)unwatch_vault();
+        unwatched.set_value();
+    });
+    write_text(vault / "x.md", "x");
+    ASSERT_EQ(entered.get_future().wait_for(6s), std::future_status::ready);
+    // Replacing the watch while its last event is still being received: the receiver's unwatch must not
+    // wait on the replacing call, nor the replacing call on the receiver.
+    std::promise<void> replaced;
+    std::thread replacing([&] {
+        (void)watch_vault((vault / "other").string());
+        replaced.set_value();
+    });
+    std::this_thread::sleep_for(300ms);
+    go.set_value();
+    bool done = unwatched.get_future().wait_for(6s) == std::future_status::ready
+        && replaced.get_future().wait_for(6s) == std::future_status::ready;
+    if (!done) {
+        std::fputs("deadlock: the replacing watch and the receiver's unwatch wait on each other\n", stderr);
+        std::_Exit(1);
+    }
+    replacing.join();
+    velk::set_event_sink(nullptr);
 }

@@ -19,3 +19,13 @@ add_executable(velk
   src/platform/gtk/main.cpp
   src/platform/gtk/main_thread.cpp)
 target_link_libraries(velk PRIVATE velk_core velk_assets PkgConfig::VELK_GTK)
+
+# The parts of the shell that need no display, tested on their own.
+if(VELK_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  add_executable(gtk_shell_tests tests/gtk/main_thread_test.cpp src/platform/gtk/main_thread.cpp)
+  target_include_directories(gtk_shell_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(gtk_shell_tests PRIVATE PkgConfig::GIO GTest::gtest_main)
+  gtest_discover_tests(gtk_shell_tests PROPERTIES LABELS core DISCOVERY_TIMEOUT 60)
+endif()

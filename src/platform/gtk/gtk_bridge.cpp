@@ -17,14 +17,16 @@ constexpr char const* handler_name = "velk";
 constexpr char const* world_name = "velk-bridge";
 
 // Runs in the isolated world, where the page's scripts cannot reach the handler or change what this
-// script captured. It forwards only what the app's own window posted, as text.
+// script captured. It forwards only what the app's own window posted, as text. A same-origin frame
+// (srcdoc, blob) could dispatch a made-up MessageEvent on this window claiming any source and origin;
+// only a real postMessage is trusted.
 constexpr char const* relay_source = R"js((() => {
   'use strict';
   const appOrigin = %s;
   if (window.location.origin !== appOrigin) return;
   const handler = window.webkit.messageHandlers.velk;
   window.addEventListener('message', (event) => {
-    if (event.source !== window || event.origin !== appOrigin) return;
+    if (!event.isTrusted || event.source !== window || event.origin !== appOrigin) return;
     const data = event.data;
     if (data === null || typeof data !== 'object' || data.velk !== 'call' || typeof data.text !== 'string') return;
     handler.postMessage(data.text);

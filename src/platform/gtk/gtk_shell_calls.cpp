@@ -116,22 +116,36 @@ void message_dialog(Request const& call)
     show_message(call.main().window, *title, *message, type, [reply = std::move(call.reply)] { reply(nullptr); });
 }
 
+// The title and starting place both file choosers take; nothing (the call already answered) when
+// either has the wrong type.
+struct ChooserStart {
+    std::string title;
+    std::string default_path;
+};
+
+std::optional<ChooserStart> read_chooser_start(Request const& call)
+{
+    auto title = call.read<std::string>("title", "");
+    if (!title)
+        return std::nullopt;
+    auto default_path = call.read<std::string>("defaultPath", "");
+    if (!default_path)
+        return std::nullopt;
+    return ChooserStart { std::move(*title), std::move(*default_path) };
+}
+
 void open_dialog(Request const& call)
 {
-    OpenOptions options;
     auto directory = call.read<bool>("directory", false);
     if (!directory)
         return;
     auto multiple = call.read<bool>("multiple", false);
     if (!multiple)
         return;
-    auto title = call.read<std::string>("title", "");
-    if (!title)
+    auto start = read_chooser_start(call);
+    if (!start)
         return;
-    auto default_path = call.read<std::string>("defaultPath", "");
-    if (!default_path)
-        return;
-    options = { *directory, *multiple, *title, *default_path };
+    OpenOptions options { *directory, *multiple, std::move(start->title), std::move(start->default_path) };
     choose_to_open(call.main().window, options, [options, reply = std::move(call.reply)](std::vector<std::string> paths) {
         // A folder the user picked becomes readable to the core before the page hears of it.
         if (options.directory)
@@ -148,13 +162,10 @@ void open_dialog(Request const& call)
 
 void save_dialog(Request const& call)
 {
-    auto title = call.read<std::string>("title", "");
-    if (!title)
+    auto start = read_chooser_start(call);
+    if (!start)
         return;
-    auto default_path = call.read<std::string>("defaultPath", "");
-    if (!default_path)
-        return;
-    choose_to_save(call.main().window, *title, *default_path, [reply = std::move(call.reply)](std::optional<std::string> path) {
+    choose_to_save(call.main().window, start->title, start->default_path, [reply = std::move(call.reply)](std::optional<std::string> path) {
         reply(path ? Json(*path) : Json(nullptr));
     });
 }

@@ -10,5 +10,5 @@ std::span<EmbeddedAsset const> embedded_assets();
 int main(int argc, char** argv)
 {
     velk::gtk::GtkShell shell;
-    return velk::run(argc, argv, shell, velk::embedded_assets());
+    velk::run(argc, argv, shell, velk::embedded_assets());
 }

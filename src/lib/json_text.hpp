@@ -1,0 +1,35 @@
+#pragma once
+
+#include <exception>
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+// The JSON reader's and writer's own words, and the one form in which Velk writes its JSON files.
+namespace velk {
+
+// An exception's message without nlohmann's "[json.exception.parse_error.101] " prefix, so a sentence
+// for the user reads as the reader's or writer's description alone.
+inline std::string json_error_text(std::exception const& error)
+{
+    std::string_view text = error.what();
+    if (text.starts_with("[json.exception.")) {
+        if (auto close = text.find("] "); close != std::string_view::npos)
+            text.remove_prefix(close + 2);
+    }
+    return std::string(text);
+}
+
+// `value` pretty-printed with two-space indentation (object members in ascending key order) and one final
+// line feed. Fails with the writer's words when the value holds text that is not UTF-8.
+inline std::expected<std::string, std::string> pretty_json_file_text(nlohmann::json const& value)
+{
+    try {
+        return value.dump(2) + "\n";
+    } catch (nlohmann::json::exception const& error) {
+        return std::unexpected(json_error_text(error));
+    }
+}
+
+}
