@@ -28,7 +28,7 @@ std::optional<fs::path> home_folder()
 
 std::optional<fs::path> data_home()
 {
-    // The base directory specification ignores relative values.
+    // XDG base directories must be absolute; a relative value is ignored.
     if (auto const* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         return fs::path(xdg);
     if (auto home = home_folder())

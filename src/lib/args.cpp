@@ -75,22 +75,22 @@ std::string check_type(ArgType type, nlohmann::json const& value)
 
 }
 
-std::expected<Args, std::string> decode_args(CommandSpec const& spec, nlohmann::json const& args)
+std::expected<Args, std::string> decode_args(CommandSpec const& command, nlohmann::json const& args)
 {
     static nlohmann::json const empty_object = nlohmann::json::object();
     // A call without arguments may arrive as null; anything else that is not an object has no keys.
     auto const& object = args.is_object() ? args : empty_object;
-    for (auto const& arg : spec.args) {
+    for (auto const& arg : command.args) {
         auto it = object.find(arg.key);
         bool absent = it == object.end() || (it->is_null() && arg.type != ArgType::Json);
         if (absent) {
             if (arg.optional)
                 continue;
-            auto reason = fmt::format("command {} missing required key {}", spec.name, arg.key);
-            return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", arg.key, spec.name, reason));
+            auto reason = fmt::format("command {} missing required key {}", command.name, arg.key);
+            return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", arg.key, command.name, reason));
         }
         if (auto reason = check_type(arg.type, *it); !reason.empty())
-            return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", arg.key, spec.name, reason));
+            return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", arg.key, command.name, reason));
     }
     return Args { object };
 }

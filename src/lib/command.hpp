@@ -43,7 +43,7 @@ CommandResult to_command_result(std::expected<T, std::string> result)
         return nlohmann::json(std::move(result).value());
 }
 
-// Arguments already checked against the command's specs: the getters cannot meet a wrong type.
+// Arguments already checked against the command's argument rules: the getters cannot meet a wrong type.
 // An optional key that is absent or null reads as std::nullopt.
 class Args {
 public:
@@ -86,8 +86,8 @@ struct CommandSpec {
 std::span<CommandSpec const> command_table();
 CommandSpec const* find_command(std::string_view name);
 
-// Checks `args` against the command's specs in table order. The error is the full
+// Checks `args` against the command's argument rules in table order. The error is the full
 // "invalid args `{}` for command `{}`: {}" message; unknown extra keys are ignored.
-std::expected<Args, std::string> decode_args(CommandSpec const& spec, nlohmann::json const& args);
+std::expected<Args, std::string> decode_args(CommandSpec const& command, nlohmann::json const& args);
 
 }

@@ -22,37 +22,37 @@ void Dispatcher::bind(std::string_view name, CommandHandler handler)
     m_handlers.insert_or_assign(std::string(name), std::move(handler));
 }
 
-CommandResult Dispatcher::run(CommandSpec const& spec, nlohmann::json const& json_args)
+CommandResult Dispatcher::run(CommandSpec const& command, nlohmann::json const& json_args)
 {
-    auto args = decode_args(spec, json_args);
+    auto args = decode_args(command, json_args);
     if (!args)
         return std::unexpected(args.error());
-    auto handler = m_handlers.find(spec.name);
+    auto handler = m_handlers.find(command.name);
     if (handler == m_handlers.end())
-        return std::unexpected(fmt::format("The command {} is not available in this version of Velk.", spec.name));
+        return std::unexpected(fmt::format("The command {} is not available in this version of Velk.", command.name));
     // No exception crosses the command boundary: one that escapes a command becomes its message.
     try {
-        return handler->second(Call { spec.name, *args, m_app });
+        return handler->second(Call { command.name, *args, m_app });
     } catch (std::exception const& error) {
-        return std::unexpected(fmt::format("Velk ran into a problem in {}: {}", spec.name, error.what()));
+        return std::unexpected(fmt::format("Velk ran into a problem in {}: {}", command.name, error.what()));
     } catch (...) {
-        return std::unexpected(fmt::format("Velk ran into an unknown problem in {}.", spec.name));
+        return std::unexpected(fmt::format("Velk ran into an unknown problem in {}.", command.name));
     }
 }
 
 void Dispatcher::app_invoke_handler(std::string name, nlohmann::json args, ReplyFn reply)
 {
-    auto const* spec = find_command(name);
-    if (!spec) {
+    auto const* command = find_command(name);
+    if (!command) {
         reply(std::unexpected(fmt::format("Command {} not found", name)));
         return;
     }
-    if (spec->kind == CommandKind::Sync) {
-        reply(run(*spec, args));
+    if (command->kind == CommandKind::Sync) {
+        reply(run(*command, args));
         return;
     }
-    auto job = [this, spec, args = std::move(args), reply = std::move(reply)] { reply(run(*spec, args)); };
-    (spec->kind == CommandKind::Blocking ? m_blocking : m_async).post(std::move(job));
+    auto job = [this, command, args = std::move(args), reply = std::move(reply)] { reply(run(*command, args)); };
+    (command->kind == CommandKind::Blocking ? m_blocking : m_async).post(std::move(job));
 }
 
 CommandResult Dispatcher::invoke_and_wait(std::string name, nlohmann::json args)

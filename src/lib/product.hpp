@@ -15,7 +15,7 @@ inline constexpr std::string_view product_website = "https://velk.dev";
 inline constexpr std::string_view app_origin = "velk://app";
 inline constexpr std::string_view app_start_url = "velk://app/index.html";
 
-struct WindowSpec {
+struct WindowLayout {
     int width { 1360 };
     int height { 860 };
     int min_width { 760 };

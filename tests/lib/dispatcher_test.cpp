@@ -40,13 +40,13 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind)
 {
     std::set<std::string_view> names;
     int sync = 0, async = 0, blocking = 0;
-    for (auto const& spec : velk::command_table()) {
-        EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
-        EXPECT_GE(spec.name.size(), 8u) << spec.name;
-        EXPECT_LE(spec.name.size(), 24u) << spec.name;
-        sync += spec.kind == velk::CommandKind::Sync;
-        async += spec.kind == velk::CommandKind::Async;
-        blocking += spec.kind == velk::CommandKind::Blocking;
+    for (auto const& command : velk::command_table()) {
+        EXPECT_TRUE(names.insert(command.name).second) << command.name;
+        EXPECT_GE(command.name.size(), 8u) << command.name;
+        EXPECT_LE(command.name.size(), 24u) << command.name;
+        sync += command.kind == velk::CommandKind::Sync;
+        async += command.kind == velk::CommandKind::Async;
+        blocking += command.kind == velk::CommandKind::Blocking;
     }
     EXPECT_EQ(names.size(), 82u);
     EXPECT_EQ(sync, 27);
@@ -56,9 +56,9 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind)
                   "theme_prepare", "theme_run" }),
         [] {
             std::set<std::string_view> pool;
-            for (auto const& spec : velk::command_table())
-                if (spec.kind == velk::CommandKind::Blocking)
-                    pool.insert(spec.name);
+            for (auto const& command : velk::command_table())
+                if (command.kind == velk::CommandKind::Blocking)
+                    pool.insert(command.name);
             return pool;
         }());
 }
@@ -66,21 +66,21 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind)
 TEST_F(DispatcherTest, RoutesEveryCommandName)
 {
     velk::bind_all_commands(dispatcher);
-    for (auto const& spec : velk::command_table()) {
-        SCOPED_TRACE(std::string(spec.name));
+    for (auto const& command : velk::command_table()) {
+        SCOPED_TRACE(std::string(command.name));
         // Where the command takes arguments, send one of the wrong type: the answer then proves the call
         // reached the command's own argument rules without running anything.
         json args = json::object();
-        if (!spec.args.empty())
-            args[std::string(spec.args.front().key)] = wrong_value(spec.args.front().type);
-        auto result = dispatcher.invoke_and_wait(std::string(spec.name), args);
-        if (!spec.args.empty() && spec.args.front().type != velk::ArgType::Json) {
+        if (!command.args.empty())
+            args[std::string(command.args.front().key)] = wrong_value(command.args.front().type);
+        auto result = dispatcher.invoke_and_wait(std::string(command.name), args);
+        if (!command.args.empty() && command.args.front().type != velk::ArgType::Json) {
             ASSERT_FALSE(result.has_value());
-            EXPECT_TRUE(result.error().starts_with(fmt::format("invalid args `{}` for command `{}`: ", spec.args.front().key, spec.name)))
+            EXPECT_TRUE(result.error().starts_with(fmt::format("invalid args `{}` for command `{}`: ", command.args.front().key, command.name)))
                 << result.error();
         }
         if (!result) {
-            EXPECT_NE(result.error(), fmt::format("Command {} not found", spec.name));
+            EXPECT_NE(result.error(), fmt::format("Command {} not found", command.name));
         }
     }
 }

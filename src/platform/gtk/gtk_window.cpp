@@ -56,7 +56,7 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data)
 
 MainWindow* create_main_window(MainWindowOptions const& options)
 {
-    WindowSpec const spec;
+    WindowLayout const layout;
     // Lives until the process ends: signal handlers and the bridge hold it.
     auto* main = new MainWindow;
 
@@ -70,13 +70,13 @@ MainWindow* create_main_window(MainWindowOptions const& options)
 
     main->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_widget_set_name(GTK_WIDGET(main->window), "velk-main");
-    gtk_window_set_title(main->window, std::string(spec.title).c_str());
-    gtk_window_set_default_size(main->window, spec.width, spec.height);
+    gtk_window_set_title(main->window, std::string(layout.title).c_str());
+    gtk_window_set_default_size(main->window, layout.width, layout.height);
     GdkGeometry hints {};
-    hints.min_width = spec.min_width;
-    hints.min_height = spec.min_height;
+    hints.min_width = layout.min_width;
+    hints.min_height = layout.min_height;
     gtk_window_set_geometry_hints(main->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-    set_background(*main, spec.background);
+    set_background(*main, layout.background);
 
     gtk_container_add(GTK_CONTAINER(main->window), GTK_WIDGET(main->view));
     gtk_widget_show(GTK_WIDGET(main->view));
