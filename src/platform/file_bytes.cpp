@@ -1,6 +1,7 @@
 #include "platform/file_bytes.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@ std::error_code last_error()
 
 }
 
-std::expected<std::string, std::error_code> read_file_bytes(std::filesystem::path const& path)
+std::expected<std::string, std::error_code> read_file_bytes(std::filesystem::path const& path, std::size_t max_bytes)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -32,6 +33,9 @@ std::expected<std::string, std::error_code> read_file_bytes(std::filesystem::pat
         return std::unexpected(std::make_error_code(std::errc::is_a_directory));
     if (!S_ISREG(info.st_mode))
         return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    auto const too_large = std::make_error_code(std::errc::file_too_large);
+    if (static_cast<std::uint64_t>(info.st_size) > max_bytes)
+        return std::unexpected(too_large);
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[64 * 1024];
@@ -44,6 +48,9 @@ std::expected<std::string, std::error_code> read_file_bytes(std::filesystem::pat
         if (got == 0)
             return bytes;
         bytes.append(buffer, static_cast<std::size_t>(got));
+        // The file may grow while it is read.
+        if (bytes.size() > max_bytes)
+            return std::unexpected(too_large);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -9,7 +10,8 @@ namespace velk::platform {
 
 // The whole content of a regular file, as bytes. Fails with the system's error: ENOENT for a missing
 // file, EISDIR for a folder, EINVAL for anything else that is not a regular file (a FIFO never blocks
-// the read, since it is opened non-blocking and refused).
-std::expected<std::string, std::error_code> read_file_bytes(std::filesystem::path const& path);
+// the read, since it is opened non-blocking and refused), EFBIG for a file longer than `max_bytes`.
+std::expected<std::string, std::error_code> read_file_bytes(
+    std::filesystem::path const& path, std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
 }

@@ -2,16 +2,13 @@
 
 #include "lib/app_data.hpp"
 #include "lib/folder_grant_hook.hpp"
+#include "platform/file_bytes.hpp"
 #include "vault/atomic_write.hpp"
 #include "vault/path_key.hpp"
-#include "vault/read_file_capped.hpp"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace velk::vault {
 
@@ -28,25 +25,11 @@ constexpr std::size_t max_grants_file_bytes = 16 * 1024 * 1024;
 // guards no data: the list lives only in the file.
 std::mutex grants_mutex;
 
-// The file's text; nothing when it is not a regular file or cannot be read. Opened close-on-exec and
-// without blocking, so neither a child process nor a FIFO in its place can hold it.
-std::optional<std::string> read_regular_file(fs::path const& file)
-{
-    int const fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
-    std::string text;
-    bool const ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && read_up_to(fd, text, max_grants_file_bytes);
-    ::close(fd);
-    if (!ok)
-        return std::nullopt;
-    return text;
-}
-
 std::vector<std::string> read_grants_file(fs::path const& file)
 {
-    auto const text = read_regular_file(file);
+    // Opened close-on-exec and without blocking, so neither a child process nor a FIFO in its place can
+    // hold it; anything but a regular file of sensible size reads as no grants.
+    auto const text = platform::read_file_bytes(file, max_grants_file_bytes);
     if (!text)
         return {};
     constexpr std::string_view bom = "\xEF\xBB\xBF";

@@ -6,17 +6,11 @@
 
 using velk::test::read_text;
 using velk::test::TempFolder;
+using velk::test::mode_of;
 using velk::test::write_text;
 namespace fs = std::filesystem;
 
 namespace {
-
-mode_t mode_of(fs::path const& path)
-{
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 07777;
-}
 
 // Sets an environment variable for one scope, restoring the old value afterwards.
 class EnvVar {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 using namespace velk::shell;
+using velk::test::mode_of;
 using velk::test::read_text;
 using velk::test::write_text;
 namespace fs = std::filesystem;
@@ -32,13 +33,6 @@ protected:
 
     velk::test::AppDataHome home;
 };
-
-mode_t mode_of(fs::path const& path)
-{
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 0777;
-}
 
 }
 

@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <sys/stat.h>
 
 // Test helpers shared by every test program:
 //   TempFolder   a fresh real folder for one test, removed afterwards (read-only entries included);
 //   AppDataHome  XDG_DATA_HOME pointed at a fresh TempFolder for the test's lifetime;
-//   write_text / read_text  whole-file helpers (write_text creates missing parent folders).
+//   write_text / read_text  whole-file helpers (write_text creates missing parent folders);
+//   stat_of / mode_of  an entry's own status and permission bits.
 namespace velk::test {
 
 class TempFolder {
@@ -90,6 +92,20 @@ inline std::string read_text(std::filesystem::path const& file)
 {
     std::ifstream in(file, std::ios::binary);
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// The entry's own status; a link is not followed. All zero when there is nothing there.
+inline struct stat stat_of(std::filesystem::path const& path)
+{
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info;
+}
+
+// The entry's permission bits, setuid, setgid and sticky included.
+inline mode_t mode_of(std::filesystem::path const& path)
+{
+    return stat_of(path).st_mode & 07777;
 }
 
 }

@@ -11,6 +11,7 @@
 using namespace velk::vault;
 using velk::test::read_text;
 using velk::test::TempFolder;
+using velk::test::stat_of;
 using velk::test::write_text;
 namespace fs = std::filesystem;
 
@@ -36,13 +37,6 @@ protected:
     TempFolder temp;
     fs::path vault = temp / "vault";
 };
-
-struct stat stat_of(fs::path const& path)
-{
-    struct stat info {};
-    ::lstat(path.c_str(), &info);
-    return info;
-}
 
 mode_t current_umask()
 {

@@ -10,6 +10,7 @@
 using namespace velk::vault;
 using velk::test::read_text;
 using velk::test::TempFolder;
+using velk::test::stat_of;
 using velk::test::write_text;
 namespace fs = std::filesystem;
 
@@ -22,13 +23,6 @@ protected:
     velk::test::AppDataHome home;
     TempFolder temp;
 };
-
-struct stat stat_of(fs::path const& path)
-{
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info;
-}
 
 }
 

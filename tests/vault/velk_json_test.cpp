@@ -15,6 +15,7 @@
 using namespace velk::vault;
 using velk::test::read_text;
 using velk::test::TempFolder;
+using velk::test::stat_of;
 using velk::test::write_text;
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -43,13 +44,6 @@ protected:
     fs::path vault = temp.path() / "site";
     fs::path file = vault / ".velk/config.json";
 };
-
-struct stat stat_of(fs::path const& path)
-{
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info;
-}
 
 }
 
