@@ -64,3 +64,16 @@ describe('settings store', () => {
     expect(store.seoThresholds).toEqual({ title: [50, 70], description: [120, 160], density: [1, 3] });
   });
 });
+
+describe('settings changes', () => {
+  it('update lays the patch over a new object and saves only the settings key', async () => {
+    const { store, prefsSet, apply } = setup({});
+    const before = store.values;
+    await store.update({ fontSize: 18 });
+    expect(store.values).not.toBe(before);
+    expect(before.fontSize).toBe(15.5);
+    expect(store.values.fontSize).toBe(18);
+    expect(Object.keys(prefsSet.mock.calls[0][0] as object)).toEqual(['settings']);
+    expect(apply).toHaveBeenCalledWith(store.values);
+  });
+});

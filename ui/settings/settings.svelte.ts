@@ -10,9 +10,10 @@ const KEPT_ON_RESET = ['hasOnboarded', 'textSnippets', 'unsplashProxy', 'unsplas
 /** An ordered pair of thresholds. */
 export type Range = [min: number, max: number];
 
-/** The settings store: `values` is the one settings object every screen reads and edits in place. */
+/** The settings store: `values` is the one settings object every screen reads; a change replaces it whole
+ * through `update`. */
 export class SettingsStore {
-  values = $state<Settings>(defaultSettings());
+  values = $state.raw<Settings>(defaultSettings());
   #prefs: Prefs;
   #storage: () => Storage | null;
   #apply: (settings: Settings) => void;
@@ -36,13 +37,21 @@ export class SettingsStore {
     }
     const parsed = stored === undefined ? null : parseStoredSettings(stored);
     if (!parsed) return;
-    const migrated = applyStoredSettings(this.values, parsed);
+    const next = { ...this.values };
+    const migrated = applyStoredSettings(next, parsed);
+    this.values = next;
     if (migrated && this.#prefs.prefsLoaded()) void this.save();
   }
 
   /** A plain copy of the settings, as stored. */
   snapshot(): Settings {
-    return $state.snapshot(this.values) as Settings;
+    return structuredClone(this.values);
+  }
+
+  /** Changes settings: a new object with `patch` laid over the current one, then saved. */
+  update(patch: Partial<Settings>): Promise<void> {
+    this.values = { ...this.values, ...patch };
+    return this.save();
   }
 
   /** Writes the settings to local storage and to the preferences file at once, then applies the appearance. */
@@ -62,7 +71,7 @@ export class SettingsStore {
   reset(): Promise<void> {
     const fresh = defaultSettings() as Record<string, unknown>;
     for (const key of KEPT_ON_RESET) fresh[key] = this.values[key];
-    Object.assign(this.values, fresh);
+    this.values = fresh as Settings;
     return this.save();
   }
 
@@ -85,9 +94,6 @@ export class SettingsStore {
 
 /** The app's settings store. */
 export const settingsStore = new SettingsStore(appPrefs, browserStorage, (s) => applyAppearance(s));
-
-/** The app's settings object; screens edit it in place and then call `saveSettings`. */
-export const settings: Settings = settingsStore.values;
 
 /** Loads the stored settings into the settings object. */
 export const loadSettings = (): void => settingsStore.load();

@@ -1,7 +1,10 @@
 // Records the workspace store holds.
 
-/** What an open tab shows. */
-export type TabKind = 'note' | 'image' | 'pdf' | 'media' | 'text' | 'other' | (string & {});
+/** What an open tab shows: an editable text kind, or a file shown by the viewer. */
+export type TabKind = 'markdown' | 'text' | BinaryKind;
+
+/** Kinds the viewer shows from the file's bytes rather than the editor. */
+export type BinaryKind = 'image' | 'audio' | 'video' | 'pdf' | 'other';
 
 /** One open tab; `missing` when its file vanished on disk, `saveFailed` when its last save failed. */
 export interface Tab {
@@ -27,18 +30,29 @@ export interface Conflict {
   theirs: string;
 }
 
-/** A data collection of the site. */
-export interface DataCollection {
-  name: string;
-  loader: string;
-  enabled: boolean;
+/** Why a recovery copy was kept. */
+export type RecoveryReason = 'backup' | 'crashed' | 'save-failed';
+
+/** A recovery copy of unsaved text, as the core keeps it. */
+export interface RecoveryRecord {
+  timestamp: string;
+  originalPath: string;
+  vault: string;
+  content: string;
+  fileName: string;
+  reason: RecoveryReason | (string & {});
 }
 
-/** A section (sub-folder) of a content type on the dashboard. */
-export interface DashSection {
-  typeId: string;
-  path: string;
-}
+/** How the editor shows the active entry. */
+export type EditorMode = 'live' | 'source' | 'reading';
+
+/** The tabs of the right panel. */
+export type RightTab = 'outline' | 'links' | 'tags' | 'translations' | 'seo' | 'preview';
 
 /** The longest the back and forward histories grow. */
 export const NAV_LIMIT = 50;
+
+/** Whether a tab of this kind is shown by the file viewer rather than the editor. */
+export function isBinaryKind(kind: TabKind): kind is BinaryKind {
+  return kind !== 'markdown' && kind !== 'text';
+}

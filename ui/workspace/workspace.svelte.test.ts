@@ -40,7 +40,7 @@ describe('workspace store', () => {
   ])('noteMeta with case folding %s finds %s: %s', (fold, path, found) => {
     setPathCaseFolding(fold);
     const ws = new Workspace();
-    ws.notesIndex = [meta('/v/blog/A.md')];
+    ws.vault.notesIndex = [meta('/v/blog/A.md')];
     expect(ws.noteMeta(path) !== undefined).toBe(found);
   });
 
@@ -52,22 +52,22 @@ describe('workspace store', () => {
     ['/v/a/b.md', { title: 3 }, undefined, 'b'],
   ])('displayTitle of %s', (path, frontmatter, fallback, title) => {
     const ws = new Workspace();
-    ws.notesIndex = [meta(path, frontmatter)];
+    ws.vault.notesIndex = [meta(path, frontmatter)];
     expect(ws.displayTitle(path, fallback)).toBe(title);
   });
 
   it('lets the content type title rule decide first', () => {
     const ws = new Workspace({ typeTitle: (m) => `Typed ${m.frontmatter.name}` });
-    ws.notesIndex = [meta('/v/a.md', { title: 'T', name: 'n' })];
+    ws.vault.notesIndex = [meta('/v/a.md', { title: 'T', name: 'n' })];
     expect(ws.displayTitle('/v/a.md')).toBe('Typed n');
   });
 
   it('finds tabs exactly, then by separators, and keeps letter case apart on Linux', () => {
     const ws = new Workspace();
-    ws.tabs = [{ path: '/v/Note.md', name: 'Note', dirty: false, kind: 'note' }, { path: '/v/note.md', name: 'note', dirty: false, kind: 'note' }];
+    ws.tabs.list = [{ path: '/v/Note.md', name: 'Note', dirty: false, kind: 'markdown' }, { path: '/v/note.md', name: 'note', dirty: false, kind: 'markdown' }];
     expect(ws.findTab('/v/note.md')?.name).toBe('note');
     expect(ws.findTab('\\v\\Note.md')?.name).toBe('Note');
-    ws.tabs = [ws.tabs[0]];
+    ws.tabs.list = [ws.tabs.list[0]];
     expect(ws.findTab('/v/note.md')).toBeUndefined();
   });
 
@@ -79,7 +79,7 @@ describe('workspace store', () => {
     ['/SITE/src/content/a.md', '/SITE/src/content/a.md'],
   ])('vaultRelative(%s) is %s', (path, relative) => {
     const ws = new Workspace();
-    ws.contentRoot = '/site/src/content';
+    ws.vault.contentRoot = '/site/src/content';
     expect(ws.vaultRelative(path)).toBe(relative);
   });
 });

@@ -1,9 +1,9 @@
-// The workspace store: the one reactive state of the open vault and the screen around it. It holds no file
-// content and no settings; the workspace actions and the application layout write its fields.
-import type { JsonObject, Node, NoteMeta } from '../shell/records';
+// The workspace store: the one reactive state of the open vault and the screen around it, built from small
+// typed parts. It holds no file content and no settings; the workspace actions and the application layout
+// write its fields. Lists that are only ever replaced whole are raw state.
+import type { Node, NoteMeta } from '../shell/records';
 import { pathCaseFolding, pathKey, relativeTo, slashPath } from '../shell/paths';
-import type { CollectionSchema } from '../frontmatter/schema-types';
-import type { Conflict, DashSection, DataCollection, NavEntry, Tab } from './types';
+import type { Conflict, EditorMode, NavEntry, RecoveryRecord, RightTab, Tab } from './types';
 
 /** What the store needs from modules built on top of it. */
 export interface WorkspaceHooks {
@@ -15,99 +15,66 @@ export interface WorkspaceHooks {
 
 const NOTE_EXTENSION = /\.(md|mdx|markdown)$/i;
 
-/** The workspace store. */
-export class Workspace {
-  // Vault and files
+/** The open vault and its files. */
+export class VaultState {
   contentRoot = $state<string | null>(null);
   vaultName = $state('');
-  tree = $state<Node[]>([]);
-  notesIndex = $state<NoteMeta[]>([]);
+  tree = $state.raw<Node[]>([]);
+  notesIndex = $state.raw<NoteMeta[]>([]);
   vaultEpoch = $state(0);
   vaultLoading = $state(false);
-  hiddenPaths = $state<string[]>([]);
-  shownPaths = $state<string[]>([]);
+  hiddenPaths = $state.raw<string[]>([]);
+  shownPaths = $state.raw<string[]>([]);
   focusFolder = $state<string | null>(null);
   revealPath = $state<string | null>(null);
   revealNonce = $state(0);
+}
 
-  // Tabs and navigation
-  tabs = $state<Tab[]>([]);
+/** Open tabs and the navigation history. */
+export class TabsState {
+  /** Tabs are changed in place (their `dirty` mark follows every edit), so the list is deep state. */
+  list = $state<Tab[]>([]);
   active = $state<string | null>(null);
-  navBack = $state<NavEntry[]>([]);
-  navFwd = $state<NavEntry[]>([]);
+  navBack = $state.raw<NavEntry[]>([]);
+  navFwd = $state.raw<NavEntry[]>([]);
+}
 
-  // Editor
-  editorMode = $state<'live' | 'source' | 'reading'>('live');
+/** What the editor shows and what waits for the user's decision. */
+export class EditorState {
+  editorMode = $state<EditorMode>('live');
   sourceMode = $state(false);
   words = $state(0);
   linkSelText = $state('');
-  zen = $state(false);
-  fullscreen = $state(false);
-  status = $state('');
-  recovery = $state<JsonObject[]>([]);
-  conflicts = $state<Conflict[]>([]);
+  recovery = $state.raw<RecoveryRecord[]>([]);
+  conflicts = $state.raw<Conflict[]>([]);
+}
 
-  // Site project
-  project = $state<JsonObject | null>(null);
-  siteConfigs = $state<JsonObject | null>(null);
-  learnedModel = $state(false);
-  contentTypes = $state<JsonObject[]>([]);
-  defaultTypeId = $state<string | null>(null);
-  dataCollections = $state<DataCollection[]>([]);
-  typesRegistry = $state<Record<string, unknown>>({});
-  components = $state<JsonObject[]>([]);
-  hasMdx = $state(false);
-  themeFamily = $state('unknown');
-  starlightSidebar = $state<unknown>(null);
-  siteDialect = $state<unknown>(null);
-  siteDialectDetected = $state<unknown>(null);
-  schemasSynced = $state(false);
-  schemasStale = $state(false);
-  linkFormDetected = $state<'url' | 'vault' | 'relative' | null>(null);
-  linkFormSetting = $state<'url' | 'vault' | 'relative' | null>(null);
-  siteSetting = $state<unknown>(null);
-  buildFormatSetting = $state<unknown>(null);
-  redirectsSetting = $state<unknown>(null);
-  titleTemplateSetting = $state<unknown>(null);
-  mermaidRendererSetting = $state<unknown>(null);
-  themeSetting = $state<unknown>(null);
-  seoAudit = $state<unknown>(null);
-  collectionSchemas = $state.raw<Record<string, CollectionSchema>>({});
-
-  // Dev server
-  devStatus = $state<'off' | 'starting' | 'running' | 'failed'>('off');
-  devUrl = $state('http://localhost:4321');
-  devError = $state('');
-  devProgress = $state('');
-
-  // Views, panels and dialogs
+/** Views, panels and dialogs the layout opens. */
+export class PanelsState {
   view = $state<'editor' | 'dashboard'>('editor');
   sidebarOpen = $state(true);
   rightOpen = $state(false);
-  rightTab = $state<'outline' | 'links' | 'tags' | 'translations' | 'seo' | 'preview'>('outline');
-  seoOpen = $state(false);
-  dashTypeId = $state('');
-  dashSection = $state<DashSection>({ typeId: '', path: '' });
-  dashTagFilter = $state<string[]>([]);
+  rightTab = $state<RightTab>('outline');
+  zen = $state(false);
+  fullscreen = $state(false);
   paletteOpen = $state(false);
   cmdPaletteOpen = $state(false);
   searchOpen = $state(false);
   replaceOpen = $state(false);
   replaceQuery = $state('');
-  newNoteOpen = $state(false);
-  newNoteTypeId = $state<string | null>(null);
-  newNoteSection = $state<string | null>(null);
-  publishOpen = $state(false);
-  publishPull = $state(false);
-  linkPickerOpen = $state(false);
-  insertImageOpen = $state(false);
-  insertImageDest = $state('body');
-  componentBuilderOpen = $state(false);
-  componentEdit = $state<unknown>(null);
-  tagManagerOpen = $state(false);
   settingsOpen = $state(false);
   settingsGroup = $state<string | null>(null);
   settingsSection = $state<string | null>(null);
+}
+
+/** The workspace store. */
+export class Workspace {
+  readonly vault = new VaultState();
+  readonly tabs = new TabsState();
+  readonly editor = new EditorState();
+  readonly panels = new PanelsState();
+  /** The one-line status message of the status bar. */
+  status = $state('');
 
   #hooks: WorkspaceHooks;
 
@@ -115,11 +82,16 @@ export class Workspace {
     this.#hooks = hooks;
   }
 
+  /** Lets a module built on top of the store fill in a hook after the store exists. */
+  setHooks(hooks: WorkspaceHooks): void {
+    this.#hooks = { ...this.#hooks, ...hooks };
+  }
+
   /** The index entry of the note at `path`, comparing path keys ("\" or "/"; letter case only where the
    * platform folds it). */
   noteMeta(path: string): NoteMeta | undefined {
     const key = pathKey(path);
-    return this.notesIndex.find((note) => pathKey(note.path) === key);
+    return this.vault.notesIndex.find((note) => pathKey(note.path) === key);
   }
 
   /** The title of a note for tabs and lists: its content type's title rule, else a non-empty frontmatter
@@ -140,18 +112,20 @@ export class Workspace {
   /** The tab whose path equals `path` exactly, else the one equal after normalising separators (and letter
    * case where the platform folds it). */
   findTab(path: string): Tab | undefined {
-    const exact = this.tabs.find((tab) => tab.path === path);
+    const tabs = this.tabs.list;
+    const exact = tabs.find((tab) => tab.path === path);
     if (exact) return exact;
     const loose = (p: string) => (pathCaseFolding() ? slashPath(p).toLowerCase() : slashPath(p));
     const key = loose(path);
-    return this.tabs.find((tab) => loose(tab.path) === key);
+    return tabs.find((tab) => loose(tab.path) === key);
   }
 
   /** `path` relative to the open vault with "/" separators when it lies within it ("" for the vault itself),
    * else the path with its separators normalised. */
   vaultRelative(path: string): string {
-    if (this.contentRoot) {
-      const relative = relativeTo(path, this.contentRoot);
+    const root = this.vault.contentRoot;
+    if (root) {
+      const relative = relativeTo(path, root);
       if (relative !== null) return relative;
     }
     return slashPath(path);
@@ -175,3 +149,9 @@ export class Workspace {
 
 /** The app's workspace store. */
 export const workspace = new Workspace();
+
+/** The store's helpers, bound to the app's store. */
+export const noteMeta = (path: string) => workspace.noteMeta(path);
+export const displayTitle = (path: string, fallback?: string) => workspace.displayTitle(path, fallback);
+export const findTab = (path: string) => workspace.findTab(path);
+export const vaultRelative = (path: string) => workspace.vaultRelative(path);

@@ -1,5 +1,5 @@
 // The order the documentation theme's sidebar gives the entries of a collection.
-import { headingSlug } from '../../workspace/plain-text';
+import { headingSlug } from '../../markdown/plain-text';
 import type { SidebarItem, StarlightSidebar } from './sidebar';
 
 /** One entry of the collection: its key, its file path within the collection and its frontmatter. */

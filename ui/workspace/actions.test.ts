@@ -1,0 +1,306 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { FakeCore } from './fake-core';
+
+vi.mock('../shell/bridge', async () => {
+  const { createFakeCore } = await import('./fake-core');
+  const core = createFakeCore();
+  return { invoke: core.invoke, listen: core.listen, shellCall: async () => null, core };
+});
+
+import * as bridge from '../shell/bridge';
+import * as editor from '../editor';
+import { settingsStore } from '../settings/settings.svelte';
+import {
+  activateTabByIndex, closeTab, keepMine, navigateBack, navigateForward, openFile, recentVaults, saveActive,
+  switchVault, useTheirs, workspace, workspaceName,
+} from './index';
+import { recoverRecord } from './recovery';
+
+const core = (bridge as unknown as { core: FakeCore }).core;
+let vaultNo = 0;
+let root = '';
+
+/** Opens a fresh vault holding `files` (names relative to it). */
+async function openVault(files: Record<string, string>) {
+  root = `/sites/v${++vaultNo}`;
+  for (const [name, text] of Object.entries(files)) core.files.set(`${root}/${name}`, text);
+  expect(await switchVault(root)).toBe(true);
+  await vi.advanceTimersByTimeAsync(0);
+}
+
+/** Types into the active entry as one edit. */
+function type(text: string) {
+  const path = workspace.tabs.active!;
+  editor.replaceActiveText(path, (editor.currentText(path) ?? '') + text);
+}
+
+const tab = (name: string) => workspace.findTab(`${root}/${name}`)!;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  core.calls.length = 0;
+  core.failing.clear();
+  core.recovery.clear();
+  settingsStore.values = { ...settingsStore.values, autosaveMs: 900 };
+  document.body.innerHTML = '<div id="host"></div>';
+  editor.mountEditor(document.getElementById('host')!);
+});
+afterEach(() => vi.useRealTimers());
+
+describe('autosave and dirty marks', () => {
+  it('saves once, 900 ms after the last keystroke of 3 s of typing', async () => {
+    await openVault({ 'a.md': 'A' });
+    await openFile(`${root}/a.md`);
+    for (let t = 0; t < 3000; t += 100) {
+      type('x');
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    expect(tab('a.md').dirty).toBe(true);
+    await vi.advanceTimersByTimeAsync(799);
+    expect(core.writes(`${root}/a.md`)).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(core.writes(`${root}/a.md`)).toEqual([`A${'x'.repeat(30)}`]);
+    expect(tab('a.md').dirty).toBe(false);
+  });
+
+  it('follows the autosave setting', async () => {
+    settingsStore.values = { ...settingsStore.values, autosaveMs: 2000 };
+    await openVault({ 'a.md': 'A' });
+    await openFile(`${root}/a.md`);
+    type('b');
+    await vi.advanceTimersByTimeAsync(1999);
+    expect(core.files.get(`${root}/a.md`)).toBe('A');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(core.files.get(`${root}/a.md`)).toBe('Ab');
+  });
+
+  it.each([
+    ['CRLF line ends', 'one\r\ntwo\r\n', 'one\r\ntwo\r\n!'],
+    ['a byte-order mark and LF', '\uFEFFone\ntwo\n', '\uFEFFone\ntwo\n!'],
+    ['a byte-order mark and CRLF', '\uFEFF---\r\ntitle: x\r\n---\r\nbody', '\uFEFF---\r\ntitle: x\r\n---\r\nbody!'],
+  ])('a file with %s keeps them after an edit', async (_, disk, written) => {
+    await openVault({ 'n.md': disk });
+    await openFile(`${root}/n.md`);
+    type('!');
+    await vi.advanceTimersByTimeAsync(900);
+    expect(core.files.get(`${root}/n.md`)).toBe(written);
+  });
+
+  it('an explicit save of a clean entry says it is already saved', async () => {
+    await openVault({ 'a.md': 'A' });
+    await openFile(`${root}/a.md`);
+    await saveActive();
+    expect(workspace.status).toBe('Already saved');
+    expect(core.writes(`${root}/a.md`)).toEqual([]);
+  });
+});
+
+describe('save failures', () => {
+  it('keeps a recovery copy, marks the tab and says why when the disk refuses', async () => {
+    await openVault({ 'a.md': 'A' });
+    await openFile(`${root}/a.md`);
+    type('b');
+    core.failing.set('write_note', 'Permission denied (os error 13)');
+    expect(await saveActive()).toBe(false);
+    expect(workspace.status).toBe('Velk could not save this entry. Your text is still here.');
+    expect(tab('a.md').saveFailed).toBe(true);
+    expect(core.recovery.get(`${root}/a.md`)).toMatchObject({ reason: 'save-failed', content: 'Ab', vault: root, fileName: 'a.md' });
+    expect(core.calls.some((c) => c.cmd === 'save_crash_report')).toBe(true);
+
+    core.failing.set('write_note', 'The note is locked by policy.');
+    await saveActive();
+    expect(workspace.status).toBe('The note is locked by policy. Your text is still here.');
+
+    core.failing.clear();
+    expect(await saveActive()).toBe(true);
+    expect(tab('a.md').saveFailed).toBe(false);
+    expect(core.recovery.has(`${root}/a.md`)).toBe(false);
+  });
+
+  it('marks a file deleted outside as missing; autosave stops, an explicit save writes it back', async () => {
+    await openVault({ 'a.md': 'A', 'b.md': 'B' });
+    await openFile(`${root}/a.md`);
+    core.files.delete(`${root}/a.md`);
+    core.emit('vault-changed', { renames: [], changed: [], removed: [`${root}/a.md`], bulk: false });
+    expect(tab('a.md').missing).toBe(true);
+    type('!');
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(core.files.has(`${root}/a.md`)).toBe(false);
+    await saveActive();
+    expect(core.files.get(`${root}/a.md`)).toBe('A!');
+    expect(tab('a.md').missing).toBe(false);
+  });
+
+  it('a save to a vanished file waits for the rename and saves under the new path', async () => {
+    await openVault({ 'a.md': 'A' });
+    await openFile(`${root}/a.md`);
+    type('!');
+    core.files.set(`${root}/moved.md`, core.files.get(`${root}/a.md`)!);
+    core.files.delete(`${root}/a.md`);
+    const saving = saveActive(true);
+    await vi.advanceTimersByTimeAsync(100);
+    core.emit('vault-changed', { renames: [{ from: `${root}/a.md`, to: `${root}/moved.md` }], changed: [], removed: [] });
+    await vi.advanceTimersByTimeAsync(600);
+    expect(await saving).toBe(true);
+    expect(core.files.get(`${root}/moved.md`)).toBe('A!');
+    expect(workspace.tabs.active).toBe(`${root}/moved.md`);
+  });
+});
+
+describe('outside changes', () => {
+  it('reloads a clean tab and keeps a dirty one whose saved copy matches the disk', async () => {
+    await openVault({ 'a.md': 'A', 'b.md': 'B' });
+    await openFile(`${root}/a.md`);
+    core.files.set(`${root}/a.md`, 'A changed');
+    core.emit('vault-changed', { renames: [], changed: [`${root}/a.md`], removed: [] });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(editor.currentText(`${root}/a.md`)).toBe('A changed');
+    expect(tab('a.md').dirty).toBe(false);
+    expect(workspace.editor.conflicts).toEqual([]);
+  });
+
+  it('turns a change under unsaved edits into a conflict; each answer settles it', async () => {
+    await openVault({ 'a.md': 'one\n', 'b.md': 'B' });
+    await openFile(`${root}/a.md`);
+    type('mine');
+    core.files.set(`${root}/a.md`, 'one\ntwo\nthree\n');
+    core.emit('vault-changed', { renames: [], changed: [`${root}/a.md`], removed: [] });
+    await vi.advanceTimersByTimeAsync(0);
+    const [conflict] = workspace.editor.conflicts;
+    expect(conflict).toMatchObject({ path: `${root}/a.md`, mine: 'one\nmine', theirs: 'one\ntwo\nthree\n' });
+    // Autosave does not overwrite a conflict, and the tab cannot be closed past it.
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(core.files.get(`${root}/a.md`)).toBe('one\ntwo\nthree\n');
+    await closeTab(`${root}/a.md`);
+    expect(tab('a.md')).toBeDefined();
+
+    await keepMine(conflict);
+    expect(core.files.get(`${root}/a.md`)).toBe('one\nmine');
+    expect(workspace.editor.conflicts).toEqual([]);
+
+    type('!');
+    core.files.set(`${root}/a.md`, 'theirs');
+    core.emit('vault-changed', { renames: [], changed: [`${root}/a.md`], removed: [] });
+    await vi.advanceTimersByTimeAsync(0);
+    useTheirs(workspace.editor.conflicts[0]);
+    expect(editor.currentText(`${root}/a.md`)).toBe('theirs');
+    expect(tab('a.md').dirty).toBe(false);
+  });
+
+  it('a note renamed outside keeps its tab and edits under the new path', async () => {
+    await openVault({ 'a.md': 'A', 'b.md': 'B' });
+    await openFile(`${root}/b.md`);
+    await openFile(`${root}/a.md`);
+    type('!');
+    core.files.set(`${root}/z.md`, 'A');
+    core.files.delete(`${root}/a.md`);
+    core.emit('vault-changed', { renames: [{ from: `${root}/a.md`, to: `${root}/z.md` }], changed: [], removed: [] });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(workspace.tabs.active).toBe(`${root}/z.md`);
+    expect(editor.currentText(`${root}/z.md`)).toBe('A!');
+    expect(tab('z.md').dirty).toBe(true);
+  });
+});
+
+describe('recovery offers', () => {
+  const record = (vault: string, path: string, content: string, timestamp = new Date().toISOString()) => ({
+    timestamp, originalPath: path, vault, content, fileName: path.split('/').pop(), reason: 'backup',
+  });
+
+  it('offers differing copies, drops matching ones, keeps other vaults\' and reports gone files', async () => {
+    const base = `/sites/v${vaultNo + 1}`;
+    core.recovery.set('x', record('/elsewhere', '/elsewhere/x.md', 'X'));
+    core.recovery.set(`${base}/same.md`, record(base, `${base}/same.md`, 'same\r\n'));
+    core.recovery.set(`${base}/edited.md`, record(base, `${base}/edited.md`, 'unsaved words'));
+    core.recovery.set(`${base}/blank.md`, record(base, `${base}/blank.md`, '  '));
+    await openVault({ 'same.md': 'same\n', 'edited.md': 'saved words' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(workspace.editor.recovery.map((r) => r.originalPath)).toEqual([`${root}/edited.md`]);
+    expect([...core.recovery.keys()].sort()).toEqual([`${root}/edited.md`, 'x']);
+
+    await recoverRecord(workspace.editor.recovery[0], (p) => openFile(p));
+    expect(editor.currentText(`${root}/edited.md`)).toBe('unsaved words');
+    expect(workspace.status).toBe('Recovered edited.md. Undo to keep the saved version.');
+    expect(workspace.editor.recovery).toEqual([]);
+  });
+
+  it('says which backups were kept when their files are gone, and recovering one writes it back', async () => {
+    const base = `/sites/v${vaultNo + 1}`;
+    for (const n of [1, 2, 3, 4, 5]) core.recovery.set(`g${n}`, record(base, `${base}/g${n}.md`, `G${n}`));
+    await openVault({ 'here.md': 'x' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(workspace.status).toBe('Old backups kept for g1.md, g2.md, g3.md and 2 more, whose files have since moved or gone.');
+
+    const gone = record(root, `${root}/g1.md`, 'G1');
+    await recoverRecord(gone as never, (p) => openFile(p));
+    expect(core.files.get(`${root}/g1.md`)).toBe('G1');
+    expect(workspace.status).toBe('Restored g1.md, which was no longer on disk.');
+    expect(core.recovery.has('g1')).toBe(true);
+  });
+
+  it('backs up a dirty entry that a failed save leaves behind when all are saved', async () => {
+    await openVault({ 'a.md': 'A' });
+    await openFile(`${root}/a.md`);
+    type('b');
+    core.failing.set('write_note', 'x (os error 5)');
+    core.failing.set('path_exists', 'no');
+    const { saveAllDirty } = await import('./saving');
+    await saveAllDirty();
+    expect(core.recovery.get(`${root}/a.md`)).toMatchObject({ content: 'Ab' });
+  });
+});
+
+describe('tabs and history', () => {
+  it('opens one tab per path, moves back and forward, and activates by index', async () => {
+    await openVault({ 'a.md': 'A', 'b.md': 'B', 'c.md': 'C', 'd.md': 'D' });
+    for (const n of ['a', 'b', 'c']) await openFile(`${root}/${n}.md`);
+    await openFile(`${root}/b.md`);
+    expect(workspace.tabs.list.map((t) => t.name)).toEqual(['a', 'b', 'c']);
+    await openFile(`${root}/c.md`);
+    await navigateBack();
+    expect(workspace.tabs.active).toBe(`${root}/b.md`);
+    await navigateForward();
+    expect(workspace.tabs.active).toBe(`${root}/c.md`);
+    await navigateBack();
+    await openFile(`${root}/d.md`);
+    expect(workspace.tabs.navFwd).toEqual([]);
+    activateTabByIndex(9);
+    expect(workspace.tabs.active).toBe(`${root}/d.md`);
+    activateTabByIndex(2);
+    expect(workspace.tabs.active).toBe(`${root}/b.md`);
+  });
+
+  it('refuses a file outside the vault and reports a read failure', async () => {
+    await openVault({ 'a.md': 'A' });
+    expect(await openFile('/elsewhere/x.md')).toBe(false);
+    expect(workspace.status).toBe('That file is not in the current vault');
+    expect(await openFile(`${root}/nope.md`)).toBe(false);
+    expect(workspace.status).toMatch(/^Cannot open file: /);
+    expect(workspace.tabs.list).toEqual([]);
+  });
+
+  it('closing a dirty tab writes it first and activates the tab at its place', async () => {
+    await openVault({ 'a.md': 'A', 'b.md': 'B', 'c.md': 'C' });
+    for (const n of ['a', 'b', 'c']) await openFile(`${root}/${n}.md`);
+    activateTabByIndex(2);
+    type('!');
+    await closeTab(`${root}/b.md`);
+    expect(core.files.get(`${root}/b.md`)).toBe('B!');
+    expect(workspace.tabs.active).toBe(`${root}/c.md`);
+  });
+});
+
+describe('recent vaults', () => {
+  it('keeps 24, appends new ones, leaves known ones in place and names a content root after its site', async () => {
+    await openVault({ 'a.md': 'A' });
+    const first = root;
+    for (let i = 0; i < 24; i++) await openVault({ 'a.md': 'A' });
+    const list = recentVaults();
+    expect(list).toHaveLength(24);
+    expect(list).not.toContain(first);
+    await switchVault(list[3]);
+    expect(recentVaults()).toEqual(list);
+    expect(workspaceName('/home/me/site/src/content')).toBe('site');
+    expect(workspaceName('/content/src')).toBe('src');
+  });
+});

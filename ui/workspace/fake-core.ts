@@ -1,0 +1,89 @@
+// A small in-memory core for the workspace tests: files in a map, recovery copies, and the watcher's event.
+// Tests mock the bridge with it, the command client's one entry.
+import { bytesToBase64 } from '../shell/base64';
+
+export interface FakeCore {
+  files: Map<string, string>;
+  recovery: Map<string, Record<string, unknown>>;
+  calls: { cmd: string; args: Record<string, unknown> }[];
+  /** Makes the next calls of `cmd` fail with `message`. */
+  failing: Map<string, string>;
+  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  emit(event: string, payload: unknown): void;
+  listen(event: string, listener: (payload: unknown) => void): () => void;
+  writes(path: string): string[];
+}
+
+export function createFakeCore(): FakeCore {
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const core: FakeCore = {
+    files: new Map(),
+    recovery: new Map(),
+    calls: [],
+    failing: new Map(),
+    async invoke(cmd, args = {}) {
+      core.calls.push({ cmd, args });
+      const failure = core.failing.get(cmd);
+      if (failure !== undefined) throw failure;
+      const path = args.path as string;
+      const missing = () => `No such file or directory (os error 2)`;
+      switch (cmd) {
+        case 'list_vault':
+          if (![...core.files.keys()].some((p) => p.startsWith(`${args.path}/`))) throw missing();
+          return [];
+        case 'scan_notes':
+          return [];
+        case 'read_note':
+          if (!core.files.has(path)) throw missing();
+          return core.files.get(path);
+        case 'read_file_bytes':
+          if (!core.files.has(path)) throw missing();
+          return bytesToBase64(new TextEncoder().encode(core.files.get(path)));
+        case 'write_note':
+          if (!core.files.has(path)) throw missing();
+          core.files.set(path, args.content as string);
+          return null;
+        case 'recreate_note':
+        case 'write_text_file':
+          core.files.set(path, args.content as string);
+          return null;
+        case 'path_exists':
+          return core.files.has(path);
+        case 'save_recovery_data': {
+          const value = args.value as Record<string, unknown>;
+          core.recovery.set(value.originalPath as string, value);
+          return null;
+        }
+        case 'list_recovery_data':
+          return [...core.recovery.values()];
+        case 'clear_recovery_data':
+          core.recovery.delete(args.originalPath as string);
+          return null;
+        case 'read_velk_json':
+          return { data: {}, problem: null };
+        case 'resolve_content_root':
+          return args.dir;
+        case 'startup_vault':
+          return null;
+        case 'prefs_get':
+          return {};
+        default:
+          return null;
+      }
+    },
+    emit(event, payload) {
+      for (const listener of listeners.get(event) ?? []) listener(payload);
+    },
+    listen(event, listener) {
+      if (!listeners.has(event)) listeners.set(event, new Set());
+      listeners.get(event)!.add(listener);
+      return () => listeners.get(event)!.delete(listener);
+    },
+    writes(path) {
+      return core.calls
+        .filter((c) => ['write_note', 'recreate_note', 'write_text_file'].includes(c.cmd) && c.args.path === path)
+        .map((c) => c.args.content as string);
+    },
+  };
+  return core;
+}

@@ -1,0 +1,18 @@
+// The workspace actions and the store they write, under one import.
+export {
+  workspace, Workspace, noteMeta, displayTitle, findTab, vaultRelative,
+} from './workspace.svelte';
+export {
+  chooseVault, switchVault, loadVault, openStartupVault, refreshTree, setPathHidden, isNodeShown, treeKey,
+  workspaceName, setWorkspaceName,
+} from './vault';
+export { recentVaults, forgetVault, vaultKey } from './recent';
+export {
+  openFile, activateTab, cycleTab, activateTabByIndex, navigateBack, navigateForward, reloadActive, bytesFor,
+} from './tabs';
+export {
+  savePath, saveActive, saveAllDirty, closeTab, closeActiveTab, refreshIndex, scheduleIndexRefresh,
+} from './saving';
+export { installRecoveryHandlers, offerRecovery, recoverRecord, discardRecord, postponeRecord } from './recovery';
+export { useTheirs, keepMine, reloadRewritten } from './outside-changes';
+export * from './types';

@@ -1,0 +1,133 @@
+// Recent vaults, the last vault and workspace names. The list is kept in the preferences and mirrored in
+// local storage; reading prefers the preferences when they hold it.
+import { prefs, browserStorage, STORAGE_KEYS } from '../settings/prefs';
+
+/** The longest the recent list grows. */
+export const RECENT_LIMIT = 24;
+
+const GENERIC_SEGMENTS = new Set(['content', 'src', 'vault', 'data']);
+const LEGACY_NICKNAME = 'velk.nickname.';
+
+const stripVerbatim = (path: string) => (path.startsWith('\\\\?\\') ? path.slice(4) : path);
+
+/** The key two vault paths share when they are the same vault. */
+export function vaultKey(path: string): string {
+  return stripVerbatim(path).replace(/\//g, '\\').replace(/\\+$/, '').toLowerCase();
+}
+
+function readStorage(key: string): string | null {
+  try {
+    return browserStorage()?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+function writeStorage(key: string, value: string | null): void {
+  try {
+    const storage = browserStorage();
+    if (value === null) storage?.removeItem(key);
+    else storage?.setItem(key, value);
+  } catch {
+    // Storage failures of the recent list are ignored.
+  }
+}
+
+/** Keeps strings only, without `\\?\`, the first of each key. */
+function cleanList(list: unknown): string[] {
+  if (!Array.isArray(list)) return [];
+  const seen = new Set<string>();
+  const out: string[] = [];
+  for (const entry of list) {
+    if (typeof entry !== 'string') continue;
+    const path = stripVerbatim(entry);
+    const key = vaultKey(path);
+    if (seen.has(key)) continue;
+    seen.add(key);
+    out.push(path);
+  }
+  return out;
+}
+
+/** The recent vaults, oldest first. */
+export function recentVaults(): string[] {
+  const fromPrefs = prefs.getPref('recentVaults');
+  if (fromPrefs !== undefined) return cleanList(fromPrefs);
+  try {
+    return cleanList(JSON.parse(readStorage(STORAGE_KEYS.recentVaults) ?? '[]'));
+  } catch {
+    return [];
+  }
+}
+
+function writeRecents(list: string[], lastVault?: string): Promise<void> {
+  writeStorage(STORAGE_KEYS.recentVaults, JSON.stringify(list));
+  const patch: Record<string, unknown> = { recentVaults: list };
+  if (lastVault !== undefined) patch.lastVault = lastVault;
+  return prefs.patchPrefs(patch, true);
+}
+
+/** Records `path` as the last vault and appends it to the recent list when it is new there. */
+export function rememberVault(path: string): Promise<void> {
+  const clean = stripVerbatim(path);
+  writeStorage(STORAGE_KEYS.vault, clean);
+  const list = recentVaults();
+  if (list.some((p) => vaultKey(p) === vaultKey(clean))) return prefs.patchPrefs({ lastVault: clean }, true);
+  return writeRecents([...list, clean].slice(-RECENT_LIMIT), clean);
+}
+
+/** Removes `path` from the recent list; answers the new list. */
+export function forgetVault(path: string): string[] {
+  const key = vaultKey(path);
+  const list = recentVaults().filter((p) => vaultKey(p) !== key);
+  void writeRecents(list);
+  return list;
+}
+
+/** The folder last opened: the preference, else local storage. */
+export function lastVault(): string | null {
+  const pref = prefs.getPref('lastVault');
+  if (typeof pref === 'string' && pref.trim() !== '') return pref;
+  return readStorage(STORAGE_KEYS.vault);
+}
+
+/** Forgets the last vault of local storage (it could not be opened). */
+export function forgetLastVault(): void {
+  writeStorage(STORAGE_KEYS.vault, null);
+}
+
+/** The name a path gives a workspace: its last segment that is not a generic folder name. */
+export function derivedName(path: string): string {
+  const segments = stripVerbatim(path).split(/[\\/]+/).filter(Boolean);
+  for (let i = segments.length - 1; i >= 0; i--) {
+    if (!GENERIC_SEGMENTS.has(segments[i].toLowerCase())) return segments[i];
+  }
+  return segments[segments.length - 1] ?? '';
+}
+
+function nicknames(): Record<string, string> {
+  const stored = prefs.getPref('workspaceNicknames');
+  return stored && typeof stored === 'object' && !Array.isArray(stored) ? (stored as Record<string, string>) : {};
+}
+
+/** A vault's nickname, else its older local-storage nickname, else the derived name. */
+export function workspaceName(path: string): string {
+  const key = vaultKey(path);
+  const nick = nicknames()[key];
+  if (typeof nick === 'string' && nick.trim() !== '') return nick;
+  const legacy = readStorage(LEGACY_NICKNAME + key);
+  if (legacy && legacy.trim() !== '') return legacy;
+  return derivedName(path);
+}
+
+/** Stores a nickname (or removes it when blank or the derived name); answers the name now in force. */
+export function storeWorkspaceName(path: string, name: string): string {
+  const key = vaultKey(path);
+  const trimmed = name.trim();
+  const next = { ...nicknames() };
+  if (trimmed !== '' && trimmed !== derivedName(path)) next[key] = trimmed;
+  else delete next[key];
+  void prefs.patchPrefs({ workspaceNicknames: next }, true);
+  writeStorage(LEGACY_NICKNAME + key, null);
+  return workspaceName(path);
+}

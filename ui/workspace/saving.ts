@@ -1,0 +1,175 @@
+// Writing open entries to disk, what happens when that fails, closing tabs, and the notes index.
+import { commands } from '../shell/commands';
+import { isWithin, samePath } from '../shell/paths';
+import * as editor from '../editor';
+import { workspace } from './workspace.svelte';
+import { isBinaryKind, type Tab } from './types';
+import { clearRecovery, recordCrash, sendRecovery } from './recovery';
+import { dropBytes } from './tabs';
+
+/** How long after the last request the notes index is read again. */
+export const INDEX_REFRESH_MS = 1500;
+/** How long a save to a vanished file waits for the watcher to report a rename. */
+export const SAVE_RETRY_MS = 600;
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function hasConflict(path: string): boolean {
+  return workspace.editor.conflicts.some((c) => samePath(c.path, path));
+}
+
+/** The time of day as the user's locale writes hours and minutes. */
+function clock(): string {
+  return new Date().toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
+}
+
+/** Writes the entry's text as the file expects it: its own line ends, a vanished file re-created. */
+async function writeEntry(root: string, tab: Tab, text: string): Promise<void> {
+  const content = editor.restoreLineEndings(tab.path, text);
+  if (tab.missing) await commands.recreateNote(root, tab.path, content);
+  else if (tab.kind === 'text') await commands.writeTextFile(root, tab.path, content, null);
+  else await commands.writeNote(root, tab.path, content);
+}
+
+/** Saves one entry; answers true when there was nothing to write or the write succeeded. A quiet save (the
+ * autosave) never re-creates a vanished file nor overwrites a conflict. */
+export async function savePath(path: string, quiet = false, retried = false): Promise<boolean> {
+  const root = workspace.vault.contentRoot;
+  if (!root) return false;
+  const tab = workspace.findTab(path);
+  if (tab) path = tab.path;
+  if (tab && isBinaryKind(tab.kind)) return true;
+  const text = editor.currentText(path);
+  if (text === undefined || !tab) return false;
+  if (quiet && (tab.missing || hasConflict(path))) return false;
+  if (!tab.missing && !editor.isDocumentDirty(path)) {
+    if (!quiet) workspace.setStatus('Already saved', 3000);
+    return true;
+  }
+  try {
+    await writeEntry(root, tab, text);
+  } catch (error) {
+    return saveFailed(path, tab, error, quiet, retried);
+  }
+  void clearRecovery(path);
+  editor.markSaved(path, text);
+  tab.missing = false;
+  tab.saveFailed = false;
+  tab.dirty = editor.isDocumentDirty(path);
+  scheduleIndexRefresh();
+  if (!quiet) workspace.setStatus(`Saved ${clock()}`, 4000);
+  return true;
+}
+
+async function saveFailed(path: string, tab: Tab, error: unknown, quiet: boolean, retried: boolean): Promise<boolean> {
+  const message = String(error instanceof Error ? error.message : error);
+  let exists = true;
+  try {
+    exists = await commands.pathExists(path);
+  } catch {
+    // A failing check counts as existing.
+  }
+  if (exists) {
+    await sendRecovery('save-failed', path);
+    void recordCrash(message, 'saveActive');
+    tab.saveFailed = true;
+    const plain = message.split('\\\\?\\').join('').trim();
+    const unhelpful = plain === '' || /os error \d+/i.test(plain);
+    workspace.setStatus(
+      unhelpful ? 'Velk could not save this entry. Your text is still here.' : `${plain} Your text is still here.`,
+      8000,
+    );
+    return false;
+  }
+  if (!retried) {
+    await sleep(SAVE_RETRY_MS);
+    // A rename the watcher reported meanwhile moved the tab: save under the new path.
+    if (tab.path !== path) return savePath(tab.path, quiet, true);
+  }
+  tab.missing = true;
+  workspace.setStatus(`${tab.name || 'This entry'} was deleted outside Velk. The text is still here; saving writes it back.`, 10000);
+  return false;
+}
+
+/** Saves the active entry. */
+export async function saveActive(quiet = false): Promise<boolean> {
+  const active = workspace.tabs.active;
+  return active ? savePath(active, quiet) : false;
+}
+
+/** Quietly saves every dirty entry; one that stays dirty gets a backup recovery copy. */
+export async function saveAllDirty(): Promise<void> {
+  for (const path of editor.dirtyDocuments()) {
+    const tab = workspace.findTab(path);
+    if (tab && isBinaryKind(tab.kind)) continue;
+    await savePath(path, true);
+    if (editor.isDocumentDirty(path)) await sendRecovery('backup', path);
+  }
+}
+
+/** Closes a tab, writing its unsaved text first; a tab with a conflict stays until the user chooses. */
+export async function closeTab(path: string): Promise<void> {
+  const tab = workspace.findTab(path);
+  if (!tab) return;
+  path = tab.path;
+  if (hasConflict(path)) {
+    workspace.setStatus(`Choose which version of ${tab.name} to keep before closing it.`, 5000);
+    return;
+  }
+  editor.cancelAutosave(path);
+  const root = workspace.vault.contentRoot;
+  if (root && isWithin(path, root) && !isBinaryKind(tab.kind) && editor.isDocumentDirty(path)) {
+    try {
+      await writeEntry(root, tab, editor.currentText(path) ?? '');
+    } catch {
+      return;
+    }
+    void clearRecovery(path);
+    scheduleIndexRefresh();
+  }
+  const list = workspace.tabs.list;
+  const index = list.findIndex((t) => t.path === path);
+  if (index < 0) return;
+  list.splice(index, 1);
+  dropBytes(path);
+  editor.closeDocument(path);
+  if (workspace.tabs.active !== path) return;
+  const next = list[index] ?? list.at(-1);
+  if (next) {
+    workspace.tabs.active = next.path;
+    if (isBinaryKind(next.kind)) editor.parkActiveDocument();
+    else editor.showDocument(next.path);
+  } else {
+    workspace.tabs.active = null;
+  }
+}
+
+export const closeActiveTab = () => (workspace.tabs.active ? closeTab(workspace.tabs.active) : Promise.resolve());
+
+/** Reads the notes index again and renames the tabs after their titles. */
+export async function refreshIndex(): Promise<void> {
+  const root = workspace.vault.contentRoot;
+  if (!root) return;
+  try {
+    workspace.vault.notesIndex = await commands.scanNotes(root);
+  } catch {
+    workspace.vault.notesIndex = [];
+  }
+  for (const tab of workspace.tabs.list) {
+    if (tab.kind === 'markdown') tab.name = workspace.displayTitle(tab.path);
+  }
+}
+
+let indexTimer: ReturnType<typeof setTimeout> | null = null;
+
+/** Reads the notes index again 1.5 s after the last request. */
+export function scheduleIndexRefresh(): void {
+  if (indexTimer !== null) clearTimeout(indexTimer);
+  indexTimer = setTimeout(() => {
+    indexTimer = null;
+    void refreshIndex();
+  }, INDEX_REFRESH_MS);
+}
+
+// The editor's autosave writes quietly: it neither re-creates a vanished file nor overwrites a conflict.
+editor.setAutosaveHandler((path) => void savePath(path, true));

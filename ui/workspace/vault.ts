@@ -1,0 +1,214 @@
+// Opening a vault: the folder dialog, switching in place or in a new window, loading the tree and the index,
+// watching for outside changes, and the tree's hidden and shown paths.
+import { commands } from '../shell/commands';
+import { listen } from '../shell/bridge';
+import { openDialog } from '../shell/dialogs';
+import { confirm } from '../shell/notices';
+import { isWithin } from '../shell/paths';
+import { settingsStore } from '../settings/settings.svelte';
+import type { Node } from '../shell/records';
+import * as editor from '../editor';
+import { workspace } from './workspace.svelte';
+import { forgetLastVault, forgetVault, lastVault, rememberVault, storeWorkspaceName, vaultKey, workspaceName } from './recent';
+import { offerRecovery } from './recovery';
+import { refreshIndex, saveAllDirty } from './saving';
+import { dropBytes } from './tabs';
+import { handleVaultChange, type VaultChange } from './outside-changes';
+
+const ALWAYS_HIDDEN = new Set(['node_modules', '.git', '.obsidian', 'dist', 'target']);
+let subscribed = false;
+
+async function contentRootOf(path: string): Promise<string> {
+  if (!settingsStore.values.autoContentRoot) return path;
+  try {
+    return await commands.resolveContentRoot(path);
+  } catch {
+    return path;
+  }
+}
+
+/** Shows the folder dialog and opens the folder picked. */
+export async function chooseVault(): Promise<boolean> {
+  let picked: string | string[] | null;
+  try {
+    picked = await openDialog({ directory: true, title: 'Open a folder of markdown' });
+  } catch (error) {
+    workspace.setStatus(`Could not open the folder dialog: ${String(error)}`, 5000);
+    return false;
+  }
+  const path = Array.isArray(picked) ? picked[0] : picked;
+  return path ? switchVault(path) : false;
+}
+
+/** Resets what belongs to the open vault before another loads. */
+function resetVaultState(): void {
+  workspace.tabs.list = [];
+  workspace.tabs.active = null;
+  workspace.tabs.navBack = [];
+  workspace.tabs.navFwd = [];
+  workspace.vault.focusFolder = null;
+  workspace.vault.notesIndex = [];
+  workspace.panels.zen = false;
+  workspace.panels.rightOpen = false;
+  workspace.editor.editorMode = 'live';
+  workspace.editor.sourceMode = false;
+  workspace.editor.conflicts = [];
+  workspace.editor.recovery = [];
+  editor.resetEditor();
+  dropBytes();
+}
+
+/** Opens `path` as the vault, in this window or a new one; answers whether it was opened or handed over. */
+export async function switchVault(path: string, options: { forceInPlace?: boolean } = {}): Promise<boolean> {
+  path = await contentRootOf(path);
+  const open = workspace.vault.contentRoot;
+  if (open && vaultKey(open) === vaultKey(path)) return false;
+  const inNewWindow = settingsStore.values.openProjectsInNewWindow && open !== null && !options.forceInPlace;
+  const name = workspaceName(path);
+  try {
+    if (inNewWindow) await commands.resolveContentRoot(path);
+    else {
+      await saveAllDirty();
+      await commands.listVault(path, false);
+    }
+  } catch {
+    const sure = await confirm(
+      `"${name}" could not be opened. It may have been moved, renamed, or deleted.\n\n${path}\n\nRemove it from recent projects?`,
+      { title: 'Project not found', okLabel: 'Remove from recents' },
+    );
+    if (sure) forgetVault(path);
+    workspace.setStatus(`Could not open ${name}`, 5000);
+    return false;
+  }
+  if (inNewWindow) {
+    try {
+      await commands.openNewInstance(path);
+    } catch (error) {
+      workspace.setStatus(String(error), 5000);
+    }
+    return true;
+  }
+  await saveAllDirty();
+  resetVaultState();
+  workspace.vault.vaultLoading = true;
+  try {
+    await loadVault(path);
+  } catch (error) {
+    workspace.setStatus(`Could not open ${name}: ${String(error)}`, 8000);
+    return false;
+  }
+  return true;
+}
+
+/** Loads `path` as the open vault: its tree, its name, the recent list, watching, the notes index and the
+ * recovery offers. Throws the core's message when the folder cannot be listed. */
+export async function loadVault(path: string): Promise<void> {
+  workspace.vault.vaultLoading = true;
+  try {
+    path = await contentRootOf(path);
+    const tree = await commands.listVault(path, true);
+    workspace.vault.tree = tree;
+    workspace.vault.contentRoot = path;
+    workspace.vault.vaultEpoch += 1;
+    workspace.vault.vaultName = workspaceName(path);
+    void rememberVault(path);
+    if (!subscribed) {
+      subscribed = true;
+      listen('vault-changed', (payload) => handleVaultChange(payload as VaultChange, refreshTree));
+    }
+    void commands.watchVault(path).catch(() => {});
+    await loadTreeVisibility(path);
+    await refreshIndex();
+    workspace.panels.view = 'editor';
+  } finally {
+    workspace.vault.vaultLoading = false;
+  }
+  void offerRecovery();
+}
+
+/** Opens the vault of the start-up folder, else the last one; a last vault that fails is forgotten. */
+export async function openStartupVault(): Promise<void> {
+  let startup: string | null = null;
+  try {
+    startup = await commands.startupVault();
+  } catch {
+    startup = null;
+  }
+  const folder = startup ?? lastVault();
+  if (!folder) return;
+  try {
+    await loadVault(folder);
+  } catch (error) {
+    if (!startup) forgetLastVault();
+    else workspace.setStatus(`Could not open ${workspaceName(folder)}: ${String(error)}`, 8000);
+  }
+}
+
+/** Reads the tree of the open vault again, hidden entries included. */
+export async function refreshTree(): Promise<void> {
+  const root = workspace.vault.contentRoot;
+  if (!root) return;
+  const tree = await commands.listVault(root, true);
+  if (workspace.vault.contentRoot === root) workspace.vault.tree = tree;
+}
+
+async function loadTreeVisibility(root: string): Promise<void> {
+  let data: Record<string, unknown> = {};
+  try {
+    data = (await commands.readVelkJson(root, '.velk/config.json')).data ?? {};
+  } catch {
+    data = {};
+  }
+  const strings = (value: unknown) => (Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string') : []);
+  workspace.vault.hiddenPaths = strings(data.hiddenPaths);
+  workspace.vault.shownPaths = strings(data.shownPaths);
+}
+
+/** A tree node's visibility key: its path relative to the vault, lower-cased, "/" after folders. */
+export function treeKey(node: Pick<Node, 'path' | 'isDir'>): string {
+  const relative = workspace.vaultRelative(node.path).toLowerCase();
+  return node.isDir ? `${relative}/` : relative;
+}
+
+/** Whether a tree node is shown, given the hidden and shown lists (its parents are checked by the caller). */
+export function isNodeShown(node: Pick<Node, 'path' | 'isDir' | 'name'>, showHidden = settingsStore.values.showHiddenFolders): boolean {
+  if (ALWAYS_HIDDEN.has(node.name.toLowerCase())) return false;
+  const key = treeKey(node);
+  const bare = key.replace(/\/$/, '');
+  const { hiddenPaths, shownPaths } = workspace.vault;
+  if (shownPaths.includes(key) || shownPaths.includes(bare)) return true;
+  if (hiddenPaths.includes(key) || hiddenPaths.includes(bare)) return false;
+  return !(node.name.startsWith('.') && !showHidden);
+}
+
+/** Hides a tree entry, or shows it again, and keeps the choice in the site's settings file. */
+export async function setPathHidden(path: string, name: string, isDir: boolean, hide: boolean): Promise<void> {
+  const root = workspace.vault.contentRoot;
+  if (!root || ALWAYS_HIDDEN.has(name.toLowerCase()) || !isWithin(path, root)) return;
+  const key = treeKey({ path, isDir });
+  const bare = key.replace(/\/$/, '');
+  const without = (list: string[]) => list.filter((k) => k !== key && k !== bare);
+  let hidden = without(workspace.vault.hiddenPaths);
+  let shown = without(workspace.vault.shownPaths);
+  if (hide) hidden = [...hidden, key];
+  else if (name.startsWith('.')) shown = [...shown, key];
+  const tidy = (list: string[]) => [...new Set(list)].sort();
+  workspace.vault.hiddenPaths = tidy(hidden);
+  workspace.vault.shownPaths = tidy(shown);
+  try {
+    await commands.writeVelkJson(root, '.velk/config.json', {
+      hiddenPaths: workspace.vault.hiddenPaths, shownPaths: workspace.vault.shownPaths,
+    });
+  } catch (error) {
+    workspace.setStatus(`Could not save the hidden entries: ${String(error)}`, 5000);
+  }
+}
+
+export { workspaceName };
+
+/** Renames a workspace (a blank name gives the derived name back). */
+export function setWorkspaceName(path: string, name: string): void {
+  const now = storeWorkspaceName(path, name);
+  const open = workspace.vault.contentRoot;
+  if (open && vaultKey(open) === vaultKey(path)) workspace.vault.vaultName = now;
+}
