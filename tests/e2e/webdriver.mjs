@@ -58,8 +58,14 @@ export async function waitFor(condition, { timeout = 10000, interval = 50, what 
 
 /** One WebKitWebDriver with one session on a fresh velk, its data folders in a temporary directory. */
 export class Session {
-  /** `files` seeds the temporary home: paths relative to it, mapped to their text. */
-  static async start({ files = {} } = {}) {
+  static CONTROL = '\uE009';
+  static SHIFT = '\uE008';
+  static ENTER = '\uE007';
+  static ESCAPE = '\uE00C';
+
+  /** `files` seeds the temporary home: paths relative to it, mapped to their text; `args` go to velk after
+   * `--automation`. */
+  static async start({ files = {}, args = [] } = {}) {
     if (!velkBinary) throw new Error('VELK_BIN must name the velk executable');
     const home = mkdtempSync(join(tmpdir(), 'velk-e2e-'));
     for (const [path, text] of Object.entries(files)) {
@@ -82,7 +88,7 @@ export class Session {
     await waitFor(() => session.#ready(), { what: 'WebKitWebDriver to listen' });
     const created = await session.#request('POST', '/session', {
       capabilities: {
-        alwaysMatch: { 'webkitgtk:browserOptions': { binary: velkBinary, args: ['--automation'] } },
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: velkBinary, args: ['--automation', ...args] } },
       },
     });
     session.id = created.sessionId;
@@ -134,6 +140,35 @@ export class Session {
   /** Runs `script` with a callback as its last argument; resolves with what the script passes to it. */
   executeAsync(script, args = []) {
     return this.command('POST', '/execute/async', { script, args });
+  }
+
+  /** The id of the first element matching `css`, or null. */
+  async find(css) {
+    try {
+      const found = await this.command('POST', '/element', { using: 'css selector', value: css });
+      return Object.values(found)[0];
+    } catch (error) {
+      if (error.webdriver === 'no such element') return null;
+      throw error;
+    }
+  }
+
+  /** Clicks the first element matching `css` the way a person would (the driver moves the pointer there). */
+  async click(css) {
+    const id = await this.find(css);
+    if (!id) throw new Error(`nothing matches ${css}`);
+    await this.command('POST', `/element/${id}/click`, {});
+  }
+
+  /** Presses keys as a person would: each item is a key held with the `modifiers` given (WebDriver key codes,
+   * such as Session.CONTROL), or plain text typed key by key. */
+  async press(keys, modifiers = []) {
+    const actions = [];
+    for (const m of modifiers) actions.push({ type: 'keyDown', value: m });
+    for (const key of [...keys]) actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key });
+    for (const m of [...modifiers].reverse()) actions.push({ type: 'keyUp', value: m });
+    await this.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    await this.command('DELETE', '/actions');
   }
 
   windowRect() {

@@ -11,7 +11,7 @@ import * as bridge from '../shell/bridge';
 import * as editor from '../editor';
 import { settingsStore } from '../settings/settings.svelte';
 import {
-  activateTabByIndex, closeTab, keepMine, navigateBack, navigateForward, openFile, recentVaults, saveActive,
+  activateTabByIndex, closeTab, keepMine, moveRecentVault, navigateBack, navigateForward, openFile, recentVaults, saveActive,
   switchVault, useTheirs, workspace, workspaceName,
 } from './index';
 import { recoverRecord } from './recovery';
@@ -302,5 +302,18 @@ describe('recent vaults', () => {
     expect(recentVaults()).toEqual(list);
     expect(workspaceName('/home/me/site/src/content')).toBe('site');
     expect(workspaceName('/content/src')).toBe('src');
+  });
+
+  it('moves a recent vault one place up or down, never past the ends', async () => {
+    await openVault({ 'a.md': 'A' });
+    await openVault({ 'a.md': 'A' });
+    const before = recentVaults();
+    const last = before.length - 1;
+    moveRecentVault(before[last], -1);
+    expect(recentVaults().slice(-2)).toEqual([before[last], before[last - 1]]);
+    moveRecentVault(before[last - 1], 1);
+    moveRecentVault(recentVaults()[0], -1);
+    expect(recentVaults()[0]).toBe(before[0]);
+    expect(recentVaults().slice(-2)).toEqual([before[last], before[last - 1]]);
   });
 });

@@ -6,7 +6,7 @@ export {
   chooseVault, switchVault, loadVault, openStartupVault, refreshTree, setPathHidden, isNodeShown, treeKey,
   workspaceName, setWorkspaceName,
 } from './vault';
-export { recentVaults, forgetVault, vaultKey } from './recent';
+export { recentVaults, forgetVault, vaultKey, setRecentVaultsOrder, moveRecentVault } from './recent';
 export {
   openFile, activateTab, cycleTab, activateTabByIndex, navigateBack, navigateForward, reloadActive, bytesFor,
 } from './tabs';

@@ -84,6 +84,21 @@ export function forgetVault(path: string): string[] {
   return list;
 }
 
+/** Stores the recent list in the order given: one entry per key, the first kept, at most the limit. */
+export function setRecentVaultsOrder(paths: string[]): Promise<void> {
+  return writeRecents(cleanList(paths).slice(0, RECENT_LIMIT));
+}
+
+/** Swaps the entry of `path` with the one `delta` places away, when that place exists. */
+export function moveRecentVault(path: string, delta: number): void {
+  const list = recentVaults();
+  const from = list.findIndex((p) => vaultKey(p) === vaultKey(path));
+  const to = from + delta;
+  if (from < 0 || to < 0 || to >= list.length || to === from) return;
+  [list[from], list[to]] = [list[to], list[from]];
+  void setRecentVaultsOrder(list);
+}
+
 /** The folder last opened: the preference, else local storage. */
 export function lastVault(): string | null {
   const pref = prefs.getPref('lastVault');

@@ -1,0 +1,104 @@
+// The app's commands, in registry order. Only commands whose screens and actions exist are listed: a command
+// that could do nothing is left out rather than shown broken.
+import {
+  workspace, saveActive, closeActiveTab, cycleTab, activateTabByIndex, navigateBack, navigateForward, reloadActive,
+  chooseVault,
+} from '../../workspace';
+import { settingsStore } from '../../settings/settings.svelte';
+import { resolvedScheme } from '../../settings/appearance';
+import { commands as core } from '../commands';
+import { toggleFullscreen } from '../titlebar/window';
+import { activeGoal, askWordGoal, setActiveGoal } from '../statusbar/goals.svelte';
+import type { Command } from './registry.svelte';
+import { platform } from './shortcut';
+
+const vaultOpen = () => workspace.vault.contentRoot !== null;
+const activeEntry = () => vaultOpen() && workspace.tabs.active !== null;
+const activeTab = () => (workspace.tabs.active ? workspace.findTab(workspace.tabs.active) : undefined);
+const inEditor = () => activeEntry() && workspace.panels.view === 'editor';
+const activeMarkdown = () => inEditor() && activeTab()?.kind === 'markdown';
+const severalTabs = () => workspace.tabs.list.length > 1;
+const anyTab = () => workspace.tabs.list.length > 0;
+
+/** The app's commands. */
+export function appCommands(): Command[] {
+  const mac = platform() === 'mac';
+  const panels = workspace.panels;
+  const list: Command[] = [
+    {
+      id: 'command-palette', name: 'Command palette', hotkey: 'Ctrl+P', palette: false,
+      run: () => (panels.cmdPaletteOpen = !panels.cmdPaletteOpen),
+    },
+    { id: 'save', name: 'Save now', hotkey: 'Ctrl+S', when: activeEntry, run: () => saveActive() },
+    {
+      id: 'toggle-left-sidebar', name: 'Toggle left sidebar', hotkey: 'Ctrl+Alt+Z', when: vaultOpen,
+      run: () => (panels.sidebarOpen = !panels.sidebarOpen),
+    },
+    {
+      id: 'toggle-theme', name: 'Toggle light / dark', hotkey: 'Ctrl+Shift+M',
+      run: () => settingsStore.update({ scheme: resolvedScheme(settingsStore.values.scheme) === 'dark' ? 'light' : 'dark' }),
+    },
+    {
+      id: 'toggle-tab-bar', name: 'Toggle tab bar', hotkey: 'Ctrl+Alt+S', when: vaultOpen,
+      run: () => settingsStore.update({ showTabs: !settingsStore.values.showTabs }),
+    },
+    {
+      id: 'next-tab', name: 'Next tab', hotkey: mac ? 'Control+Tab' : 'Ctrl+Tab', when: severalTabs, run: () => cycleTab(1),
+    },
+    {
+      id: 'prev-tab', name: 'Previous tab', hotkey: mac ? 'Control+Shift+Tab' : 'Ctrl+Shift+Tab', when: severalTabs,
+      run: () => cycleTab(-1),
+    },
+  ];
+  if (mac) {
+    list.push(
+      { id: 'next-tab-alt', name: 'Next tab (second key)', hotkey: 'Ctrl+Shift+]', palette: false, when: severalTabs, run: () => cycleTab(1) },
+      { id: 'prev-tab-alt', name: 'Previous tab (second key)', hotkey: 'Ctrl+Shift+[', palette: false, when: severalTabs, run: () => cycleTab(-1) },
+    );
+  }
+  for (let n = 1; n <= 8; n++) {
+    list.push({ id: `tab-${n}`, name: `Go to tab ${n}`, hotkey: `Ctrl+${n}`, when: anyTab, run: () => activateTabByIndex(n) });
+  }
+  list.push(
+    { id: 'tab-9', name: 'Go to last tab', hotkey: 'Ctrl+9', when: anyTab, run: () => activateTabByIndex(9) },
+    { id: 'close-tab', name: 'Close tab', hotkey: 'Ctrl+W', when: activeEntry, run: () => closeActiveTab() },
+    {
+      id: 'nav-back', name: 'Navigate back', hotkey: mac ? 'Ctrl+Alt+ArrowLeft' : 'Alt+ArrowLeft',
+      when: () => workspace.tabs.navBack.length > 0, run: () => navigateBack(),
+    },
+    {
+      id: 'nav-forward', name: 'Navigate forward', hotkey: mac ? 'Ctrl+Alt+ArrowRight' : 'Alt+ArrowRight',
+      when: () => workspace.tabs.navFwd.length > 0, run: () => navigateForward(),
+    },
+    {
+      id: 'reveal-active', name: 'Show entry in file tree', when: activeEntry,
+      run: () => {
+        workspace.vault.revealPath = workspace.tabs.active;
+        workspace.vault.revealNonce++;
+      },
+    },
+    { id: 'fullscreen', name: 'Toggle full screen', hotkey: mac ? 'Ctrl+Control+F' : 'F11', run: () => toggleFullscreen() },
+    {
+      id: 'zen-mode', name: 'Toggle zen mode', hotkey: mac ? 'Ctrl+Control+Z' : 'Ctrl+Shift+Z', when: vaultOpen,
+      run: () => (panels.zen = !panels.zen),
+    },
+    { id: 'word-goal', name: 'Set word goal', when: activeMarkdown, run: () => askWordGoal() },
+    {
+      id: 'word-goal-remove', name: 'Remove word goal', when: () => activeEntry() && activeGoal() !== undefined,
+      run: () => setActiveGoal(0),
+    },
+    { id: 'reload-note', name: 'Reload entry from disk', hotkey: 'Ctrl+R', when: inEditor, run: () => reloadActive() },
+    { id: 'open-folder', name: 'Open another folder', run: () => chooseVault() },
+    {
+      id: 'new-window', name: 'New window', hotkey: 'Ctrl+Shift+N',
+      run: async () => {
+        try {
+          await core.openNewInstance(null);
+        } catch (error) {
+          workspace.setStatus(String(error), 5000);
+        }
+      },
+    },
+  );
+  return list;
+}

@@ -1,0 +1,75 @@
+// The context menus of the file tree's rows.
+import { workspace, openFile, setPathHidden, isNodeShown } from '../../workspace';
+import { settingsStore } from '../../settings/settings.svelte';
+import { commands } from '../commands';
+import { slashPath } from '../paths';
+import type { MenuEntry } from '../notices';
+import type { Node } from '../records';
+import type { TreeItem } from './tree';
+
+/** The file manager's name on this system. */
+export const FILE_MANAGER = 'file manager';
+
+const ALWAYS_HIDDEN = new Set(['node_modules', '.git', '.obsidian', 'dist', 'target']);
+
+/** Copies text, ignoring a clipboard that refuses. */
+export function copyText(text: string): void {
+  navigator.clipboard?.writeText(text).catch(() => {});
+}
+
+/** "Copy relative path" and "Copy absolute path" for an entry. */
+export function copyEntries(path: string): MenuEntry[] {
+  return [
+    { label: 'Copy relative path', run: () => copyText(workspace.vaultRelative(path)) },
+    { label: 'Copy absolute path', run: () => copyText(slashPath(path)) },
+  ];
+}
+
+/** "Reveal in file manager": shows the entry in the desktop's file manager, ignoring failures. */
+export function revealEntry(path: string): MenuEntry {
+  return { label: `Reveal in ${FILE_MANAGER}`, run: () => void commands.revealInExplorer(path).catch(() => {}) };
+}
+
+/** Hide or Unhide, or nothing: always-hidden names cannot change, and a hidden entry that is not being shown has
+ * no row to ask from. */
+function hideEntry(node: Node): MenuEntry[] {
+  if (ALWAYS_HIDDEN.has(node.name.toLowerCase())) return [];
+  const hidden = !isNodeShown(node, false);
+  if (hidden && !settingsStore.values.showHiddenFolders) return [];
+  return [{
+    label: hidden ? 'Unhide' : 'Hide',
+    run: () => void setPathHidden(node.path, node.name, node.isDir, !hidden),
+  }];
+}
+
+function focusEntry(node: Node): MenuEntry {
+  const focused = workspace.vault.focusFolder !== null && slashPath(workspace.vault.focusFolder) === slashPath(node.path);
+  return focused
+    ? { label: 'Unfocus', run: () => (workspace.vault.focusFolder = null) }
+    : { label: 'Focus on this folder', run: () => (workspace.vault.focusFolder = node.path) };
+}
+
+/** The menu of a tree row. */
+export function rowMenu(item: TreeItem): MenuEntry[] {
+  const { node, index } = item;
+  if (index) {
+    return [
+      { label: 'Open', run: () => void openFile(index.path, undefined, 'markdown') },
+      focusEntry(node),
+      ...hideEntry(node),
+      'separator',
+      ...copyEntries(index.path),
+      revealEntry(index.path),
+    ];
+  }
+  if (node.isDir) {
+    return [focusEntry(node), ...hideEntry(node), 'separator', ...copyEntries(node.path), revealEntry(node.path)];
+  }
+  return [
+    { label: 'Open', run: () => void openFile(node.path, node.name, node.kind ?? 'other') },
+    ...hideEntry(node),
+    'separator',
+    ...copyEntries(node.path),
+    revealEntry(node.path),
+  ];
+}
