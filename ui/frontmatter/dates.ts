@@ -1,5 +1,6 @@
 // Quoting of dates: Astro's YAML reader turns an unquoted date into a date object, a quoted one stays text.
-import { isMap, isScalar, parseDocument, Scalar } from 'yaml';
+import { isMap, isScalar, Scalar } from 'yaml';
+import { boundedDocument } from './entries';
 import { YAML_TIMESTAMP } from './checks';
 import type { CollectionSchema, FieldProblem, SchemaField } from './schema-types';
 
@@ -25,8 +26,8 @@ export function hasDateLikeText(frontmatter: Record<string, unknown>, schema: Co
 export function dateQuoteProblems(yamlText: string, schema: CollectionSchema): FieldProblem[] {
   const fields = consideredFields(schema);
   if (fields.length === 0) return [];
-  const doc = parseDocument(yamlText);
-  if (doc.errors.length > 0 || !isMap(doc.contents)) return [];
+  const doc = boundedDocument(yamlText);
+  if (!doc || doc.errors.length > 0 || !isMap(doc.contents)) return [];
   const problems: FieldProblem[] = [];
   for (const pair of doc.contents.items) {
     const key = isScalar(pair.key) ? String(pair.key.value) : null;

@@ -1,5 +1,5 @@
 // Frontmatter as an ordered list of entries, and how one entry is written.
-import { Document, isMap, isScalar, isSeq, parseDocument, Scalar, type Node as YamlNode } from 'yaml';
+import { Document, isMap, isScalar, isSeq, parseDocument, Parser, Scalar, visit, type Node as YamlNode } from 'yaml';
 
 /** A frontmatter key with its JSON-like value. */
 export interface Entry {
@@ -10,9 +10,13 @@ export interface Entry {
 /** The options every frontmatter write uses: null as nothing, no line wrapping. */
 export const WRITE_OPTIONS = { lineWidth: 0, minContentWidth: 0, nullStr: '' } as const;
 
+/** How deep frontmatter may nest, in the text and in a value to write. The YAML reader and writer recurse
+ * once per level, and a page's own stack may be small. */
+export const MAX_NESTING = 128;
+
 /** Whether two JSON-like values are equal member by member. */
 export function deepEqual(a: unknown, b: unknown): boolean {
-  if (a === b) return true;
+  if (Object.is(a, b) || a === b) return true;
   if (a instanceof Date && b instanceof Date) return a.getTime() === b.getTime();
   if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
   if (Array.isArray(a) !== Array.isArray(b)) return false;
@@ -28,11 +32,42 @@ export function keyText(key: unknown): string {
   return String(key);
 }
 
-/** Reads a frontmatter block as plain data: an empty document is ok with no entries; a parse error or a
- * document that is not a mapping is not ok. An undefined value reads as null. */
+const COLLECTIONS = new Set(['block-map', 'block-seq', 'flow-collection']);
+
+/** How deeply the YAML text nests its collections, counted on the syntax tree without recursion and given up
+ * on beyond `limit`. */
+function textNesting(yaml: string, limit: number): number {
+  let deepest = 0;
+  for (const root of new Parser().parse(yaml)) {
+    const stack: [unknown, number][] = [[root, 0]];
+    while (stack.length > 0) {
+      const [token, depth] = stack.pop()!;
+      if (typeof token !== 'object' || token === null) continue;
+      const type = (token as { type?: unknown }).type;
+      const level = typeof type === 'string' && COLLECTIONS.has(type) ? depth + 1 : depth;
+      if (level > limit) return level;
+      deepest = Math.max(deepest, level);
+      for (const child of Object.values(token)) if (typeof child === 'object' && child !== null) stack.push([child, level]);
+    }
+  }
+  return deepest;
+}
+
+/** The YAML document of a frontmatter block, or null when it nests deeper than the reader can follow (the
+ * library's parser recurses on deep block collections and may run out of stack before any count of ours). */
+export function boundedDocument(yaml: string): Document.Parsed | null {
+  try {
+    return textNesting(yaml, MAX_NESTING) > MAX_NESTING ? null : parseDocument(yaml);
+  } catch {
+    return null;
+  }
+}
+
+/** Reads a frontmatter block as plain data: an empty document is ok with no entries; a parse error, a
+ * document that is not a mapping, or one nested too deeply is not ok. An undefined value reads as null. */
 export function readEntries(yaml: string): { ok: boolean; entries: Entry[] } {
-  const doc = parseDocument(yaml);
-  if (doc.errors.length > 0) return { ok: false, entries: [] };
+  const doc = boundedDocument(yaml);
+  if (!doc || doc.errors.length > 0) return { ok: false, entries: [] };
   if (doc.contents === null) return { ok: true, entries: [] };
   if (!isMap(doc.contents)) return { ok: false, entries: [] };
   try {
@@ -60,6 +95,7 @@ export function serialiseEntry(key: string, writtenKey: string | null, value: un
     if ((isSeq(old) || isMap(old)) && (isSeq(node) || isMap(node)) && old.flow) node.flow = true;
     if (old.anchor) node.anchor = old.anchor;
   }
+  quoteAmbiguousText(doc);
   let text = doc.toString(WRITE_OPTIONS).replace(/\n$/, '');
   if (writtenKey !== null) {
     const serialisedKey = new Document(key).toString(WRITE_OPTIONS).replace(/\n$/, '');
@@ -72,5 +108,51 @@ export function serialiseEntry(key: string, writtenKey: string | null, value: un
 export function serialiseAll(entries: Entry[]): string {
   if (entries.length === 0) return '';
   const doc = new Document(new Map(entries.map((e) => [e.key, e.value])), { aliasDuplicateObjects: false });
+  quoteAmbiguousText(doc);
   return doc.toString(WRITE_OPTIONS);
+}
+
+/** Whether a plain text would be read back as something else (a date, a time, a number, a boolean or null)
+ * by a YAML 1.2 reader or by a YAML 1.1 one such as the site's. */
+function readsAsOtherThanText(text: string): boolean {
+  if (text.includes('\n')) return false;
+  for (const version of ['1.1', '1.2'] as const) {
+    const doc = parseDocument(text, { version });
+    if (doc.errors.length === 0 && isScalar(doc.contents) && typeof doc.contents.value !== 'string') return true;
+  }
+  return false;
+}
+
+/** Text values that a reader would take for another type are written in double quotes; values already given
+ * a quote style keep it. */
+function quoteAmbiguousText(doc: Document): void {
+  visit(doc, {
+    Pair(_, pair) {
+      // Keys keep the library's own quoting; only values are looked at.
+      if (isScalar(pair.value)) quoteScalar(pair.value);
+    },
+    Seq(_, seq) {
+      for (const item of seq.items) if (isScalar(item)) quoteScalar(item);
+    },
+  });
+}
+
+function quoteScalar(node: Scalar): void {
+  if (typeof node.value !== 'string' || (node.type !== undefined && node.type !== Scalar.PLAIN)) return;
+  if (readsAsOtherThanText(node.value)) node.type = Scalar.QUOTE_DOUBLE;
+}
+
+/** Why a value cannot be written as frontmatter, or null: a missing (undefined) value, a value nested deeper
+ * than the reader can follow, or one too large to walk (a structure that refers to itself). */
+export function unwritableValue(value: unknown): string | null {
+  if (value === undefined) return 'it has no value';
+  const stack: [unknown, number][] = [[value, 0]];
+  for (let seen = 0; stack.length > 0; seen++) {
+    if (seen > 100_000) return 'it is too large';
+    const [item, depth] = stack.pop()!;
+    if (typeof item !== 'object' || item === null) continue;
+    if (depth >= MAX_NESTING) return `it nests deeper than ${MAX_NESTING} levels`;
+    for (const child of Object.values(item)) stack.push([child, depth + 1]);
+  }
+  return null;
 }

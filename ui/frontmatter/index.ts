@@ -8,5 +8,5 @@ export { checkFieldValue, fieldProblem, limitProblem, pageProblems, patternMatch
 export { dateQuoteProblems, hasDateLikeText } from './dates';
 export { frontmatterRange, frontmatterText, type FrontmatterRange } from './block';
 export { readEntries, type Entry } from './entries';
-export { setEntry, writeEntries } from './writer';
-export { replaceEntries, setDocEntry, setNoteEntry, type DocChange } from './note';
+export { setEntry, writeEntries, type WriteResult } from './writer';
+export { replaceEntries, setDocEntry, setNoteEntry, type DocChange, type DocEdit } from './note';

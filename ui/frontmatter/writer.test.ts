@@ -2,7 +2,16 @@ import { describe, expect, it } from 'vitest';
 import { frontmatterText } from './block';
 import { readEntries } from './entries';
 import { replaceEntries, setDocEntry, setNoteEntry } from './note';
-import { setEntry, writeEntries } from './writer';
+import { setEntry as trySetEntry, writeEntries as tryWriteEntries, type WriteResult } from './writer';
+import type { Entry } from './entries';
+
+/** The text of a write that must succeed. */
+function written(result: WriteResult | null): string {
+  if (!result?.ok) throw new Error(`write failed: ${JSON.stringify(result)}`);
+  return result.text;
+}
+const setEntry = (yaml: string, key: string, value: unknown) => written(trySetEntry(yaml, key, value));
+const writeEntries = (yaml: string, entries: Entry[]) => written(tryWriteEntries(yaml, entries));
 
 const BLOCK = [
   '# Post settings',
@@ -107,15 +116,15 @@ describe('frontmatter of a whole note', () => {
   const note = '\uFEFF---\r\ntitle: "Old" # keep\r\n# about tags\r\ntags:\r\n  - a\r\n---\r\n\r\nBody ---\r\n';
 
   it('keeps the byte-order mark, CRLF line ends and every untouched line', () => {
-    const after = setNoteEntry(note, 'title', 'New')!;
+    const after = written(setNoteEntry(note, 'title', 'New'));
     expect(after).toBe('\uFEFF---\r\ntitle: "New" # keep\r\n# about tags\r\ntags:\r\n  - a\r\n---\r\n\r\nBody ---\r\n');
-    const added = setNoteEntry(note, 'draft', true)!;
+    const added = written(setNoteEntry(note, 'draft', true));
     expect(added).toBe('\uFEFF---\r\ntitle: "Old" # keep\r\n# about tags\r\ntags:\r\n  - a\r\ndraft: true\r\n---\r\n\r\nBody ---\r\n');
   });
 
   it('keeps the line ends of everything after the block when the note mixes them', () => {
     const mixed = '---\r\ntitle: Old\r\n---\r\nBody\nmore\r\nend\n';
-    expect(setNoteEntry(mixed, 'title', 'New')).toBe('---\r\ntitle: New\r\n---\r\nBody\nmore\r\nend\n');
+    expect(written(setNoteEntry(mixed, 'title', 'New'))).toBe('---\r\ntitle: New\r\n---\r\nBody\nmore\r\nend\n');
   });
 
   it.each([['no block', 'Just text\n'], ['unclosed', '---\ntitle: x\n'], ['indented opener', ' ---\na: 1\n---\n']])(
@@ -125,10 +134,10 @@ describe('frontmatter of a whole note', () => {
 
   it('the editor changes only the block, and removing every entry removes it with its line feed', () => {
     const doc = '---\ntitle: A\n...\nBody\n';
-    expect(setDocEntry(doc, 'title', 'B')).toEqual({ from: 0, to: 16, insert: '---\ntitle: B\n...' });
-    expect(setDocEntry(doc, 'title', 'A')).toBeNull();
-    expect(setDocEntry(doc, ' ', 'A')).toBeNull();
-    expect(replaceEntries(doc, [])).toEqual({ from: 0, to: 17, insert: '' });
+    expect(setDocEntry(doc, 'title', 'B')).toEqual({ ok: true, change: { from: 0, to: 16, insert: '---\ntitle: B\n...' } });
+    expect(setDocEntry(doc, 'title', 'A')).toEqual({ ok: true, change: null });
+    expect(setDocEntry(doc, ' ', 'A')).toEqual({ ok: true, change: null });
+    expect(replaceEntries(doc, [])).toEqual({ ok: true, change: { from: 0, to: 17, insert: '' } });
   });
 });
 
@@ -142,5 +151,79 @@ describe('frontmatter block of a note', () => {
     ['---\na: 1\n', null],
   ])('%j gives %j', (text, yaml) => {
     expect(frontmatterText(text)).toBe(yaml);
+  });
+});
+
+// Shapes of real notes that the writer once got wrong.
+const TRAILING_SPACE_TITLE = 'title: Getting started \ndescription: How to begin\n';
+const BLOCK_WITH_HASH_LINES = [
+  'description: |',
+  '  Install it with:',
+  '  # Not a comment, a line of the text',
+  '  npm i velk',
+  '# About drafts',
+  'draft: true',
+  '',
+].join('\n');
+
+describe('frontmatter writer faults', () => {
+  it.each<[string, string, string, unknown, string]>([
+    ['a multi-line value over a line ending in a space', TRAILING_SPACE_TITLE, 'title', 'a\nb', 'title: |-\n  a\n  b\ndescription: How to begin\n'],
+    ['a multi-line value over a line ending in a tab', 'title: Old\t\nx: 1\n', 'title', 'a\nb', 'title: |-\n  a\n  b\nx: 1\n'],
+    ['a list with a multi-line item over a line ending in a tab', 'tags: [a]\t\nx: 1\n', 'tags', ['a\nb'], 'tags:\n  [\n    a\n\n      b\n  ]\nx: 1\n'],
+    ['a one-line value over a line ending in a space', TRAILING_SPACE_TITLE, 'title', 'New', 'title: New\ndescription: How to begin\n'],
+    ['a date-like text', 't: x\n', 'title', '2024-01-01', 't: x\ntitle: "2024-01-01"\n'],
+    ['texts a YAML 1.1 reader takes for other types', 't: x\n', 'list', ['yes', 'on', '12:30', '2024-01-01 10:00:00', 'n'], 't: x\nlist:\n  - "yes"\n  - "on"\n  - "12:30"\n  - "2024-01-01 10:00:00"\n  - "n"\n'],
+    ['a date-like text in a single-quoted value', "t: 'x'\n", 't', '2024-01-01', "t: '2024-01-01'\n"],
+    ['an anchored value referred to by an alias', 'a: &x 1\nb: *x\n', 'a', 2, 'a: &x 2\nb: 1\n'],
+    ['a value holding an anchor that an alias refers to', 'a:\n  n: &x 1\nb: *x\nc: 3\n', 'a', { n: 2 }, 'a:\n  n: 2\nb: 1\nc: 3\n'],
+  ])('%s', (_, yaml, key, value, expected) => {
+    const after = setEntry(yaml, key, value);
+    expect(after).toBe(expected);
+    const before = readEntries(yaml).entries.filter((e) => e.key !== key);
+    const read = readEntries(after).entries;
+    expect(read.find((e) => e.key === key)?.value).toEqual(value);
+    expect(read.filter((e) => e.key !== key)).toEqual(before);
+  });
+
+  it('keeps "#" lines of a block scalar with that scalar', () => {
+    const description = readEntries(BLOCK_WITH_HASH_LINES).entries[0];
+    expect(writeEntries(BLOCK_WITH_HASH_LINES, [description])).toBe(BLOCK_WITH_HASH_LINES.split('# About')[0]);
+    expect(setEntry(BLOCK_WITH_HASH_LINES, 'draft', false)).toBe(BLOCK_WITH_HASH_LINES.replace('draft: true', 'draft: false'));
+    expect(setEntry(BLOCK_WITH_HASH_LINES, 'description', 'Short')).toBe('description: Short\n# About drafts\ndraft: true\n');
+  });
+
+  it('removing a key whose anchor another key uses keeps that key\'s value', () => {
+    expect(writeEntries('a: &x [1, 2]\nb: *x\n', [{ key: 'b', value: [1, 2] }])).toBe('b:\n  - 1\n  - 2\n');
+  });
+
+  it('a value that cannot be written is a failure, not a throw', () => {
+    let deep: unknown = 'end';
+    for (let i = 0; i < 2000; i++) deep = { a: deep };
+    const circular: Record<string, unknown> = {};
+    circular.self = circular;
+    for (const value of [undefined, deep, circular]) {
+      expect(trySetEntry('a: 1\n', 'a', value)).toMatchObject({ ok: false });
+      expect(trySetEntry('a: [\n', 'a', value)).toMatchObject({ ok: false });
+      expect(tryWriteEntries('a: 1\n', [{ key: 'a', value }])).toMatchObject({ ok: false });
+    }
+    expect(trySetEntry('a: 1\n', 'a', undefined)).toEqual({ ok: false, error: 'a cannot be written: it has no value.' });
+  });
+
+  it.each([
+    ['flow lists', (n: number) => `a: ${'['.repeat(n)}${']'.repeat(n)}\nb: 1\n`],
+    ['block mappings', (n: number) => `a:\n${Array.from({ length: n }, (_, i) => `${' '.repeat(i + 1)}k:`).join('\n')} 1\nb: 1\n`],
+  ])('frontmatter of %s nested 2,000 levels reads as unreadable and still takes a line edit', (_, make) => {
+    const yaml = make(2000);
+    expect(readEntries(yaml).ok).toBe(false);
+    expect(setEntry(yaml, 'b', 2).endsWith('b: 2\n')).toBe(true);
+    expect(writeEntries(yaml, [{ key: 'b', value: 2 }])).toBe('b: 2\n');
+  });
+
+  it('a value set to itself in a note changes no byte, and new lines follow the frontmatter\'s line ends', () => {
+    const note = '---\ntitle: A\n---\nbody\r\nmore\n';
+    expect(written(setNoteEntry(note, 'title', 'A'))).toBe(note);
+    expect(written(setNoteEntry(note, 'draft', true))).toBe('---\ntitle: A\ndraft: true\n---\nbody\r\nmore\n');
+    expect(written(setNoteEntry('---\r\ntitle: A\r\n---\r\n', 'title', 'A'))).toBe('---\r\ntitle: A\r\n---\r\n');
   });
 });
