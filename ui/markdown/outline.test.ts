@@ -75,3 +75,44 @@ describe('heading outline', () => {
     expect(outline[0]?.text ?? null).toBe(text);
   });
 });
+
+describe('outline and plain text faults', () => {
+  it.each([
+    ['an escaped backquote opens no code span', '\\`a\\` b', '`a` b'],
+    ['a backslash inside a code span is text', '`a\\` b', 'a\\ b'],
+    ['an escaped backquote before a span', '\\``code`', '`code'],
+    ['a long run of blanks before a closing hash', `a${' '.repeat(30)}#x`, `a #x`],
+  ])('%s', (_, markdown, text) => {
+    expect(plainText(markdown)).toBe(text);
+  });
+
+  it('a fence line with an info string inside a block does not close it', () => {
+    // A real note: a shell example whose second fence names a language, with comments that look like headings.
+    const note = [
+      '## Install', '```sh', '# install the tool', 'npm i velk', '```sh', '# run it', 'velk', '```',
+      '## Configure', '```', '# not a heading', '```', '## Done',
+    ].join('\n');
+    expect(headingOutline(note).map((h) => h.text)).toEqual(['Install', 'Configure', 'Done']);
+  });
+
+  it('drops a closing hash run after many blanks in a heading', () => {
+    expect(headingOutline(`# Title${' '.repeat(50_000)}##`)[0].text).toBe('Title');
+  });
+});
+
+// Hostile text once took seconds to minutes; each input runs once at a size where the old scanners took far
+// longer than the generous limit, while the linear ones take milliseconds.
+describe('hostile text stays fast', { timeout: 20_000 }, () => {
+  it.each<[string, () => unknown, unknown]>([
+    ['unclosed wikilink openers', () => plainText('[['.repeat(50_000)), '[['.repeat(50_000)],
+    ['unclosed image openers', () => plainText('!['.repeat(50_000) + '](x'), `${'!['.repeat(50_000)}](x`],
+    ['link labels before one unclosed destination', () => plainText('[a'.repeat(50_000) + '](' + 'x'.repeat(1000)).length, 101_002],
+    ['emphasis openers without closers', () => plainText('**a '.repeat(50_000)).length, 149_999],
+    ['nested emphasis', () => plainText('**a '.repeat(25_000) + 'b** '.repeat(25_000)).length > 0, true],
+    ['unclosed backquote runs', () => plainText('``a`'.repeat(50_000)).length > 0, true],
+    ['a heading of unclosed wikilink openers', () => headingOutline('# ' + '[['.repeat(50_000))[0].text.length, 100_000],
+    ['a heading with a long run of blanks', () => headingOutline(`# a${' '.repeat(100_000)}x`)[0].text, 'a x'],
+  ])('%s', (_, run, expected) => {
+    expect(run()).toEqual(expected);
+  });
+});
