@@ -185,3 +185,62 @@ describe('documentation sidebar', () => {
     expect(positions.get('de/guides/alpha.md')).toMatchObject({ groupLabel: 'Anleitungen' });
   });
 });
+
+// The shape of a large real documentation site: a union of a base schema and extensions of it, handed to the
+// documentation theme's schema function.
+const UNION_SITE = `
+import { defineCollection, z } from 'astro:content';
+import { docsLoader } from '@astrojs/starlight/loaders';
+import { docsSchema } from '@astrojs/starlight/schema';
+
+export const baseSchema = z.object({
+  type: z.literal('base').optional().default('base'),
+  i18nReady: z.boolean().default(false),
+  githubURL: z.string().url().optional(),
+});
+const logos = ['netlify', 'vercel'] as const;
+export const deploySchema = baseSchema.extend({ type: z.literal('deploy'), logo: z.enum(logos), supports: z.array(z.string()) });
+export const backendSchema = baseSchema.extend({ type: z.literal('backend'), stub: z.boolean().default(false) });
+export const recipeSchema = baseSchema.extend({ type: z.literal('recipe'), description: z.string() }).omit({ githubURL: true });
+export const tutorialSchema = baseSchema.pick({ type: true }).extend({ unitTitle: z.string().optional() });
+
+export const docsCollectionSchema = z.union([baseSchema, deploySchema, backendSchema, recipeSchema, tutorialSchema,
+  baseSchema.extend({ type: z.literal('media'), category: z.enum(['cms', 'dam']) })]);
+
+export const collections = {
+  docs: defineCollection({ loader: docsLoader(), schema: docsSchema({ extend: docsCollectionSchema }) }),
+  recipes: defineCollection({ schema: recipeSchema }),
+  tutorials: defineCollection({ schema: tutorialSchema }),
+  settings: defineCollection({ schema: z.object({ all: z.object({ a: z.string() }) }).extend(site.fields) }),
+};
+const site = { fields: { x: z.string() } };
+`;
+
+describe('a schema built from extensions of another', () => {
+  it.each([
+    ['docs', ['type', 'i18nReady', 'githubURL', 'logo', 'supports', 'stub', 'description', 'unitTitle', 'category'], false],
+    ['recipes', ['type', 'i18nReady', 'description'], true],
+    ['tutorials', ['type', 'unitTitle'], true],
+  ])('reads every property of %s', (name, properties, complete) => {
+    const body = declaredCollections(UNION_SITE).find((c) => c.name === name)!.body;
+    const read = schemaObjectFields(body, UNION_SITE);
+    expect(read.properties.map((p) => p.name).sort()).toEqual([...properties].sort());
+    expect(read.complete).toBe(complete);
+  });
+
+  it('does not take the members of a plain object for a schema', () => {
+    const body = declaredCollections(UNION_SITE).find((c) => c.name === 'settings')!.body;
+    expect(schemaObjectFields(body, UNION_SITE)).toEqual({ properties: [{ name: 'all', value: 'z.object({ a: z.string() })' }], complete: false });
+  });
+});
+
+describe('glob patterns that would make a backtracking matcher retry without end', { timeout: 20_000 }, () => {
+  it.each<[string, string, string, boolean]>([
+    ['41 letters against ten stars', 'a'.repeat(41), '*a*a*a*a*a*a*a*a*a*a*c', false],
+    ['41 letters ending right against ten stars', `${'a'.repeat(40)}c`, '*a*a*a*a*a*a*a*a*a*a*c', true],
+    ['200 folders against seven globstars', `${'a/'.repeat(200)}b.md`, '**/**/**/**/**/**/**/*.mdx', false],
+    ['5,000 letters against alternatives and stars', 'a'.repeat(5000), '(a|aa|aaa)*a*a*a*a*[bc]', false],
+  ])('%s', (_, path, pattern, matches) => {
+    expect(globMatches(path, [pattern])).toBe(matches);
+  });
+});

@@ -90,8 +90,16 @@ class Reader {
         : this.read(text.slice(1, close), depth + 1);
       return properties ? { properties, end: close + 1 } : null;
     }
-    const callee = /^[A-Za-z_$][\w$]*(?:\s*\.\s*[A-Za-z_$][\w$]*)*/.exec(text);
+    let callee = /^[A-Za-z_$][\w$]*(?:\s*\.\s*[A-Za-z_$][\w$]*)*/.exec(text);
     if (!callee) return null;
+    // `base.extend(...)`, `base.omit(...)`: the base is the identifier alone, and the calls after it are
+    // the chain; only the schema library's own builders are read as one dotted name.
+    const dotted = callee[0].replace(/\s+/g, '');
+    if (dotted.includes('.') && !OBJECT_BUILDERS.has(dotted) && !MERGING_BUILDERS.has(dotted)) {
+      callee = /^[A-Za-z_$][\w$]*/.exec(text)!;
+      // A property of a value (`schemas.blog`) is not a schema this reader can follow.
+      if (!/^\s*\.\s*[A-Za-z_$][\w$]*\s*\(/.test(text.slice(callee[0].length))) return null;
+    }
     const name = callee[0].replace(/\s+/g, '');
     const open = skipBlank(text, callee[0].length);
     const called = text[open] === '(';
