@@ -43,6 +43,34 @@ function mergeAllOf(schema: Json, definitions: Json, depth = 0): { properties: J
   return { properties, required };
 }
 
+/** A schema that is an `anyOf`/`oneOf` of object schemas (a union built in the content configuration), read
+ * as one object: every member's properties; a property is required only when every member requires it, and
+ * one whose schemas differ between members accepts any of them. Null when no member is an object. */
+function objectUnion(schema: Json, definitions: Json, depth = 0): { properties: Json; required: string[] } | null {
+  const objects: { properties: Json; required: string[] }[] = [];
+  for (const option of members(resolveRefs(schema, definitions))) {
+    const member = resolveRefs(option, definitions);
+    const read = mergeAllOf(member, definitions);
+    if (Object.keys(read.properties).length > 0 || member.type === 'object') objects.push(read);
+    else if (depth < 4) {
+      const nested = objectUnion(member, definitions, depth + 1);
+      if (nested) objects.push(nested);
+    }
+  }
+  if (objects.length === 0) return null;
+  const properties: Json = {};
+  for (const name of new Set(objects.flatMap((o) => Object.keys(o.properties)))) {
+    const variants: Json[] = [];
+    for (const object of objects) {
+      const variant = object.properties[name];
+      if (isObject(variant) && !variants.some((v) => JSON.stringify(v) === JSON.stringify(variant))) variants.push(variant);
+    }
+    properties[name] = variants.length === 1 ? variants[0] : { anyOf: variants };
+  }
+  const required = Object.keys(properties).filter((name) => objects.every((o) => o.required.includes(name)));
+  return { properties, required };
+}
+
 /** Data collections are generated as an array of entries or a record keyed by id: their item schema. */
 function unwrapData(root: Json): Json {
   const definitions = isObject(root.definitions) ? root.definitions : {};
@@ -168,13 +196,14 @@ export function schemaFromJson(name: string, json: string): CollectionSchema | n
   const top = root as Json;
   const definitions = isObject(top.definitions) ? top.definitions : {};
   let base: Json | null = refTarget(top, definitions);
-  if (!base && isObject(top.properties)) base = top;
+  if (!base && (isObject(top.properties) || members(top).length > 0)) base = top;
   if (!base) {
     const only = Object.values(definitions);
     base = only.length === 1 && isObject(only[0]) ? only[0] : null;
   }
   if (!base) return null;
-  const { properties, required } = mergeAllOf(base, definitions);
+  let { properties, required } = mergeAllOf(base, definitions);
+  if (Object.keys(properties).length === 0) ({ properties, required } = objectUnion(base, definitions) ?? { properties, required });
   const names = Object.keys(properties).filter((k) => k !== '$schema' && k !== 'collection');
   if (names.length === 0) return null;
   const fields: Record<string, SchemaField> = {};

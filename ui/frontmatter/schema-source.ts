@@ -196,6 +196,19 @@ export interface FieldHint {
 
 const SKIPPED_PROPERTIES = new Set(['loader', 'schema', 'type']);
 
+/** The expression with the text inside every object literal's braces blanked. */
+function withoutObjectBodies(expression: string): string {
+  let out = '';
+  let at = 0;
+  for (let open = expression.indexOf('{'); open >= 0; open = expression.indexOf('{', at)) {
+    const close = matchingClose(expression, open);
+    if (close < 0) break;
+    out += expression.slice(at, open + 1) + ' '.repeat(close - open - 1);
+    at = close;
+  }
+  return out + expression.slice(at);
+}
+
 /** The hints of each collection's properties, keyed by lower-cased collection name and then field name. */
 export function sourceHints(source: string): Map<string, Map<string, FieldHint>> {
   const code = blankComments(source);
@@ -210,8 +223,10 @@ export function sourceHints(source: string): Map<string, Map<string, FieldHint>>
       if (SKIPPED_PROPERTIES.has(name)) continue;
       const hint: FieldHint = {};
       const alternatives = /\.or\s*\(|\bunion\s*\(/.test(value);
-      if (/\bimage\s*\(\s*\)/.test(value) && (!ownImage || takesImage)) Object.assign(hint, { kind: 'image', alternatives });
-      const ref = /\breference\s*\(\s*(['"`])([^'"`]+)\1/.exec(value);
+      // An image or a reference among the members of an object field does not make the field one.
+      const own = withoutObjectBodies(value);
+      if (/\bimage\s*\(\s*\)/.test(own) && (!ownImage || takesImage)) Object.assign(hint, { kind: 'image', alternatives });
+      const ref = /\breference\s*\(\s*(['"`])([^'"`]+)\1/.exec(own);
       if (ref) Object.assign(hint, { kind: 'reference', reference: ref[2], alternatives });
       if (/\.(optional|nullish|default|prefault|catch)\s*\(|\bz\.(optional|nullish)\s*\(/.test(value)) hint.optional = true;
       if (/\bz\.coerce\.(string|boolean|bigint)\b|\bpreprocess\s*\(|\.catch\s*\(/.test(value)) hint.loose = true;

@@ -45,6 +45,32 @@ describe('schema from a generated JSON schema', () => {
     expect(schemaFromJson('authors', json(root))?.order).toEqual(['name']);
   });
 
+  it('reads a root union of objects as the union of their properties', () => {
+    // As generated for a documentation collection whose schema is a union of a base and extensions of it.
+    const schema = schemaFromJson('docs', json({
+      $ref: '#/definitions/docs',
+      definitions: {
+        docs: {
+          anyOf: [
+            { type: 'object', properties: { title: { type: 'string' }, type: { type: 'string', enum: ['base'] } }, required: ['title'] },
+            {
+              type: 'object',
+              properties: { title: { type: 'string' }, type: { type: 'string', const: 'deploy' }, logo: { type: 'string' } },
+              required: ['title', 'type', 'logo'],
+            },
+            { anyOf: [{ type: 'object', properties: { title: { type: 'string' }, stub: { type: 'boolean' } }, required: ['title'] }] },
+          ],
+        },
+      },
+    }))!;
+    expect(schema.order).toEqual(['title', 'type', 'logo', 'stub']);
+    expect(schema.fields.title).toEqual({ name: 'title', kind: 'string', required: true });
+    expect(schema.fields.type).toMatchObject({ kind: 'enum', enumValues: ['base', 'deploy'], required: false });
+    expect(schema.fields.logo).toMatchObject({ kind: 'string', required: false });
+    expect(schema.fields.stub).toMatchObject({ kind: 'boolean', required: false });
+    expect(pageProblems({ type: 'cms' }, schema).map((p) => p.field)).toEqual(['title', 'type']);
+  });
+
   it('gives no schema for text that is not JSON or holds no properties', () => {
     expect(schemaFromJson('x', '{')).toBeNull();
     expect(schemaFromJson('x', json({ type: 'object' }))).toBeNull();
@@ -170,6 +196,25 @@ describe('building the schema store', () => {
     });
     expect(schemas.docs.fields.title).toMatchObject({ required: true, builtin: true });
     expect(schemas.docs.order).toHaveLength(15);
+  });
+
+  it('takes an object holding an image or a reference among its members for an object, not an image', () => {
+    const source = `
+      import { defineCollection, z, reference } from 'astro:content';
+      export const collections = { blog: defineCollection({ schema: ({ image }) => z.object({
+        hero: z.object({ image: image(), alt: z.string() }).optional(),
+        credit: z.object({ author: reference('authors') }),
+        cover: image(),
+      }) }) };`;
+    const generated = json({
+      type: 'object',
+      properties: { hero: { type: 'object', properties: { image: { type: 'string' } } }, credit: { type: 'object' }, cover: { type: 'string' } },
+    });
+    for (const built of [buildSchemas([], source), buildSchemas([{ name: 'blog', json: generated, stale: false }], source)]) {
+      expect(built.schemas.blog.fields.hero.kind).toBe('object');
+      expect(built.schemas.blog.fields.credit.kind).toBe('object');
+      expect(built.schemas.blog.fields.cover.kind).toBe('image');
+    }
   });
 
   it('lays source hints over a generated schema and flags a stale one', () => {

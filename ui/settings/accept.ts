@@ -6,14 +6,17 @@ import { PALETTE_IDS } from './palettes';
 type Rule = (value: unknown) => unknown;
 
 const isNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
+/** A number, infinities included, that clamping can hold between bounds. */
+const isClampable = (v: unknown): v is number => typeof v === 'number' && !Number.isNaN(v);
 const clampTo = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 const isPlainObject = (v: unknown): v is Record<string, unknown> =>
   typeof v === 'object' && v !== null && !Array.isArray(v);
 
 /** One of the given texts. */
 const oneOf = (...values: string[]): Rule => (v) => (typeof v === 'string' && values.includes(v) ? v : undefined);
-/** A number held between `lo` and `hi`; anything that is not a number is ignored. */
-const clamped = (lo: number, hi: number): Rule => (v) => (isNumber(v) ? clampTo(v, lo, hi) : undefined);
+/** A number held between `lo` and `hi` (an infinite one goes to the nearer bound); anything that is not a
+ * number is ignored. */
+const clamped = (lo: number, hi: number): Rule => (v) => (isClampable(v) ? clampTo(v, lo, hi) : undefined);
 /** A number held between `lo` and `hi`; a present value that is not a finite number becomes `lo`. */
 const strict = (lo: number, hi: number): Rule => (v) => (isNumber(v) ? clampTo(v, lo, hi) : lo);
 const bool: Rule = (v) => (typeof v === 'boolean' ? v : undefined);
@@ -51,7 +54,7 @@ function cssSnippets(v: unknown): Record<string, boolean> | undefined {
 }
 
 function imageMaxWidth(v: unknown): number | undefined {
-  if (!isNumber(v)) return undefined;
+  if (!isClampable(v)) return undefined;
   return v <= 0 ? 0 : clampTo(Math.round(v), 640, 8000);
 }
 
@@ -107,7 +110,7 @@ export const ACCEPT: Partial<Record<keyof Settings, Rule>> = {
   attachmentFolder: text,
   askAltText: bool,
   imageMaxWidth,
-  imageQuality: (v) => (isNumber(v) ? clampTo(Math.round(v), 50, 100) : undefined),
+  imageQuality: (v) => (isClampable(v) ? clampTo(Math.round(v), 50, 100) : undefined),
   ignoreFilters: stringList((s) => s.trim() !== '' && !s.startsWith('/')),
   cssSnippets,
   textSnippets,
