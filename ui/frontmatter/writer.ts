@@ -1,7 +1,7 @@
 // The frontmatter writer that keeps layout: it parses the block as a YAML document, splices the text of the
 // keys that changed and keeps everything else as written. Only a block it cannot handle that way is written
 // anew as a whole.
-import { isAlias, isMap, isScalar, parseDocument, Scalar, visit, type Node as YamlNode, type Pair } from 'yaml';
+import { isAlias, isMap, isScalar, Scalar, visit, type Document, type Node as YamlNode, type Pair } from 'yaml';
 import {
   boundedDocument, deepEqual, keyText, readEntries, serialiseAll, serialiseEntry, unwritableValue, type Entry,
 } from './entries';
@@ -25,7 +25,7 @@ interface Chunk {
 const lineStart = (text: string, at: number) => text.lastIndexOf('\n', at - 1) + 1;
 
 /** The key chunks of a block mapping, or null when a key is not a plain scalar starting its line. */
-function keyChunks(text: string, pairs: Pair[], doc: ReturnType<typeof parseDocument>): Chunk[] | null {
+function keyChunks(text: string, pairs: Pair[], doc: Document.Parsed): Chunk[] | null {
   const chunks: Chunk[] = [];
   for (const [i, pair] of pairs.entries()) {
     const key = pair.key;
