@@ -1,10 +1,12 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
+import { svelteTesting } from '@testing-library/svelte/vite';
 
 export default defineConfig({
   base: './',
-  plugins: [svelte()],
+  // The testing plugin only acts under Vitest: components mount with Svelte's browser build there.
+  plugins: [svelte(), svelteTesting()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -25,6 +25,8 @@ export function buildCommands(): void {
   registry.setCommands(appCommands());
 }
 
+buildCommands();
+
 /** Whether a dialog that takes the keyboard is open. */
 export function modalOpen(): boolean {
   const p = workspace.panels;
