@@ -35,6 +35,9 @@ void respond(WebKitURISchemeRequest* request, SchemeState const& state, int stat
         : std::string(mime);
     webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
     auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // The headers given here replace the response's own, the content type among them: without it, nosniff makes
+    // WebKit drop the stylesheet.
+    soup_message_headers_append(headers, "Content-Type", content_type.c_str());
     soup_message_headers_append(headers, "Content-Security-Policy", state.content_security_policy.c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     webkit_uri_scheme_response_set_http_headers(response.get(), headers);
