@@ -24,6 +24,16 @@ test('the window stays hidden until the page reveals it, then shows at 1360 x 86
   assert.deepEqual(inner, [1360, 860]);
 });
 
+test("the interface's stylesheet applies", async () => {
+  session = await Session.start();
+  await waitForReveal(session, waitFor);
+  const sheets = await session.execute(
+    'return [...document.styleSheets].filter((s) => s.href).map((s) => [s.href, s.cssRules.length])',
+  );
+  assert.ok(sheets.length > 0, 'the page links no stylesheet');
+  for (const [href, rules] of sheets) assert.ok(rules > 0, `${href} was dropped`);
+});
+
 for (const [how, close] of [
   ['the driver closes the window', (session) => session.closeWindow()],
   // Posted without waiting: the answer may not outlive the page.
