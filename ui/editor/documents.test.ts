@@ -1,0 +1,215 @@
+import { redo, undo } from '@codemirror/commands';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { workspace } from '../workspace/workspace.svelte';
+import { settingsStore } from '../settings/settings.svelte';
+import {
+  activePath,
+  applyEditorMode,
+  closeDocument,
+  currentText,
+  dirtyDocuments,
+  editorView,
+  flushAutosave,
+  isDocumentDirty,
+  markSaved,
+  mountEditor,
+  openDocument,
+  reloadActiveDocument,
+  reloadCleanDocument,
+  renameDocument,
+  resetEditor,
+  restoreLineEndings,
+  savedText,
+  setAutosaveHandler,
+  showDocument,
+  toggleSourceFor,
+} from './documents';
+import { countWords, initialCursor, minimalChange } from './text';
+import { installLayoutShims } from './test-support';
+
+installLayoutShims();
+const container = document.createElement('div');
+document.body.appendChild(container);
+
+function tab(path: string) {
+  workspace.tabs.list.push({ path, name: path, dirty: false, kind: 'note' });
+}
+
+function type(text: string, at = editorView()!.state.doc.length) {
+  editorView()!.dispatch({ changes: { from: at, insert: text }, userEvent: 'input.type' });
+}
+
+const saves: string[] = [];
+beforeEach(() => {
+  vi.useFakeTimers();
+  resetEditor();
+  workspace.tabs.list = [];
+  workspace.editor.editorMode = 'live';
+  settingsStore.values = { ...settingsStore.values, autosaveMs: 900 };
+  saves.length = 0;
+  setAutosaveHandler((path) => saves.push(path));
+  mountEditor(container);
+});
+afterEach(() => vi.useRealTimers());
+
+describe('file forms', () => {
+  it('keeps "\\r\\n" line ends and a byte-order mark through an edit and a save', () => {
+    tab('/v/crlf.md');
+    openDocument('/v/crlf.md', '\uFEFF# Title\r\n\r\nbody\r\n');
+    expect(currentText('/v/crlf.md')).toBe('# Title\n\nbody\n');
+    type('more\n');
+    const text = currentText('/v/crlf.md')!;
+    expect(restoreLineEndings('/v/crlf.md', text)).toBe('\uFEFF# Title\r\n\r\nbody\r\nmore\r\n');
+    markSaved('/v/crlf.md', restoreLineEndings('/v/crlf.md', text));
+    expect(isDocumentDirty('/v/crlf.md')).toBe(false);
+  });
+
+  it('a text without line breaks keeps the mark it had', () => {
+    openDocument('/v/a.md', 'one\r\ntwo');
+    reloadCleanDocument('/v/a.md', 'one line');
+    expect(restoreLineEndings('/v/a.md', 'x\ny')).toBe('x\r\ny');
+    reloadCleanDocument('/v/a.md', 'now\nplain');
+    expect(restoreLineEndings('/v/a.md', 'x\ny')).toBe('x\ny');
+  });
+});
+
+describe('dirty state and autosave', () => {
+  it('typing marks the tab dirty and saves once, the delay after the last keystroke', () => {
+    tab('/v/a.md');
+    openDocument('/v/a.md', 'start');
+    for (let i = 0; i < 10; i++) {
+      type('x');
+      vi.advanceTimersByTime(300);
+    }
+    expect(workspace.tabs.list[0].dirty).toBe(true);
+    expect(saves).toEqual([]);
+    vi.advanceTimersByTime(600);
+    expect(saves).toEqual(['/v/a.md']);
+  });
+
+  it('an autosave delay of 0 still saves after 900 ms', () => {
+    settingsStore.values = { ...settingsStore.values, autosaveMs: 0 };
+    openDocument('/v/a.md', 'start');
+    type('x');
+    vi.advanceTimersByTime(899);
+    expect(saves).toEqual([]);
+    vi.advanceTimersByTime(1);
+    expect(saves).toEqual(['/v/a.md']);
+  });
+
+  it('undoing back to the saved text clears the dirty mark and the pending save', () => {
+    tab('/v/a.md');
+    openDocument('/v/a.md', 'start');
+    type('x');
+    expect(dirtyDocuments()).toEqual(['/v/a.md']);
+    undo(editorView()!);
+    expect(workspace.tabs.list[0].dirty).toBe(false);
+    expect(dirtyDocuments()).toEqual([]);
+    vi.advanceTimersByTime(2000);
+    expect(saves).toEqual([]);
+  });
+
+  it('showing another document saves the one leaving at once', () => {
+    openDocument('/v/a.md', 'a');
+    type('x');
+    openDocument('/v/b.md', 'b');
+    expect(saves).toEqual(['/v/a.md']);
+    vi.advanceTimersByTime(2000);
+    expect(saves).toEqual(['/v/a.md']);
+    flushAutosave();
+    expect(saves).toEqual(['/v/a.md']);
+  });
+});
+
+describe('documents', () => {
+  it('a note with frontmatter starts on its first body line; the word count skips frontmatter', () => {
+    openDocument('/v/a.md', '---\ntitle: A\n---\nHello there world\n');
+    expect(editorView()!.state.selection.main.head).toBe(17);
+    expect(workspace.editor.words).toBe(3);
+  });
+
+  it('switching notes keeps each note\'s text, selection and undo history', () => {
+    openDocument('/v/a.md', 'alpha');
+    type(' one');
+    editorView()!.dispatch({ selection: { anchor: 2 } });
+    openDocument('/v/b.md', 'beta');
+    type(' two');
+    showDocument('/v/a.md');
+    expect(editorView()!.state.doc.toString()).toBe('alpha one');
+    expect(editorView()!.state.selection.main.head).toBe(2);
+    undo(editorView()!);
+    expect(editorView()!.state.doc.toString()).toBe('alpha');
+    redo(editorView()!);
+    showDocument('/v/b.md');
+    expect(currentText('/v/a.md')).toBe('alpha one');
+    expect(editorView()!.state.doc.toString()).toBe('beta two');
+    expect(activePath()).toBe('/v/b.md');
+  });
+
+  it('source mode is remembered per note; reading mode cannot be edited', () => {
+    openDocument('/v/a.md', '# A');
+    toggleSourceFor('/v/a.md');
+    expect(workspace.editor.editorMode).toBe('source');
+    expect(workspace.editor.sourceMode).toBe(true);
+    openDocument('/v/b.md', '# B');
+    expect(workspace.editor.editorMode).toBe('live');
+    showDocument('/v/a.md');
+    expect(workspace.editor.editorMode).toBe('source');
+    applyEditorMode('reading', '/v/a.md');
+    expect(editorView()!.state.readOnly).toBe(true);
+    expect(editorView()!.dom.classList.contains('cm-reading')).toBe(true);
+    expect(editorView()!.contentDOM.getAttribute('contenteditable')).toBe('false');
+    showDocument('/v/b.md');
+    expect(workspace.editor.editorMode).toBe('reading');
+    applyEditorMode('live', '/v/b.md');
+    expect(editorView()!.state.readOnly).toBe(false);
+  });
+
+  it('reloads: a clean reload is not undoable, an active reload is', () => {
+    tab('/v/a.md');
+    openDocument('/v/a.md', 'one two');
+    expect(reloadCleanDocument('/v/a.md', 'one three')).toBe(true);
+    expect(undo(editorView()!)).toBe(false);
+    expect(savedText('/v/a.md')).toBe('one three');
+    reloadActiveDocument('/v/a.md', 'one four');
+    expect(workspace.tabs.list[0].dirty).toBe(false);
+    undo(editorView()!);
+    expect(currentText('/v/a.md')).toBe('one three');
+    expect(isDocumentDirty('/v/a.md')).toBe(true);
+  });
+
+  it('renaming moves the document, its saved copy and its pending autosave', () => {
+    openDocument('/v/a.md', 'a');
+    type('x');
+    renameDocument('/v/a.md', '/v/moved.md');
+    expect(currentText('/v/moved.md')).toBe('ax');
+    expect(currentText('/v/a.md')).toBeUndefined();
+    type('y');
+    vi.advanceTimersByTime(900);
+    expect(saves).toEqual(['/v/moved.md']);
+    closeDocument('/v/moved.md');
+    expect(activePath()).toBeNull();
+  });
+});
+
+describe('text helpers', () => {
+  it.each([
+    ['abcdef', 'abXYef', { from: 2, to: 4, insert: 'XY' }],
+    ['aaa', 'aaaa', { from: 3, to: 3, insert: 'a' }],
+    ['same', 'same', null],
+    ['abc', '', { from: 0, to: 3, insert: '' }],
+  ])('minimalChange(%j, %j)', (a, b, change) => {
+    expect(minimalChange(a, b)).toEqual(change);
+  });
+
+  it('initial cursor only after a closed frontmatter block of a note', () => {
+    expect(initialCursor('---\r\na: 1\r\n...\r\nbody', true)).toBe(13);
+    expect(initialCursor('---\na: 1\nbody', true)).toBe(0);
+    expect(initialCursor('---\na: 1\n---\n', false)).toBe(0);
+  });
+
+  it('word count ignores frontmatter, imports, fenced code and Markdown punctuation', () => {
+    const note = '---\ntitle: x y z\n---\nimport A from "a"\n# Hello *big* world\n```\nnot counted here\n```\n- [ ] task-item | cell\nexport const x = 1';
+    expect(countWords(note)).toBe(6);
+  });
+});

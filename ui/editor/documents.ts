@@ -1,0 +1,541 @@
+// The editor component: one editor view moved between tabs, one editor state per open document, the saved
+// copies that decide what is dirty, the autosave timer and the file forms (line ends, byte-order mark) to
+// write back. The workspace actions read and write the files; this module holds the text in between.
+import { Compartment, EditorSelection, EditorState, Transaction } from '@codemirror/state';
+import { EditorView, type ViewUpdate } from '@codemirror/view';
+import { pathKey } from '../shell/paths';
+import {
+  type DocRef,
+  languageForFile,
+  liveExtensions,
+  noteExtensions,
+  readOnlyFor,
+  slots,
+  textExtensions,
+  textLanguage,
+} from './extensions';
+import { presentationFor } from './live/lines';
+import { unrenderedMarks } from './live/unrendered';
+import { type DialectView, type EditorMode, store } from './store';
+import { countWords, detectForm, diskText, editorText, type FileForm, initialCursor, minimalChange } from './text';
+
+export type DocumentKind = 'markdown' | 'text';
+
+let view: EditorView | null = null;
+const documents = new Map<string, EditorState>();
+const kinds = new Map<string, DocumentKind>();
+const saved = new Map<string, string>();
+const sourceNotes = new Set<string>();
+const fileForms = new Map<string, FileForm>();
+const scrollSnapshots = new Map<string, { top: number; left: number }>();
+const liveSlots = new Map<string, Compartment>();
+const docRefs = new Map<string, DocRef>();
+const shownBefore = new Set<string>();
+let activeDocPath: string | null = null;
+let viewPath: string | null = null;
+
+let pending: { path: string; timer: ReturnType<typeof setTimeout> } | null = null;
+let saveHandler: ((path: string) => void) | null = null;
+let wordTimer: ReturnType<typeof setTimeout> | null = null;
+
+/** The key under which `path` is stored: itself, or a stored key naming the same file. */
+function keyOf(path: string): string | null {
+  if (documents.has(path)) return path;
+  const wanted = pathKey(path);
+  for (const key of documents.keys()) if (pathKey(key) === wanted) return key;
+  return null;
+}
+
+function isView(path: string): boolean {
+  return viewPath !== null && view !== null && pathKey(viewPath) === pathKey(path);
+}
+
+/** The document's current state: the view's while it shows it. */
+function stateOf(path: string): EditorState | null {
+  const key = keyOf(path);
+  if (key === null) return null;
+  return isView(key) ? view!.state : documents.get(key)!;
+}
+
+// ---- words ----------------------------------------------------------------------------------------------
+
+const WORD_DELAY = 250;
+
+/** Recounts the words of the shown document; `soon` waits for a pause in typing (long notes take a while). */
+function recountWords(soon = false): void {
+  if (wordTimer) clearTimeout(wordTimer);
+  wordTimer = null;
+  const count = () => {
+    wordTimer = null;
+    const path = activeDocPath;
+    const state = path ? stateOf(path) : null;
+    store.words = state && kinds.get(keyOf(path!)!) === 'markdown' ? countWords(state.doc.toString()) : 0;
+  };
+  if (soon) wordTimer = setTimeout(count, WORD_DELAY);
+  else count();
+}
+
+// ---- autosave -------------------------------------------------------------------------------------------
+
+/** Registers what saves a document when its autosave timer fires (the workspace's quiet save). */
+export function setAutosaveHandler(handler: ((path: string) => void) | null): void {
+  saveHandler = handler;
+}
+
+/** Cancels a pending autosave for `path`. */
+export function cancelAutosave(path: string): void {
+  if (pending && pathKey(pending.path) === pathKey(path)) {
+    clearTimeout(pending.timer);
+    pending = null;
+  }
+}
+
+function cancelAnyAutosave(): void {
+  if (pending) clearTimeout(pending.timer);
+  pending = null;
+}
+
+/** Cancels the timer and saves the shown document now if it differs from its saved copy. */
+export function flushAutosave(): void {
+  cancelAnyAutosave();
+  if (viewPath && isDocumentDirty(viewPath)) saveHandler?.(viewPath);
+}
+
+function changed(path: string, update: ViewUpdate): void {
+  if (!isView(path) || update.view !== view) return;
+  const dirty = differs(update.state, saved.get(path) ?? '');
+  store.setDirty(path, dirty);
+  recountWords(true);
+  cancelAnyAutosave();
+  if (dirty) {
+    const timer = setTimeout(() => {
+      if (pending?.timer === timer) pending = null;
+      saveHandler?.(path);
+    }, store.autosaveMs);
+    pending = { path, timer };
+  }
+}
+
+// ---- states ---------------------------------------------------------------------------------------------
+
+function modeFor(path: string): EditorMode {
+  if (store.editorMode === 'reading') return 'reading';
+  return sourceNotes.has(path) ? 'source' : 'live';
+}
+
+function createState(path: string, text: string, kind: DocumentKind, cursor: number): EditorState {
+  const ref: DocRef = { path };
+  docRefs.set(path, ref);
+  const onChange = (update: ViewUpdate) => changed(ref.path, update);
+  const mode = modeFor(path);
+  let extensions;
+  if (kind === 'markdown') {
+    const live = new Compartment();
+    liveSlots.set(path, live);
+    extensions = noteExtensions({ ref, live, mode, dialect: store.dialect, onChange });
+  } else {
+    extensions = textExtensions(ref, mode, onChange);
+    void languageForFile(path).then((language) => {
+      const key = keyOf(ref.path);
+      if (!language || key === null) return;
+      const effects = textLanguage.reconfigure(language);
+      if (isView(key)) view!.dispatch({ effects });
+      else documents.set(key, documents.get(key)!.update({ effects }).state);
+    });
+  }
+  return EditorState.create({ doc: text, selection: EditorSelection.cursor(cursor), extensions });
+}
+
+function clampedSelection(state: EditorState): EditorState {
+  const len = state.doc.length;
+  if (state.selection.ranges.every((r) => r.to <= len)) return state;
+  const selection = EditorSelection.create(
+    state.selection.ranges.map((r) => EditorSelection.range(Math.min(r.anchor, len), Math.min(r.head, len))),
+    state.selection.mainIndex,
+  );
+  return state.update({ selection }).state;
+}
+
+/** Keeps the view's state and scroll position for the document it shows. */
+function storeViewState(): void {
+  if (!view || !viewPath) return;
+  const key = keyOf(viewPath);
+  if (key === null) return;
+  documents.set(key, clampedSelection(view.state));
+  scrollSnapshots.set(key, { top: view.scrollDOM.scrollTop, left: view.scrollDOM.scrollLeft });
+}
+
+// ---- lifecycle ------------------------------------------------------------------------------------------
+
+/** Creates the view in `container`, or moves the existing one there, then shows the active document. */
+export function mountEditor(container: HTMLElement): EditorView {
+  if (!view) {
+    const ref: DocRef = { path: '' };
+    const live = new Compartment();
+    view = new EditorView({
+      parent: container,
+      state: EditorState.create({
+        extensions: noteExtensions({ ref, live, mode: 'live', dialect: store.dialect, onChange: () => {} }),
+      }),
+    });
+    view.scrollDOM.addEventListener('scroll', recordScroll, { passive: true });
+  } else if (view.dom.parentElement !== container) {
+    container.appendChild(view.dom);
+  }
+  const target = activeDocPath ?? (store.activeTab && keyOf(store.activeTab));
+  if (target && keyOf(target) !== null) {
+    viewPath = null;
+    showDocument(target);
+  }
+  return view;
+}
+
+let scrollFrame = 0;
+/** Records the scroll position at most once per frame while the view scrolls. */
+function recordScroll(): void {
+  if (scrollFrame) return;
+  scrollFrame = requestAnimationFrame(() => {
+    scrollFrame = 0;
+    if (view && viewPath) scrollSnapshots.set(viewPath, { top: view.scrollDOM.scrollTop, left: view.scrollDOM.scrollLeft });
+  });
+}
+
+/** Opens a document (once) and shows it. The text may have "\r\n" line ends and a byte-order mark; the
+ * editor holds it without them and gives them back on save. */
+export function openDocument(path: string, text: string, kind: DocumentKind = 'markdown'): void {
+  if (keyOf(path) === null) {
+    fileForms.set(path, detectForm(text, fileForms.get(path)));
+    const clean = editorText(text);
+    kinds.set(path, kind);
+    documents.set(path, createState(path, clean, kind, initialCursor(clean, kind === 'markdown')));
+    if (!saved.has(path)) saved.set(path, clean);
+  }
+  showDocument(path);
+}
+
+/** Makes a document the visible one (putting its state into the view), in its mode. */
+export function showDocument(path: string): void {
+  const key = keyOf(path);
+  if (key === null) return;
+  if (view && viewPath && !isView(key)) {
+    flushAutosave();
+    storeViewState();
+  }
+  activeDocPath = key;
+  if (!view) {
+    recountWords();
+    return;
+  }
+  let mode: EditorMode = store.editorMode;
+  if (mode === 'reading') sourceNotes.delete(key);
+  else if (sourceNotes.has(key)) mode = 'source';
+  else if (mode === 'source') mode = 'live';
+  store.editorMode = mode;
+  store.sourceMode = mode === 'source';
+  if (!isView(key)) {
+    view.setState(clampedSelection(documents.get(key)!));
+    viewPath = key;
+  }
+  view.dispatch({ effects: modeEffects(key, mode) });
+  view.focus();
+  const snapshot = scrollSnapshots.get(key);
+  if (snapshot) {
+    view.scrollDOM.scrollTop = snapshot.top;
+    view.scrollDOM.scrollLeft = snapshot.left;
+  } else if (!shownBefore.has(key)) {
+    view.scrollDOM.scrollTop = 0;
+    view.dispatch({ effects: EditorView.scrollIntoView(view.state.selection.main.head, { y: 'center' }) });
+  }
+  shownBefore.add(key);
+  recountWords();
+}
+
+/** The reconfigurations that put a document into `mode`. */
+function modeEffects(key: string, mode: EditorMode) {
+  const live = liveSlots.get(key);
+  const effects = [slots.readOnly.reconfigure(readOnlyFor(mode))];
+  if (kinds.get(key) === 'markdown') {
+    const dialect = store.dialect;
+    effects.push(
+      slots.presentation.reconfigure(presentationFor(mode === 'source' ? 'source' : 'live')),
+      slots.unrendered.reconfigure(unrenderedMarks(dialect)),
+    );
+    if (live) effects.push(live.reconfigure(mode === 'source' ? [] : liveExtensions(docRefs.get(key)!, dialect)));
+  }
+  return effects;
+}
+
+/** Leaves the editor for a tab it does not show: saves what is pending and keeps the view's state. */
+export function parkActiveDocument(): void {
+  flushAutosave();
+  storeViewState();
+}
+
+/** Forgets a document. */
+export function closeDocument(path: string): void {
+  cancelAutosave(path);
+  const key = keyOf(path) ?? path;
+  for (const map of [documents, kinds, saved, fileForms, scrollSnapshots, liveSlots, docRefs] as Map<string, unknown>[]) {
+    map.delete(key);
+  }
+  sourceNotes.delete(key);
+  shownBefore.delete(key);
+  if (viewPath && pathKey(viewPath) === pathKey(key)) viewPath = null;
+  if (activeDocPath && pathKey(activeDocPath) === pathKey(key)) activeDocPath = null;
+}
+
+/** Moves everything held for `oldPath` to `newPath`. */
+export function renameDocument(oldPath: string, newPath: string): void {
+  const from = keyOf(oldPath);
+  if (from === null) return;
+  for (const map of [documents, kinds, saved, fileForms, scrollSnapshots, liveSlots, docRefs] as Map<string, unknown>[]) {
+    if (map.has(from)) {
+      const value = map.get(from);
+      map.delete(from);
+      map.set(newPath, value);
+    }
+  }
+  for (const set of [sourceNotes, shownBefore]) {
+    if (set.delete(from)) set.add(newPath);
+  }
+  const ref = docRefs.get(newPath);
+  if (ref) ref.path = newPath;
+  if (pending && pathKey(pending.path) === pathKey(from)) pending.path = newPath;
+  if (viewPath === from) viewPath = newPath;
+  if (activeDocPath === from) activeDocPath = newPath;
+}
+
+/** Drops every document and timer and empties the view (another vault is opening). */
+export function resetEditor(): void {
+  cancelAnyAutosave();
+  if (wordTimer) clearTimeout(wordTimer);
+  for (const container of [documents, kinds, saved, fileForms, scrollSnapshots, liveSlots, docRefs, sourceNotes, shownBefore]) {
+    container.clear();
+  }
+  activeDocPath = null;
+  viewPath = null;
+  if (view) {
+    const ref: DocRef = { path: '' };
+    view.setState(
+      EditorState.create({
+        extensions: noteExtensions({ ref, live: new Compartment(), mode: 'live', dialect: store.dialect, onChange: () => {} }),
+      }),
+    );
+  }
+  store.words = 0;
+}
+
+/** Applies `next` to a document's text as the smallest change. */
+function applyText(key: string, next: string, options: { undoable: boolean; userEvent?: string }): boolean {
+  const state = stateOf(key)!;
+  const change = minimalChange(state.doc.toString(), next);
+  if (!change) return false;
+  const spec = {
+    changes: change,
+    annotations: options.undoable ? [] : [Transaction.addToHistory.of(false)],
+    userEvent: options.userEvent,
+  };
+  if (isView(key)) view!.dispatch(spec);
+  else documents.set(key, state.update(spec).state);
+  return true;
+}
+
+/** Takes the disk text of a clean document that changed on disk, outside the undo history. Returns whether
+ * anything changed. */
+export function reloadCleanDocument(path: string, diskTextNow: string): boolean {
+  const key = keyOf(path);
+  if (key === null) return false;
+  fileForms.set(key, detectForm(diskTextNow, fileForms.get(key)));
+  const next = editorText(diskTextNow);
+  const didChange = applyText(key, next, { undoable: false });
+  saved.set(key, next);
+  cancelAutosave(key);
+  store.setDirty(key, false);
+  if (activeDocPath === key) recountWords();
+  return didChange;
+}
+
+/** Reloads the active document from disk as an edit that can be undone. */
+export function reloadActiveDocument(path: string, diskTextNow: string): void {
+  const key = keyOf(path);
+  if (key === null) return;
+  fileForms.set(key, detectForm(diskTextNow, fileForms.get(key)));
+  const next = editorText(diskTextNow);
+  saved.set(key, next);
+  applyText(key, next, { undoable: true, userEvent: 'reload' });
+  cancelAutosave(key);
+  store.setDirty(key, isDocumentDirty(key));
+}
+
+/** Replaces the whole text of the visible document when it differs. */
+export function replaceActiveText(path: string, text: string): boolean {
+  if (!isView(path)) return false;
+  const next = editorText(text);
+  if (view!.state.doc.toString() === next) return false;
+  view!.dispatch({ changes: { from: 0, to: view!.state.doc.length, insert: next }, userEvent: 'input.replace' });
+  return true;
+}
+
+// ---- queries --------------------------------------------------------------------------------------------
+
+/** The paths whose text differs from their saved copy. */
+export function dirtyDocuments(): string[] {
+  return [...documents.keys()].filter((path) => isDocumentDirty(path));
+}
+
+export function isDocumentDirty(path: string): boolean {
+  const key = keyOf(path);
+  if (key === null) return false;
+  return differs(stateOf(key)!, saved.get(key) ?? '');
+}
+
+/** Whether a state's text differs from `text`; the length decides most keystrokes in long notes cheaply. */
+function differs(state: EditorState, text: string): boolean {
+  return state.doc.length !== text.length || state.doc.toString() !== text;
+}
+
+/** Records `text` (as written, any line ends) as the saved copy. */
+export function markSaved(path: string, text: string): void {
+  const key = keyOf(path) ?? path;
+  saved.set(key, editorText(text));
+  if (keyOf(key) !== null) store.setDirty(key, isDocumentDirty(key));
+}
+
+/** Whether a document is open for `path`. */
+export function hasDocument(path: string): boolean {
+  return keyOf(path) !== null;
+}
+
+export function savedText(path: string): string | undefined {
+  const key = keyOf(path);
+  return key === null ? saved.get(path) : saved.get(key);
+}
+
+export function currentText(path: string): string | undefined {
+  return stateOf(path)?.doc.toString();
+}
+
+/** The text of the shown document. */
+export function activeText(): string | undefined {
+  return activeDocPath ? currentText(activeDocPath) : undefined;
+}
+
+/** The document the workspace shows. */
+export function activePath(): string | null {
+  return activeDocPath;
+}
+
+/** The text to write for a document: its file's line ends and byte-order mark put back. */
+export function restoreLineEndings(path: string, text: string): string {
+  const key = keyOf(path) ?? path;
+  return diskText(text, fileForms.get(key) ?? { crlf: false, bom: false });
+}
+
+// ---- modes ----------------------------------------------------------------------------------------------
+
+/** Sets the editor mode; "source" is remembered for the note. */
+export function applyEditorMode(mode: EditorMode, path: string | null = activeDocPath): void {
+  store.editorMode = mode;
+  store.sourceMode = mode === 'source';
+  const key = path ? keyOf(path) : null;
+  if (key === null) return;
+  if (mode === 'source') sourceNotes.add(key);
+  else sourceNotes.delete(key);
+  const effects = modeEffects(key, mode);
+  if (isView(key)) view!.dispatch({ effects });
+  else documents.set(key, documents.get(key)!.update({ effects }).state);
+}
+
+/** Switches a note between source and live. */
+export function toggleSourceFor(path: string | null = activeDocPath): void {
+  if (!path) return;
+  const key = keyOf(path);
+  const inSource = key !== null && sourceNotes.has(key) && store.editorMode === 'source';
+  applyEditorMode(inSource ? 'live' : 'source', path);
+}
+
+/** Takes the site's Markdown dialect (null: every feature rendered) and redraws every note for it. */
+export function setSiteDialect(dialect: DialectView | null): void {
+  store.dialect = dialect;
+  refreshLiveExtensions();
+}
+
+/** Reconfigures the live extensions and unrendered marks after the site's dialect changed. */
+export function refreshLiveExtensions(): void {
+  if (!viewPath || !view) return;
+  view!.dispatch({ effects: modeEffects(viewPath, store.editorMode) });
+  for (const key of documents.keys()) {
+    if (!isView(key)) documents.set(key, documents.get(key)!.update({ effects: modeEffects(key, modeFor(key)) }).state);
+  }
+}
+
+// ---- editing operations ---------------------------------------------------------------------------------
+
+/** The editor view, once mounted. */
+export function editorView(): EditorView | null {
+  return view;
+}
+
+export function focusEditor(): void {
+  view?.focus();
+}
+
+/** The main selection's text. */
+export function selectedText(): string {
+  if (!view) return '';
+  const { from, to } = view.state.selection.main;
+  return view.state.sliceDoc(from, to);
+}
+
+/** Replaces the selection with `text` and focuses the editor. */
+export function insertAtSelection(text: string): void {
+  if (!view) return;
+  view.dispatch(view.state.replaceSelection(text), { userEvent: 'input', scrollIntoView: true });
+  view.focus();
+}
+
+/** "Insert link": "[selection]()" with the cursor in the parentheses, or "[]()" with it in the brackets. */
+export function insertLinkMarkup(): void {
+  if (!view || view.state.readOnly) return;
+  const { from, to } = view.state.selection.main;
+  const selected = view.state.sliceDoc(from, to);
+  const insert = `[${selected}]()`;
+  const cursor = selected ? from + insert.length - 1 : from + 1;
+  view.dispatch({ changes: { from, to, insert }, selection: { anchor: cursor }, userEvent: 'input', scrollIntoView: true });
+  view.focus();
+}
+
+/** Selects `offset`, scrolls it to the top with a margin and focuses the editor. */
+export function revealPosition(offset: number): void {
+  if (!view) return;
+  const pos = Math.max(0, Math.min(offset, view.state.doc.length));
+  view.dispatch({ selection: { anchor: pos }, effects: EditorView.scrollIntoView(pos, { y: 'start', yMargin: 48 }) });
+  view.focus();
+}
+
+/** Goes to the start of line `n`, clamped to the first and last line. */
+export function goToLine(n: number): void {
+  if (!view) return;
+  const line = Math.max(1, Math.min(Math.round(n), view.state.doc.lines));
+  revealPosition(view.state.doc.line(line).from);
+}
+
+/** Whether the active document is a note, and whether it is MDX. */
+export function isMarkdownActive(): boolean {
+  return activeDocPath !== null && kinds.get(activeDocPath) === 'markdown';
+}
+
+export function isMdxActive(): boolean {
+  return activeDocPath !== null && /\.mdx$/i.test(activeDocPath);
+}
+
+/** The active note's folder relative to the content root ("" at the top). */
+export function activeNoteFolder(): string {
+  const root = store.contentRoot;
+  if (!activeDocPath || !root) return '';
+  const rel = activeDocPath.replace(/\\/g, '/');
+  const base = root.replace(/\\/g, '/').replace(/\/+$/, '');
+  if (!rel.startsWith(`${base}/`)) return '';
+  const inner = rel.slice(base.length + 1);
+  return inner.includes('/') ? inner.slice(0, inner.lastIndexOf('/')) : '';
+}

@@ -1,0 +1,121 @@
+// Syntax hiding in live mode: heading marks, emphasis, strikethrough and code marks, link marks and addresses,
+// and quote marks are hidden until a selection touches their construct; bullets become glyphs by depth.
+import { syntaxTree } from '@codemirror/language';
+import type { EditorState } from '@codemirror/state';
+import { Decoration, type EditorView, WidgetType } from '@codemirror/view';
+import type { SyntaxNode } from '@lezer/common';
+import { DecorationCollector, livePlugin, selectionTouches, selectionTouchesLine } from './reveal';
+
+const INLINE_MARKS: Record<string, string> = {
+  Emphasis: 'EmphasisMark',
+  StrongEmphasis: 'EmphasisMark',
+  Strikethrough: 'StrikethroughMark',
+  InlineCode: 'CodeMark',
+};
+
+/** Hides `mark` and one space after it. */
+function hideWithSpace(out: DecorationCollector, state: EditorState, mark: SyntaxNode): void {
+  const after = state.doc.sliceString(mark.to, mark.to + 1);
+  out.hide(mark.from, after === ' ' ? mark.to + 1 : mark.to);
+}
+
+/** Whether a link is the bracketed type marker of a callout ("> [!note]" on a quote's first line). */
+function isCalloutMarker(state: EditorState, link: SyntaxNode): boolean {
+  if (state.doc.sliceString(link.from, link.from + 2) !== '[!') return false;
+  for (let up = link.parent; up; up = up.parent) {
+    if (up.name === 'Blockquote') return state.doc.lineAt(up.from).number === state.doc.lineAt(link.from).number;
+  }
+  return false;
+}
+
+function hideLink(out: DecorationCollector, state: EditorState, link: SyntaxNode): void {
+  if (selectionTouches(state, link.from, link.to) || isCalloutMarker(state, link)) return;
+  // A bare "[text]" that is neither inline nor a reference is shown as written by Markdown renderers too.
+  if (!link.getChild('URL') && !link.getChild('LinkLabel')) return;
+  for (let child = link.firstChild; child; child = child.nextSibling) {
+    if (child.name === 'LinkMark' || child.name === 'URL' || child.name === 'LinkTitle' || child.name === 'LinkLabel') {
+      out.hide(child.from, child.to);
+    }
+  }
+  // Spaces between the address and a title, and around them, go with the marks.
+  const open = link.getChildren('LinkMark').find((m) => state.doc.sliceString(m.from, m.to) === '(');
+  if (open) out.hide(open.from, link.to);
+}
+
+function buildHiding(view: EditorView) {
+  const { state } = view;
+  const out = new DecorationCollector();
+  const tree = syntaxTree(state);
+  for (const { from, to } of view.visibleRanges) {
+    tree.iterate({
+      from,
+      to,
+      enter: (ref) => {
+        const name = ref.name;
+        if (/^ATXHeading[1-6]$/.test(name)) {
+          const mark = ref.node.firstChild;
+          if (mark?.name === 'HeaderMark' && !selectionTouchesLine(state, ref.from)) hideWithSpace(out, state, mark);
+        } else if (name in INLINE_MARKS) {
+          if (selectionTouches(state, ref.from, ref.to)) return name === 'InlineCode' ? false : undefined;
+          for (const mark of ref.node.getChildren(INLINE_MARKS[name])) out.hide(mark.from, mark.to);
+          if (name === 'InlineCode') return false;
+        } else if (name === 'Link' || name === 'Image') {
+          hideLink(out, state, ref.node);
+        } else if (name === 'QuoteMark') {
+          if (!selectionTouchesLine(state, ref.from)) hideWithSpace(out, state, ref.node);
+        } else if (name === 'FencedCode' || name === 'CodeBlock' || name === 'Frontmatter' || name === 'HTMLBlock') {
+          return false;
+        }
+        return undefined;
+      },
+    });
+  }
+  return out.finish();
+}
+
+/** Hides Markdown marks away from the selection. */
+export const syntaxHiding = livePlugin(buildHiding);
+
+const GLYPHS = ['•', '◦', '▪'];
+
+class BulletWidget extends WidgetType {
+  constructor(readonly glyph: string) {
+    super();
+  }
+  eq(other: BulletWidget) {
+    return other.glyph === this.glyph;
+  }
+  toDOM() {
+    const span = document.createElement('span');
+    span.className = 'cm-vk-bullet';
+    span.textContent = this.glyph;
+    return span;
+  }
+}
+
+const bulletWidgets = GLYPHS.map((glyph) => Decoration.replace({ widget: new BulletWidget(glyph) }));
+
+function buildBullets(view: EditorView) {
+  const { state } = view;
+  const out = new DecorationCollector();
+  const tree = syntaxTree(state);
+  for (const { from, to } of view.visibleRanges) {
+    tree.iterate({
+      from,
+      to,
+      enter: (ref) => {
+        if (ref.name === 'FencedCode' || ref.name === 'CodeBlock' || ref.name === 'Frontmatter') return false;
+        if (ref.name !== 'ListMark' || ref.node.parent?.parent?.name !== 'BulletList') return undefined;
+        if (ref.node.nextSibling?.name === 'Task' || selectionTouchesLine(state, ref.from)) return undefined;
+        let depth = -1;
+        for (let up: SyntaxNode | null = ref.node.parent; up; up = up.parent) if (up.name === 'BulletList') depth++;
+        out.add(ref.from, ref.to, bulletWidgets[Math.min(depth, GLYPHS.length - 1)]);
+        return undefined;
+      },
+    });
+  }
+  return out.finish();
+}
+
+/** Draws bullet list marks as glyphs by nesting depth. */
+export const bullets = livePlugin(buildBullets);
