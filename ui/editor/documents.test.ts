@@ -32,7 +32,7 @@ const container = document.createElement('div');
 document.body.appendChild(container);
 
 function tab(path: string) {
-  workspace.tabs.list.push({ path, name: path, dirty: false, kind: 'note' });
+  workspace.tabs.list.push({ path, name: path, dirty: false, kind: 'markdown' });
 }
 
 function type(text: string, at = editorView()!.state.doc.length) {

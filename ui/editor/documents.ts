@@ -370,9 +370,9 @@ export function reloadActiveDocument(path: string, diskTextNow: string): void {
 /** Replaces the whole text of the visible document when it differs. */
 export function replaceActiveText(path: string, text: string): boolean {
   if (!isView(path)) return false;
-  const next = editorText(text);
-  if (view!.state.doc.toString() === next) return false;
-  view!.dispatch({ changes: { from: 0, to: view!.state.doc.length, insert: next }, userEvent: 'input.replace' });
+  const change = minimalChange(view!.state.doc.toString(), editorText(text));
+  if (!change) return false;
+  view!.dispatch({ changes: change, userEvent: 'input.replace' });
   return true;
 }
 

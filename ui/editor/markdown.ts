@@ -133,12 +133,15 @@ const NoteProps: MarkdownConfig = {
   ],
 };
 
-/** The Markdown language of notes, without its own key bindings (the editor adds them itself). */
+let language: Extension | null = null;
+
+/** The Markdown language of notes, without its own key bindings (the editor adds them itself); made once,
+ * since configuring the parser is not free. */
 export function noteLanguage(): Extension {
-  return markdown({
+  return (language ??= markdown({
     base: markdownLanguage,
     codeLanguages: languages,
     addKeymap: false,
     extensions: [Frontmatter, Highlight, WikiLinks, NoteProps],
-  });
+  }));
 }

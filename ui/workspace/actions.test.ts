@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FakeCore } from './fake-core';
 
 vi.mock('../shell/bridge', async () => {
@@ -9,6 +9,7 @@ vi.mock('../shell/bridge', async () => {
 
 import * as bridge from '../shell/bridge';
 import * as editor from '../editor';
+import { installLayoutShims } from '../editor/test-support';
 import { settingsStore } from '../settings/settings.svelte';
 import {
   activateTabByIndex, closeTab, keepMine, moveRecentVault, navigateBack, navigateForward, openFile, recentVaults, saveActive,
@@ -35,6 +36,17 @@ function type(text: string) {
 }
 
 const tab = (name: string) => workspace.findTab(`${root}/${name}`)!;
+
+installLayoutShims();
+
+// The first editor view pays for setting up CodeMirror (styles, parser); keep that out of the timed tests.
+beforeAll(() => {
+  document.body.innerHTML = '<div id="host"></div>';
+  editor.mountEditor(document.getElementById('host')!);
+  editor.openDocument('/warm-up.md', '# warm\n\n**up**');
+  editor.replaceActiveText('/warm-up.md', '# warm\n\n**up** more');
+  editor.resetEditor();
+}, 30_000);
 
 beforeEach(() => {
   vi.useFakeTimers();
