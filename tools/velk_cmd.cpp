@@ -2,6 +2,9 @@
 //
 //   velk-cmd [--grant DIR]... [--events SECONDS] COMMAND 'JSON-ARGS' [COMMAND 'JSON-ARGS']...
 //
+// JSON-ARGS written "@FILE" are read from FILE: a base64 payload of megabytes does not fit in one
+// command-line argument.
+//
 // Prints each result as one line of JSON; on an error prints the message on stderr and exits 1.
 // With --events, stays alive that long after the last command and prints each event as
 // "event NAME JSON".
@@ -15,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -90,7 +94,17 @@ int main(int argc, char** argv)
         nlohmann::json args = nlohmann::json::object();
         if (i + 1 < argc) {
             try {
-                args = nlohmann::json::parse(argv[i + 1]);
+                std::string_view text = argv[i + 1];
+                if (text.starts_with('@')) {
+                    std::ifstream file(std::string(text.substr(1)), std::ios::binary);
+                    if (!file) {
+                        std::cerr << "velk-cmd: cannot read the arguments of " << name << " from " << text.substr(1) << '\n';
+                        finish(2);
+                    }
+                    std::string const contents { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+                    args = nlohmann::json::parse(contents);
+                } else
+                    args = nlohmann::json::parse(text);
             } catch (nlohmann::json::exception const& error) {
                 std::cerr << "velk-cmd: the arguments of " << name << " are not JSON: " << error.what() << '\n';
                 finish(2);

@@ -1,4 +1,5 @@
 #include "lib/dispatcher.hpp"
+#include "vault/file_command_bindings.hpp"
 #include "vault/frontmatter_edit.hpp"
 #include "vault/grants.hpp"
 #include "vault/list_vault.hpp"
@@ -38,6 +39,7 @@ void bind_commands(Dispatcher& dispatcher)
             call.args.json("value")));
     });
     bind_site_file_commands(dispatcher);
+    bind_file_commands(dispatcher);
 }
 
 }

@@ -26,8 +26,8 @@ bool holds(std::initializer_list<char const*> names, std::string_view name)
     return false;
 }
 
-// The lower-cased text after the last "." of the name; empty when the name has none or its only
-// "." leads it, or when the extension is not valid UTF-8.
+}
+
 std::string lower_extension(std::string_view name)
 {
     auto const dot = name.rfind('.');
@@ -37,8 +37,6 @@ std::string lower_extension(std::string_view name)
     if (!is_valid_utf8(extension))
         return {};
     return ascii_lower(extension);
-}
-
 }
 
 std::string_view node_kind(std::string_view file_name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace velk::vault {
@@ -9,6 +10,10 @@ namespace velk::vault {
 // "image", "audio", "video", "pdf", "text" (the 27 text extensions write_text_file accepts) or
 // "other". A name without ".", or whose only "." leads it (".env"), has no extension: "other".
 std::string_view node_kind(std::string_view file_name);
+
+// The ASCII-lower-cased text after the last "." of a file name; empty when the name has none, when its
+// only "." leads it (".json"), or when the extension is not valid UTF-8.
+std::string lower_extension(std::string_view name);
 
 // True when the name's extension is md, mdx or markdown in any letter case. Only the name is looked
 // at; ".md" and "notes.md.bak" are no notes.

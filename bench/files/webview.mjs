@@ -1,0 +1,73 @@
+// write_binary_file and read_file_bytes of a generated image through the real window: the page posts the
+// call as JSON text exactly as ui/shell/bridge.ts does, WebKit carries it to the core's bridge, and the
+// answer comes back into the page, where it is decoded as ui/shell/base64.ts does. Prints the time seen
+// by the page and the peak memory of the velk process and of its web process.
+//
+//   VELK_BIN=build/velk xvfb-run -a dbus-run-session -- node bench/files/webview.mjs [SIZE_MB]
+
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { childPids, Session, waitFor } from '../../tests/e2e/webdriver.mjs';
+import { call, waitForReveal } from '../../tests/e2e/page.mjs';
+
+const sizeMb = Number(process.argv[2] ?? 20);
+
+function memory(pid) {
+  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+  const field = (name) => Math.round(Number(status.match(new RegExp(`${name}:\\s+(\\d+)`))[1]) / 1024);
+  return { rss: field('VmRSS'), peak: field('VmHWM') };
+}
+
+function report(label, session) {
+  const web = childPids(session.velkPid).map((pid) => ({ pid, ...memory(pid) }));
+  const own = memory(session.velkPid);
+  console.log(`${label}: velk ${own.rss} MiB now, ${own.peak} MiB peak; web process ${web.map((w) => `${w.rss} MiB now, ${w.peak} MiB peak`).join('; ')}`);
+}
+
+// The start-up folder is granted, as a folder picked in the open dialog would be.
+const vault = mkdtempSync(join(tmpdir(), 'velk-bench-vault-'));
+mkdirSync(join(vault, 'img'));
+process.env.VELK_OPEN_VAULT = vault;
+const session = await Session.start();
+try {
+  await waitForReveal(session, waitFor);
+  const granted = await call(session, { cmd: 'list_vault', args: { path: vault } });
+  if (!granted.ok) throw new Error(`the bench vault could not be opened: ${granted.error}`);
+  report('before', session);
+  const result = await session.executeAsync(
+    `const [vault, size, done] = arguments;
+     const bytes = new Uint8Array(size);
+     for (let i = 0; i < size; i += 65536) crypto.getRandomValues(bytes.subarray(i, Math.min(size, i + 65536)));
+     const toBase64 = (data) => { let s = ''; for (let i = 0; i < data.length; i += 0x8000) s += String.fromCharCode(...data.subarray(i, i + 0x8000)); return btoa(s); };
+     const fromBase64 = (text) => { const s = atob(text); const out = new Uint8Array(s.length); for (let i = 0; i < s.length; i++) out[i] = s.charCodeAt(i); return out; };
+     const send = (id, cmd, args) => new Promise((resolve) => {
+       const previous = window.__velkReceive;
+       window.__velkReceive = (text) => { const answer = JSON.parse(text); if (answer.id !== id) return previous?.(text); window.__velkReceive = previous; resolve(answer); };
+       window.postMessage({ velk: 'call', text: JSON.stringify({ id, cmd, args }) }, '*');
+     });
+     const t0 = performance.now();
+     const encoded = toBase64(bytes);
+     const t1 = performance.now();
+     const written = await send(90001, 'write_binary_file', { vault, relDir: 'img', name: 'Bench Photo.png', bytes: encoded });
+     const t2 = performance.now();
+     if (!written.ok) return done({ error: written.error });
+     const read = await send(90002, 'read_file_bytes', { vault, path: written.value });
+     const t3 = performance.now();
+     if (!read.ok) return done({ error: read.error });
+     const back = fromBase64(read.value);
+     const t4 = performance.now();
+     let same = back.length === bytes.length;
+     for (let i = 0; same && i < bytes.length; i += 4093) same = back[i] === bytes[i];
+     done({ path: written.value, same, encodeMs: t1 - t0, writeMs: t2 - t1, readMs: t3 - t2, decodeMs: t4 - t3 });`,
+    [vault, sizeMb * 1024 * 1024],
+  );
+  if (result.error) throw new Error(result.error);
+  const f = (ms) => `${Math.round(ms)} ms`;
+  console.log(`${sizeMb} MiB image: page base64 encode ${f(result.encodeMs)}, write_binary_file round trip ${f(result.writeMs)}, ` +
+    `read_file_bytes round trip ${f(result.readMs)}, page base64 decode ${f(result.decodeMs)}; bytes match: ${result.same}`);
+  report('after', session);
+} finally {
+  await session.stop();
+  rmSync(vault, { recursive: true, force: true });
+}

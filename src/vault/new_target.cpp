@@ -1,0 +1,30 @@
+#include "vault/new_target.hpp"
+
+#include "lib/try.hpp"
+#include "vault/path_key.hpp"
+#include "vault/scope.hpp"
+#include "vault/write_errors.hpp"
+
+namespace velk::vault {
+
+namespace fs = std::filesystem;
+
+std::expected<fs::path, std::string> resolve_new_target(fs::path const& canonical_vault, fs::path const& path)
+{
+    auto canonical = VELK_TRY(canonicalize_lenient(path));
+    if (!is_within(path_key(canonical), path_key(canonical_vault)))
+        return std::unexpected("path escapes vault");
+    return canonical;
+}
+
+std::expected<fs::path, std::string> make_folder_in_vault(fs::path const& canonical_vault, fs::path const& folder)
+{
+    auto canonical = VELK_TRY(resolve_new_target(canonical_vault, folder));
+    std::error_code error;
+    fs::create_directories(canonical, error);
+    if (error)
+        return std::unexpected(system_error_text(error));
+    return canonical;
+}
+
+}

@@ -1,0 +1,46 @@
+#include "vault/save_image.hpp"
+
+#include "lib/try.hpp"
+#include "vault/exclusive_create.hpp"
+#include "vault/file_kinds.hpp"
+#include "vault/new_target.hpp"
+#include "vault/path_key.hpp"
+#include "vault/scope.hpp"
+#include "vault/text_helpers.hpp"
+#include "vault/write_errors.hpp"
+
+#include <algorithm>
+#include <array>
+#include <fmt/format.h>
+
+namespace velk::vault {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 7> allowed_image_extensions { "png", "jpg", "jpeg", "gif", "webp", "svg", "avif" };
+
+}
+
+std::expected<std::string, std::string> save_image_unique(fs::path const& vault, std::string_view rel_dir,
+    std::string_view name, std::span<std::uint8_t const> bytes)
+{
+    auto const root = VELK_TRY(resolve_in_project(vault));
+    auto const joined = VELK_TRY(join_relative(root, rel_dir));
+    auto const file_name = fs::path(std::string(name)).filename();
+    auto const extension = lower_extension(file_name.native());
+    if (std::ranges::find(allowed_image_extensions, extension) == allowed_image_extensions.end())
+        return std::unexpected(fmt::format("file type not allowed: .{}", extension));
+    auto const slug = slugify(lossy_utf8(file_name.stem().native()));
+    auto const folder = VELK_TRY(make_folder_in_vault(root, joined));
+    auto const text = std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size());
+    auto const saved = write_new_file(folder, [&](std::uint64_t n) {
+        return n == 0 ? fmt::format("{}.{}", slug, extension) : fmt::format("{}-{}.{}", slug, n, extension);
+    }, text);
+    if (!saved)
+        return std::unexpected(system_error_text(saved.error()));
+    return path_text(*saved);
+}
+
+}
