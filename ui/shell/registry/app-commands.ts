@@ -9,6 +9,11 @@ import { resolvedScheme } from '../../settings/appearance';
 import { commands as core } from '../commands';
 import { toggleFullscreen } from '../titlebar/window';
 import { activeGoal, askWordGoal, setActiveGoal } from '../statusbar/goals.svelte';
+import { openSearchPanel } from '@codemirror/search';
+import { foldAll, unfoldAll } from '@codemirror/language';
+import { toggleTabFocusMode } from '@codemirror/commands';
+import type { EditorView } from '@codemirror/view';
+import { applyEditorMode, editorView, insertLinkMarkup, toggleSourceFor, toggleTaskStatus } from '../../editor';
 import type { Command } from './registry.svelte';
 import { platform } from './shortcut';
 
@@ -20,6 +25,22 @@ const activeMarkdown = () => inEditor() && activeTab()?.kind === 'markdown';
 const severalTabs = () => workspace.tabs.list.length > 1;
 const anyTab = () => workspace.tabs.list.length > 0;
 
+/** Runs a command on the editor's view, when there is one. */
+function onView(run: (view: EditorView) => unknown): () => void {
+  return () => {
+    const view = editorView();
+    if (view) run(view);
+  };
+}
+
+/** The editor's find panel; with `replace`, its replace field takes the focus. */
+function find(replace: boolean): () => void {
+  return onView((view) => {
+    openSearchPanel(view);
+    if (replace) queueMicrotask(() => view.dom.querySelector<HTMLInputElement>('.cm-search input[name="replace"]')?.focus());
+  });
+}
+
 /** The app's commands. */
 export function appCommands(): Command[] {
   const mac = platform() === 'mac';
@@ -29,6 +50,13 @@ export function appCommands(): Command[] {
       id: 'command-palette', name: 'Command palette', hotkey: 'Ctrl+P', palette: false,
       run: () => (panels.cmdPaletteOpen = !panels.cmdPaletteOpen),
     },
+    { id: 'find-in-entry', name: 'Find in entry', hotkey: 'Ctrl+F', when: inEditor, run: find(false) },
+    {
+      id: 'replace-in-entry', name: 'Find and replace in entry', hotkey: mac ? 'Ctrl+Alt+F' : 'Ctrl+H', when: inEditor,
+      run: find(true),
+    },
+    { id: 'source-mode', name: 'Toggle source mode', when: inEditor, run: () => toggleSourceFor() },
+    { id: 'insert-link', name: 'Insert link', hotkey: 'Ctrl+K', when: inEditor, run: () => insertLinkMarkup() },
     { id: 'save', name: 'Save now', hotkey: 'Ctrl+S', when: activeEntry, run: () => saveActive() },
     {
       id: 'toggle-left-sidebar', name: 'Toggle left sidebar', hotkey: 'Ctrl+Alt+Z', when: vaultOpen,
@@ -41,6 +69,10 @@ export function appCommands(): Command[] {
     {
       id: 'toggle-tab-bar', name: 'Toggle tab bar', hotkey: 'Ctrl+Alt+S', when: vaultOpen,
       run: () => settingsStore.update({ showTabs: !settingsStore.values.showTabs }),
+    },
+    {
+      id: 'toggle-toolbar', name: 'Toggle editing toolbar', hotkey: 'Ctrl+Shift+E',
+      run: () => settingsStore.update({ showToolbar: !settingsStore.values.showToolbar }),
     },
     {
       id: 'next-tab', name: 'Next tab', hotkey: mac ? 'Control+Tab' : 'Ctrl+Tab', when: severalTabs, run: () => cycleTab(1),
@@ -70,6 +102,12 @@ export function appCommands(): Command[] {
       id: 'nav-forward', name: 'Navigate forward', hotkey: mac ? 'Ctrl+Alt+ArrowRight' : 'Alt+ArrowRight',
       when: () => workspace.tabs.navFwd.length > 0, run: () => navigateForward(),
     },
+    { id: 'toggle-task', name: 'Toggle task checkbox', hotkey: 'Ctrl+Enter', when: activeMarkdown, run: onView(toggleTaskStatus) },
+    {
+      id: 'reading-view', name: 'Toggle reading view', when: inEditor,
+      run: () => applyEditorMode(workspace.editor.editorMode === 'reading' ? 'live' : 'reading'),
+    },
+    { id: 'tab-focus', name: 'Toggle Tab moving focus', when: inEditor, run: onView(toggleTabFocusMode) },
     {
       id: 'reveal-active', name: 'Show entry in file tree', when: activeEntry,
       run: () => {
@@ -77,6 +115,8 @@ export function appCommands(): Command[] {
         workspace.vault.revealNonce++;
       },
     },
+    { id: 'fold-all', name: 'Fold all headings and lists', when: inEditor, run: onView(foldAll) },
+    { id: 'unfold-all', name: 'Unfold all headings and lists', when: inEditor, run: onView(unfoldAll) },
     { id: 'fullscreen', name: 'Toggle full screen', hotkey: mac ? 'Ctrl+Control+F' : 'F11', run: () => toggleFullscreen() },
     {
       id: 'zen-mode', name: 'Toggle zen mode', hotkey: mac ? 'Ctrl+Control+Z' : 'Ctrl+Shift+Z', when: vaultOpen,
@@ -101,4 +141,10 @@ export function appCommands(): Command[] {
     },
   );
   return list;
+}
+
+/** The editor's modes in turn: live, source, reading, then live again. */
+export function cycleEditorMode(): void {
+  const next = { live: 'source', source: 'reading', reading: 'live' } as const;
+  applyEditorMode(next[workspace.editor.editorMode] ?? 'live');
 }
