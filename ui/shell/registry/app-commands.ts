@@ -7,7 +7,7 @@ import {
 import { settingsStore } from '../../settings/settings.svelte';
 import { resolvedScheme } from '../../settings/appearance';
 import { commands as core } from '../commands';
-import { toggleFullscreen } from '../titlebar/window';
+import { setFullscreen, toggleFullscreen } from '../titlebar/window';
 import { activeGoal, askWordGoal, setActiveGoal } from '../statusbar/goals.svelte';
 import { openSearchPanel } from '@codemirror/search';
 import { foldAll, unfoldAll } from '@codemirror/language';
@@ -120,7 +120,10 @@ export function appCommands(): Command[] {
     { id: 'fullscreen', name: 'Toggle full screen', hotkey: mac ? 'Ctrl+Control+F' : 'F11', run: () => toggleFullscreen() },
     {
       id: 'zen-mode', name: 'Toggle zen mode', hotkey: mac ? 'Ctrl+Control+Z' : 'Ctrl+Shift+Z', when: vaultOpen,
-      run: () => (panels.zen = !panels.zen),
+      run: () => {
+        panels.zen = !panels.zen;
+        if (settingsStore.values.zenFullscreen) return setFullscreen(panels.zen);
+      },
     },
     { id: 'word-goal', name: 'Set word goal', when: activeMarkdown, run: () => askWordGoal() },
     {

@@ -19,6 +19,16 @@ export function closeWindow(): void {
   shellCall('window.close').catch(() => {});
 }
 
+/** Puts the window into full screen or out of it. */
+export async function setFullscreen(on: boolean): Promise<void> {
+  try {
+    await shellCall('window.setFullscreen', { fullscreen: on });
+    workspace.panels.fullscreen = on;
+  } catch (error) {
+    workspace.setStatus(`Could not toggle fullscreen: ${String(error)}`, 5000);
+  }
+}
+
 /** Asks the window whether it is full screen and switches to the other state. */
 export async function toggleFullscreen(): Promise<void> {
   try {
