@@ -35,7 +35,7 @@ const base = EditorView.theme({
   '&': {
     height: '100%',
     color: 'var(--text, #e6e6e6)',
-    backgroundColor: 'var(--bg-0, transparent)',
+    backgroundColor: 'transparent',
     fontSize: 'var(--editor-font-size, 16px)',
   },
   '&.cm-focused': { outline: 'none' },
@@ -106,11 +106,21 @@ const base = EditorView.theme({
     boxSizing: 'border-box',
   },
   '.vk-task-checkbox.vk-checked': {
+    position: 'relative',
     backgroundColor: 'var(--accent, #8ab4ff)',
     borderColor: 'var(--accent, #8ab4ff)',
-    backgroundImage:
-      "url(\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 16 16'%3E%3Cpath d='M3.5 8.5l3 3 6-7' fill='none' stroke='white' stroke-width='2'/%3E%3C/svg%3E\")",
-    backgroundSize: 'contain',
+  },
+  // The tick is drawn in the accent's contrast colour, so it shows on light and dark accents alike.
+  '.vk-task-checkbox.vk-checked::after': {
+    content: '""',
+    position: 'absolute',
+    left: '28%',
+    top: '8%',
+    width: '28%',
+    height: '55%',
+    border: 'solid var(--accent-contrast, #fff)',
+    borderWidth: '0 2px 2px 0',
+    transform: 'rotate(45deg)',
   },
   '.vk-task-done': { textDecoration: 'line-through', opacity: '0.6' },
   '.vk-external-icon::after': { content: '"↗"', fontSize: '0.75em', marginLeft: '0.15em', color: 'var(--text-faint)' },

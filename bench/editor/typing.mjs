@@ -1,0 +1,91 @@
+#!/usr/bin/env node
+// Typing benchmark: time per keystroke at the end of a 1 MB note with mixed Markdown, in the real app.
+// Each key goes in through WebDriver as a real key press; the page measures from the key event's time
+// stamp to just after the next painted frame (a message posted from the frame's animation callback).
+//
+//   VELK_BIN=build/velk xvfb-run -a dbus-run-session -- node bench/editor/typing.mjs [--keys 200] [--size 1048576]
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { parseArgs } from 'node:util';
+import { waitForReveal } from '../../tests/e2e/page.mjs';
+import { Session, waitFor } from '../../tests/e2e/webdriver.mjs';
+
+const { values } = parseArgs({
+  options: { keys: { type: 'string', default: '200' }, size: { type: 'string', default: String(1 << 20) } },
+});
+const keys = Number(values.keys);
+const size = Number(values.size);
+
+/** About `bytes` of Markdown with every construct the live rendering draws. */
+function mixedNote(bytes) {
+  const sections = [];
+  let total = 0;
+  for (let n = 1; total < bytes; n++) {
+    const section = [
+      `## Section ${n} with *emphasis*`,
+      '',
+      `Paragraph ${n} has **bold**, *italic*, ~~struck~~, ==highlighted== and \`inline code\` text, a [link](https://example.com/${n})`,
+      `and a [[Note ${n}|wikilink]] to another note, plus an internal [page](/posts/${n}) and some plain words to fill the line.`,
+      '',
+      `- a bullet with **strong** text`,
+      `  - a nested bullet`,
+      `- [ ] an open task ${n}`,
+      `- [x] a done task ${n}`,
+      `1. first`,
+      `2. second`,
+      '',
+      `> A quote with *style* in section ${n}.`,
+      '',
+      '```js',
+      `const value${n} = ${n} * 2; // code`,
+      '```',
+      '',
+    ].join('\n');
+    sections.push(section);
+    total += section.length + 1;
+  }
+  return `---\ntitle: Long note\n---\n\n# Long note\n\n${sections.join('\n')}\nThe end`;
+}
+
+const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+
+const site = mkdtempSync(join(tmpdir(), 'velk-bench-site-'));
+mkdirSync(join(site, 'notes'));
+writeFileSync(join(site, 'notes/long.md'), mixedNote(size));
+const prefs = JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } });
+const session = await Session.start({ files: { 'data/dev.velk.Velk/velk-prefs.json': prefs }, args: [`--vault=${site}`] });
+try {
+  await waitForReveal(session, waitFor);
+  await waitFor(() => session.find('[data-path="notes/long.md"]'), { what: 'the tree row', timeout: 20000 });
+  await session.click('[data-path="notes/long.md"]');
+  await waitFor(() => session.execute('return !!document.querySelector(".cm-content .cm-line")'), { what: 'the editor' });
+  // The caret at the very end, scrolled there, as after Ctrl+End.
+  await session.press('\uE010', [Session.CONTROL]);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  await session.execute(`
+    window.__typing = [];
+    window.addEventListener('keydown', (event) => {
+      const start = event.timeStamp;
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => window.__typing.push(performance.now() - start);
+        channel.port2.postMessage(null);
+      });
+    }, true);`);
+  const letters = 'the quick brown fox jumps over the lazy dog ';
+  for (let i = 0; i < keys; i++) {
+    await session.press(letters[i % letters.length]);
+    await waitFor(async () => (await session.execute('return window.__typing.length')) > i, { what: `keystroke ${i}` });
+  }
+  const times = (await session.execute('return window.__typing')).sort((a, b) => a - b);
+  const length = await session.execute('return document.querySelector(".cm-content").cmView?.view?.state.doc.length ?? null');
+  console.log(`note: ${(size / 1048576).toFixed(2)} MB of mixed Markdown${length ? `, ${length} characters` : ''}`);
+  console.log(`keystrokes: ${times.length}`);
+  console.log(`median: ${percentile(times, 50).toFixed(1)} ms`);
+  console.log(`95th percentile: ${percentile(times, 95).toFixed(1)} ms`);
+  console.log(`max: ${times[times.length - 1].toFixed(1)} ms`);
+} finally {
+  await session.stop();
+  rmSync(site, { recursive: true, force: true });
+}
