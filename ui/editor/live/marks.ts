@@ -3,25 +3,7 @@ import { syntaxTree } from '@codemirror/language';
 import type { EditorState } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType } from '@codemirror/view';
 import type { SyntaxNode } from '@lezer/common';
-import { DecorationCollector, livePlugin, selectionTouches, selectionTouchesLine } from './reveal';
-
-const SKIPPED_BLOCKS = new Set(['FencedCode', 'CodeBlock', 'Frontmatter', 'HTMLBlock', 'InlineCode']);
-
-/** Walks the named nodes in view, outside code and frontmatter. */
-function eachInView(view: EditorView, names: Set<string>, visit: (node: SyntaxNode) => void): void {
-  const tree = syntaxTree(view.state);
-  for (const { from, to } of view.visibleRanges) {
-    tree.iterate({
-      from,
-      to,
-      enter: (ref) => {
-        if (SKIPPED_BLOCKS.has(ref.name)) return false;
-        if (names.has(ref.name)) visit(ref.node);
-        return undefined;
-      },
-    });
-  }
-}
+import { DecorationCollector, eachInView, livePlugin, selectionTouches, selectionTouchesLine } from './reveal';
 
 const wikilink = Decoration.mark({ class: 'cm-wikilink' });
 const wikilinkActive = Decoration.mark({ class: 'cm-wikilink cm-wikilink-active' });

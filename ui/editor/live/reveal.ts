@@ -3,6 +3,7 @@
 // text, the viewport, the selection, the configuration or the syntax tree changes.
 import { syntaxTree } from '@codemirror/language';
 import type { EditorState, Range } from '@codemirror/state';
+import type { SyntaxNode } from '@lezer/common';
 import { Decoration, type DecorationSet, type EditorView, ViewPlugin, type ViewUpdate } from '@codemirror/view';
 
 /** Whether any selection range touches `from`..`to` (ends included). */
@@ -55,6 +56,24 @@ export class DecorationCollector {
 }
 
 const hidden = Decoration.replace({});
+
+const SKIPPED_BLOCKS = new Set(['FencedCode', 'CodeBlock', 'Frontmatter', 'HTMLBlock', 'InlineCode']);
+
+/** Walks the named nodes in view, outside code and frontmatter. */
+export function eachInView(view: EditorView, names: Set<string>, visit: (node: SyntaxNode) => void): void {
+  const tree = syntaxTree(view.state);
+  for (const { from, to } of view.visibleRanges) {
+    tree.iterate({
+      from,
+      to,
+      enter: (ref) => {
+        if (SKIPPED_BLOCKS.has(ref.name)) return false;
+        if (names.has(ref.name)) visit(ref.node);
+        return undefined;
+      },
+    });
+  }
+}
 
 /** A view plugin whose decorations `build` makes over the visible ranges. */
 export function livePlugin(build: (view: EditorView) => DecorationSet) {

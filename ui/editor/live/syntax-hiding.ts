@@ -4,7 +4,7 @@ import { syntaxTree } from '@codemirror/language';
 import type { EditorState } from '@codemirror/state';
 import { Decoration, type EditorView, WidgetType } from '@codemirror/view';
 import type { SyntaxNode } from '@lezer/common';
-import { DecorationCollector, livePlugin, selectionTouches, selectionTouchesLine } from './reveal';
+import { DecorationCollector, eachInView, livePlugin, selectionTouches, selectionTouchesLine } from './reveal';
 
 const INLINE_MARKS: Record<string, string> = {
   Emphasis: 'EmphasisMark',
@@ -98,22 +98,13 @@ const bulletWidgets = GLYPHS.map((glyph) => Decoration.replace({ widget: new Bul
 function buildBullets(view: EditorView) {
   const { state } = view;
   const out = new DecorationCollector();
-  const tree = syntaxTree(state);
-  for (const { from, to } of view.visibleRanges) {
-    tree.iterate({
-      from,
-      to,
-      enter: (ref) => {
-        if (ref.name === 'FencedCode' || ref.name === 'CodeBlock' || ref.name === 'Frontmatter') return false;
-        if (ref.name !== 'ListMark' || ref.node.parent?.parent?.name !== 'BulletList') return undefined;
-        if (ref.node.nextSibling?.name === 'Task' || selectionTouchesLine(state, ref.from)) return undefined;
-        let depth = -1;
-        for (let up: SyntaxNode | null = ref.node.parent; up; up = up.parent) if (up.name === 'BulletList') depth++;
-        out.add(ref.from, ref.to, bulletWidgets[Math.min(depth, GLYPHS.length - 1)]);
-        return undefined;
-      },
-    });
-  }
+  eachInView(view, new Set(['ListMark']), (mark) => {
+    if (mark.parent?.parent?.name !== 'BulletList') return;
+    if (mark.nextSibling?.name === 'Task' || selectionTouchesLine(state, mark.from)) return;
+    let depth = -1;
+    for (let up: SyntaxNode | null = mark.parent; up; up = up.parent) if (up.name === 'BulletList') depth++;
+    out.add(mark.from, mark.to, bulletWidgets[Math.min(depth, GLYPHS.length - 1)]);
+  });
   return out.finish();
 }
 
