@@ -18,6 +18,7 @@ import {
   type ViewUpdate,
 } from '@codemirror/view';
 import { toggleBold, toggleItalic } from './format/wrap';
+import { linkOpener } from './links';
 import { markdownFolding } from './live/folding';
 import { lineClasses, presentationFor } from './live/lines';
 import { externalLinkMarks, highlights, taskBoxClicks, taskBoxes, wikilinks } from './live/marks';
@@ -128,6 +129,7 @@ export function noteExtensions({ ref, live, mode, dialect, onChange }: NoteSetup
     markdownFolding(),
     noteLanguage(),
     slots.spellcheck.of([]),
+    linkOpener(ref),
     placeholder('Start writing…'),
     keymap.of(keyBindings(NOTE_DROPPED, true)),
     ...common(onChange),
