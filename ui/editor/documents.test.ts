@@ -178,6 +178,12 @@ describe('documents', () => {
     expect(isDocumentDirty('/v/a.md')).toBe(true);
   });
 
+  it('a text file gets no live rendering and no word count', () => {
+    openDocument('/v/notes.txt', '# not a heading\n**as written**', 'text');
+    expect(editorView()!.contentDOM.textContent).toBe('# not a heading**as written**');
+    expect(workspace.editor.words).toBe(0);
+  });
+
   it('renaming moves the document, its saved copy and its pending autosave', () => {
     openDocument('/v/a.md', 'a');
     type('x');

@@ -2,7 +2,7 @@
 // the full sets for notes and for text files.
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { deleteMarkupBackward, insertNewlineContinueMarkup } from '@codemirror/lang-markdown';
-import { LanguageDescription } from '@codemirror/language';
+import { foldGutter, foldKeymap, LanguageDescription } from '@codemirror/language';
 import { languages } from '@codemirror/language-data';
 import { search, searchKeymap } from '@codemirror/search';
 import { Compartment, EditorState, type Extension, Facet } from '@codemirror/state';
@@ -19,7 +19,7 @@ import {
 } from '@codemirror/view';
 import { toggleBold, toggleItalic } from './format/wrap';
 import { linkOpener } from './links';
-import { markdownFolding } from './live/folding';
+import { foldMark, markdownFolding } from './live/folding';
 import { lineClasses, presentationFor } from './live/lines';
 import { externalLinkMarks, highlights, taskBoxClicks, taskBoxes, wikilinks } from './live/marks';
 import { bullets, syntaxHiding } from './live/syntax-hiding';
@@ -145,7 +145,8 @@ export function textExtensions(ref: DocRef, mode: EditorMode, onChange: (update:
     docRef.of(ref),
     slots.readOnly.of(readOnlyFor(mode)),
     textLanguage.of([]),
-    keymap.of(keyBindings(TEXT_DROPPED, false)),
+    foldGutter({ markerDOM: foldMark }),
+    keymap.of([...foldKeymap, ...keyBindings(TEXT_DROPPED, false)]),
     ...common(onChange),
   ];
 }

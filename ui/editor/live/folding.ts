@@ -92,7 +92,8 @@ export const unfoldAtCursor: Command = (view) => {
   return effects.length > 0;
 };
 
-function foldMark(open: boolean): HTMLElement {
+/** The fold mark of a foldable line, titled by what pressing it does. */
+export function foldMark(open: boolean): HTMLElement {
   const mark = document.createElement('span');
   mark.className = open ? 'vk-fold' : 'vk-fold vk-folded';
   mark.title = open ? 'Collapse' : 'Expand';
