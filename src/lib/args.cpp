@@ -68,18 +68,19 @@ std::string check_type(ArgType type, nlohmann::json const& value)
     case ArgType::Bytes:
         if (!value.is_string())
             return mismatch("base64 text", value);
-        return base64_decode(value.get_ref<std::string const&>()) ? std::string {} : "expected base64 text, found other text";
+        return is_base64(value.get_ref<std::string const&>()) ? std::string {} : "expected base64 text, found other text";
     }
     return {};
 }
 
 }
 
-std::expected<Args, std::string> decode_args(CommandSpec const& command, nlohmann::json const& args)
+std::expected<Args, std::string> decode_args(CommandSpec const& command, nlohmann::json args)
 {
-    static nlohmann::json const empty_object = nlohmann::json::object();
     // A call without arguments may arrive as null; anything else that is not an object has no keys.
-    auto const& object = args.is_object() ? args : empty_object;
+    if (!args.is_object())
+        args = nlohmann::json::object();
+    auto const& object = args;
     for (auto const& arg : command.args) {
         auto it = object.find(arg.key);
         bool absent = it == object.end() || (it->is_null() && arg.type != ArgType::Json);
@@ -92,7 +93,8 @@ std::expected<Args, std::string> decode_args(CommandSpec const& command, nlohman
         if (auto reason = check_type(arg.type, *it); !reason.empty())
             return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", arg.key, command.name, reason));
     }
-    return Args { object };
+    // Moved, not copied: a base64 payload can be megabytes.
+    return Args { std::move(args) };
 }
 
 bool Args::has(std::string_view key) const

@@ -19,6 +19,24 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text)
     return bytes;
 }
 
+bool is_base64(std::string_view text)
+{
+    if (text.size() % 4 != 0)
+        return false;
+    if (text.empty())
+        return true;
+    // Every quantum but the last holds alphabet characters only; the last, with its padding and its
+    // unused bits, is left to the decoder itself.
+    auto const body = text.substr(0, text.size() - 4);
+    auto const in_alphabet = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    };
+    for (char c : body)
+        if (!in_alphabet(c))
+            return false;
+    return base64_decode(text.substr(body.size())).has_value();
+}
+
 std::string base64_encode(std::span<std::uint8_t const> bytes)
 {
     std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');

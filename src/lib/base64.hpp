@@ -13,4 +13,8 @@ namespace velk {
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 std::string base64_encode(std::span<std::uint8_t const> bytes);
 
+// True when `base64_decode` would accept the text; allocates nothing, so a payload of megabytes can be
+// checked before it is decoded once.
+bool is_base64(std::string_view text);
+
 }

@@ -88,6 +88,6 @@ CommandSpec const* find_command(std::string_view name);
 
 // Checks `args` against the command's argument rules in table order. The error is the full
 // "invalid args `{}` for command `{}`: {}" message; unknown extra keys are ignored.
-std::expected<Args, std::string> decode_args(CommandSpec const& command, nlohmann::json const& args);
+std::expected<Args, std::string> decode_args(CommandSpec const& command, nlohmann::json args);
 
 }

@@ -22,9 +22,9 @@ void Dispatcher::bind(std::string_view name, CommandHandler handler)
     m_handlers.insert_or_assign(std::string(name), std::move(handler));
 }
 
-CommandResult Dispatcher::run(CommandSpec const& command, nlohmann::json const& json_args)
+CommandResult Dispatcher::run(CommandSpec const& command, nlohmann::json json_args)
 {
-    auto args = decode_args(command, json_args);
+    auto args = decode_args(command, std::move(json_args));
     if (!args)
         return std::unexpected(args.error());
     auto handler = m_handlers.find(command.name);
@@ -48,10 +48,12 @@ void Dispatcher::app_invoke_handler(std::string name, nlohmann::json args, Reply
         return;
     }
     if (command->kind == CommandKind::Sync) {
-        reply(run(*command, args));
+        reply(run(*command, std::move(args)));
         return;
     }
-    auto job = [this, command, args = std::move(args), reply = std::move(reply)] { reply(run(*command, args)); };
+    auto job = [this, command, args = std::move(args), reply = std::move(reply)]() mutable {
+        reply(run(*command, std::move(args)));
+    };
     (command->kind == CommandKind::Blocking ? m_blocking : m_async).post(std::move(job));
 }
 

@@ -31,7 +31,7 @@ public:
     CommandResult invoke_and_wait(std::string name, nlohmann::json args);
 
 private:
-    CommandResult run(CommandSpec const& command, nlohmann::json const& args);
+    CommandResult run(CommandSpec const& command, nlohmann::json args);
 
     AppContext& m_app;
     std::map<std::string, CommandHandler, std::less<>> m_handlers;

@@ -19,7 +19,10 @@ std::variant<BridgeCall, BadCall> parse_bridge_call(std::string_view text)
     auto id = message.value("id", nlohmann::json());
     if (!id.is_number_integer())
         return BadCall { nullptr, "The call has no id." };
-    auto args = message.value("args", nlohmann::json());
+    // Moved out of the message, not copied: a base64 payload can be megabytes.
+    nlohmann::json args;
+    if (auto found = message.find("args"); found != message.end())
+        args = std::move(*found);
     if (args.is_null())
         args = nlohmann::json::object();
     auto cmd = message.find("cmd");
@@ -31,13 +34,13 @@ std::variant<BridgeCall, BadCall> parse_bridge_call(std::string_view text)
     return BadCall { id, "The call names no command." };
 }
 
-std::string encode_reply(nlohmann::json const& id, CommandResult const& result)
+std::string encode_reply(nlohmann::json const& id, CommandResult result)
 {
     nlohmann::json reply { { "id", id }, { "ok", result.has_value() } };
     if (result)
-        reply["value"] = *result;
+        reply["value"] = std::move(*result);
     else
-        reply["error"] = result.error();
+        reply["error"] = std::move(result).error();
     return dump(reply);
 }
 

@@ -28,7 +28,7 @@ std::variant<BridgeCall, BadCall> parse_bridge_call(std::string_view text);
 
 // The answer the page's __velkReceive takes: `{"id":N,"ok":true,"value":...}` or
 // `{"id":N,"ok":false,"error":"message"}`. Text that is not UTF-8 is replaced, never refused.
-std::string encode_reply(nlohmann::json const& id, CommandResult const& result);
+std::string encode_reply(nlohmann::json const& id, CommandResult result);
 
 // An event for __velkReceive: `{"event":NAME,"payload":...}`; `payload_json` is already JSON text.
 std::string encode_event(std::string_view name, std::string const& payload_json);

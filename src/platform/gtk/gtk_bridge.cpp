@@ -86,7 +86,7 @@ void Bridge::receive(std::string const& text)
     }
     auto& call = std::get<BridgeCall>(parsed);
     // Async commands answer from pool threads: the answer crosses to the main thread before WebKit sees it.
-    ReplyFn reply = [this, id = call.id](CommandResult result) { send(encode_reply(id, result)); };
+    ReplyFn reply = [this, id = call.id](CommandResult result) { send(encode_reply(id, std::move(result))); };
     if (call.shell)
         handle_shell_call(m_shell, call.name, call.args, std::move(reply));
     else
