@@ -74,4 +74,4 @@ export const lineClasses = livePlugin((view) => {
     });
   }
   return out.finish();
-});
+}, false);

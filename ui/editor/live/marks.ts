@@ -186,4 +186,4 @@ export const externalLinkMarks = livePlugin((view) => {
     if (address && isExternalAddress(address)) out.add(node.to, node.to, externalIcon);
   });
   return out.finish();
-});
+}, false);

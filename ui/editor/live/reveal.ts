@@ -16,12 +16,12 @@ export function selectionTouchesLine(state: EditorState, from: number, to = from
   return selectionTouches(state, state.doc.lineAt(from).from, state.doc.lineAt(to).to);
 }
 
-/** Whether the update asks a renderer to rebuild. */
-export function needsRebuild(update: ViewUpdate): boolean {
+/** Whether the update asks a renderer to rebuild; one that does not follow the selection ignores it. */
+export function needsRebuild(update: ViewUpdate, followsSelection = true): boolean {
   return (
     update.docChanged ||
     update.viewportChanged ||
-    update.selectionSet ||
+    (followsSelection && update.selectionSet) ||
     update.transactions.some((tr) => tr.reconfigured) ||
     syntaxTree(update.startState) !== syntaxTree(update.state)
   );
@@ -75,8 +75,9 @@ export function eachInView(view: EditorView, names: Set<string>, visit: (node: S
   }
 }
 
-/** A view plugin whose decorations `build` makes over the visible ranges. */
-export function livePlugin(build: (view: EditorView) => DecorationSet) {
+/** A view plugin whose decorations `build` makes over the visible ranges; `followsSelection` false for a
+ * renderer that draws the same whatever is selected. */
+export function livePlugin(build: (view: EditorView) => DecorationSet, followsSelection = true) {
   return ViewPlugin.fromClass(
     class {
       decorations: DecorationSet;
@@ -84,7 +85,7 @@ export function livePlugin(build: (view: EditorView) => DecorationSet) {
         this.decorations = build(view);
       }
       update(update: ViewUpdate) {
-        if (needsRebuild(update)) this.decorations = build(update.view);
+        if (needsRebuild(update, followsSelection)) this.decorations = build(update.view);
       }
     },
     { decorations: (plugin) => plugin.decorations },

@@ -126,5 +126,5 @@ export function unrenderedMarks(dialect: DialectView | null) {
       }
     }
     return out.finish();
-  });
+  }, false);
 }
