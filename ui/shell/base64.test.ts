@@ -9,10 +9,10 @@ describe('base64 payloads', () => {
     delete (Uint8Array as { fromBase64?: unknown }).fromBase64;
   });
 
-  it.each([0, 1, 2, 3, 0x8000, 0x8001])('round-trips %i bytes and matches Node', (length) => {
+  it.each([0, 1, 2, 3, 0x8000, 0x8001])('round-trips %i bytes', (length) => {
     const bytes = sample(length);
     const text = bytesToBase64(bytes);
-    expect(text).toBe(Buffer.from(bytes).toString('base64'));
+    expect(text).toBe(btoa(Array.from(bytes, (byte) => String.fromCharCode(byte)).join('')));
     expect(base64ToBytes(text)).toEqual(bytes);
   });
 
@@ -25,6 +25,10 @@ describe('base64 payloads', () => {
     Object.assign(Uint8Array, { fromBase64: (text: string) => Uint8Array.of(text.length) });
     expect(bytesToBase64(sample(5))).toBe('native:5');
     expect(base64ToBytes('abcd')).toEqual(Uint8Array.of(4));
+  });
+
+  it('encodes the standard alphabet with padding', () => {
+    expect(bytesToBase64(Uint8Array.of(0xfb, 0xff))).toBe('+/8=');
   });
 
   it('refuses text that is not base64', () => {
