@@ -7,7 +7,7 @@ function(velk_module_tests module)
   if(sources)
     add_executable(${module}_tests ${sources})
     target_include_directories(${module}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(${module}_tests PRIVATE velk_core GTest::gtest_main GTest::gmock)
+    target_link_libraries(${module}_tests PRIVATE velk_app GTest::gtest_main GTest::gmock)
     target_compile_definitions(${module}_tests PRIVATE
       VELK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELK_CMD="$<TARGET_FILE:velk-cmd>")
     add_dependencies(${module}_tests velk-cmd)
@@ -15,7 +15,7 @@ function(velk_module_tests module)
   endif()
 endfunction()
 
-foreach(module lib shell vault content site astro theme_update platform)
+foreach(module platform lib text files vault shell content site astro theme_update app)
   velk_module_tests(${module})
 endforeach()
 

@@ -9,6 +9,7 @@
 // With --events, stays alive that long after the last command and prints each event as
 // "event NAME JSON".
 
+#include "app/all_commands.hpp"
 #include "lib/app_context.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/events.hpp"

@@ -3,7 +3,7 @@
 # velk-cmd, each in a process of its own under /usr/bin/time -v for wall time and peak memory.
 # `ninja bench-files` runs it; bench/files/run.sh [SIZE_MB] does the same by hand.
 add_executable(bench_files_bridge ${CMAKE_CURRENT_LIST_DIR}/bench_bridge.cpp ${CMAKE_SOURCE_DIR}/src/platform/gtk/bridge_message.cpp)
-target_link_libraries(bench_files_bridge PRIVATE velk_core)
+target_link_libraries(bench_files_bridge PRIVATE velk_app)
 
 add_custom_target(bench-files
   COMMAND ${CMAKE_COMMAND} -E env BUILD=${CMAKE_BINARY_DIR} bash ${CMAKE_CURRENT_LIST_DIR}/run.sh

@@ -9,6 +9,7 @@
 // The call text is built before the clock starts, as the page builds it before posting. The first round
 // pays for fresh memory pages; later ones show a process that has run such calls before.
 
+#include "app/all_commands.hpp"
 #include "lib/app_context.hpp"
 #include "lib/base64.hpp"
 #include "lib/dispatcher.hpp"

@@ -65,14 +65,4 @@ CommandResult Dispatcher::invoke_and_wait(std::string name, nlohmann::json args)
     return future.get();
 }
 
-void bind_all_commands(Dispatcher& dispatcher)
-{
-    shell::bind_commands(dispatcher);
-    vault::bind_commands(dispatcher);
-    content::bind_commands(dispatcher);
-    site::bind_commands(dispatcher);
-    astro::bind_commands(dispatcher);
-    theme_update::bind_commands(dispatcher);
-}
-
 }

@@ -39,14 +39,4 @@ private:
     TaskPool m_blocking;
 };
 
-// Binds every module's commands.
-void bind_all_commands(Dispatcher&);
-
-namespace shell { void bind_commands(Dispatcher&); }
-namespace vault { void bind_commands(Dispatcher&); }
-namespace content { void bind_commands(Dispatcher&); }
-namespace site { void bind_commands(Dispatcher&); }
-namespace astro { void bind_commands(Dispatcher&); }
-namespace theme_update { void bind_commands(Dispatcher&); }
-
 }

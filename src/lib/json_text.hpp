@@ -21,6 +21,23 @@ inline std::string json_error_text(std::exception const& error)
     return std::string(text);
 }
 
+// Whether a configuration value counts as set: null false, a boolean itself, a number when not zero,
+// a string when not empty, an array or object always (even empty).
+inline bool json_truthy(nlohmann::json const& value)
+{
+    switch (value.type()) {
+    case nlohmann::json::value_t::null: return false;
+    case nlohmann::json::value_t::boolean: return value.get<bool>();
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float: return value.get<double>() != 0.0;
+    case nlohmann::json::value_t::string: return !value.get_ref<std::string const&>().empty();
+    case nlohmann::json::value_t::array:
+    case nlohmann::json::value_t::object: return true;
+    default: return false;
+    }
+}
+
 // `value` pretty-printed with two-space indentation (object members in ascending key order) and one final
 // line feed. Fails with the writer's words when the value holds text that is not UTF-8.
 inline std::expected<std::string, std::string> pretty_json_file_text(nlohmann::json const& value)

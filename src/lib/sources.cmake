@@ -1,5 +1,4 @@
 target_sources(velk_core PRIVATE
-  src/lib/app_data.cpp
   src/lib/args.cpp
   src/lib/asset_store.cpp
   src/lib/base64.cpp
@@ -8,5 +7,4 @@ target_sources(velk_core PRIVATE
   src/lib/events.cpp
   src/lib/folder_grant_hook.cpp
   src/lib/product.cpp
-  src/lib/run.cpp
   src/lib/task_pool.cpp)

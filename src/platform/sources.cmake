@@ -1,4 +1,6 @@
-# Display-free platform services of the core: inotify folder watching.
+# Display-free platform services of the core: inotify folder watching, child processes, the file manager, the trash.
 target_sources(velk_core PRIVATE
-  src/platform/inotify_watch.cpp)
-include(${CMAKE_SOURCE_DIR}/src/platform/os_sources.cmake OPTIONAL)
+  src/platform/file_manager.cpp
+  src/platform/inotify_watch.cpp
+  src/platform/spawn.cpp
+  src/platform/trash.cpp)

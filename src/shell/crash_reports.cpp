@@ -1,11 +1,10 @@
 #include "shell/crash_reports.hpp"
 
-#include "lib/app_data.hpp"
+#include "files/app_data.hpp"
+#include "files/error_text.hpp"
+#include "files/file_bytes.hpp"
 #include "lib/json_text.hpp"
 #include "lib/try.hpp"
-#include "platform/file_bytes.hpp"
-#include "vault/atomic_write.hpp"
-#include "vault/write_errors.hpp"
 
 namespace velk::shell {
 
@@ -13,7 +12,7 @@ namespace {
 
 nlohmann::json stored_reports(std::filesystem::path const& file)
 {
-    auto bytes = platform::read_file_bytes(file);
+    auto bytes = files::read_file_bytes(file);
     if (!bytes)
         return nlohmann::json::array();
     auto reports = nlohmann::json::parse(*bytes, nullptr, false);
@@ -24,15 +23,15 @@ nlohmann::json stored_reports(std::filesystem::path const& file)
 
 std::expected<void, std::string> save_crash_report(nlohmann::json const& report)
 {
-    auto file = VELK_TRY(app_data_path("crash-reports.json"));
+    auto file = VELK_TRY(files::app_data_path("crash-reports.json"));
     auto reports = stored_reports(file);
     reports.insert(reports.begin(), report);
     if (reports.size() > max_crash_reports)
         reports.erase(reports.begin() + static_cast<std::ptrdiff_t>(max_crash_reports), reports.end());
     auto bytes = VELK_TRY(pretty_json_file_text(reports));
-    auto written = vault::write_file_atomically(file, bytes, vault::Containment::None, 0600);
+    auto written = files::write_state_file(file, bytes);
     if (!written)
-        return std::unexpected(vault::system_error_text(written.error()));
+        return std::unexpected(files::system_error_text(written.error()));
     return {};
 }
 

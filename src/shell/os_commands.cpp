@@ -1,13 +1,14 @@
 #include "shell/os_commands.hpp"
 
+#include "files/error_text.hpp"
 #include "lib/try.hpp"
 #include "platform/file_manager.hpp"
 #include "platform/spawn.hpp"
 #include "shell/start_options.hpp"
+#include "text/utf8_text.hpp"
+#include "text/web_url.hpp"
 #include "vault/grants.hpp"
 #include "vault/scope.hpp"
-#include "vault/text_helpers.hpp"
-#include "vault/write_errors.hpp"
 
 #include <cstdlib>
 #include <fmt/format.h>
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 std::expected<void, std::string> open_url(std::string const& url)
 {
-    auto address = VELK_TRY(vault::web_url(url));
+    auto address = VELK_TRY(text::web_url(url));
     // GIO's default handler for http(s), never a generic opener: only web addresses get this far.
     g_autoptr(GError) error = nullptr;
     if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error))
@@ -42,7 +43,7 @@ std::expected<void, std::string> open_new_window(fs::path const& executable, std
 {
     platform::SpawnRequest request { executable, { "--new-window" }, {}, platform::StandardStreams::Inherit };
     if (vault) {
-        if (auto folder = vault::trim_unicode_space(*vault); !folder.empty()) {
+        if (auto folder = text::trim_unicode_space(*vault); !folder.empty()) {
             if (!vault::is_granted_path(fs::path(folder)))
                 return std::unexpected(std::string("Velk can only open a folder you picked."));
             request.arguments.push_back("--vault");
@@ -50,7 +51,7 @@ std::expected<void, std::string> open_new_window(fs::path const& executable, std
         }
     }
     if (auto started = platform::spawn_detached(request); !started)
-        return std::unexpected(fmt::format("Could not open another Velk: {}", vault::system_error_text(started.error())));
+        return std::unexpected(fmt::format("Could not open another Velk: {}", files::system_error_text(started.error())));
     return {};
 }
 
@@ -59,7 +60,7 @@ std::expected<void, std::string> open_new_instance(std::optional<std::string> co
     std::error_code error;
     auto executable = fs::read_symlink("/proc/self/exe", error);
     if (error)
-        return std::unexpected(vault::system_error_text(error));
+        return std::unexpected(files::system_error_text(error));
     return open_new_window(executable, vault);
 }
 

@@ -1,12 +1,11 @@
 #include "shell/prefs.hpp"
 
-#include "lib/app_data.hpp"
+#include "files/app_data.hpp"
+#include "files/error_text.hpp"
+#include "files/file_bytes.hpp"
 #include "lib/json_text.hpp"
 #include "lib/try.hpp"
-#include "platform/file_bytes.hpp"
-#include "vault/atomic_write.hpp"
-#include "vault/utf8_text.hpp"
-#include "vault/write_errors.hpp"
+#include "text/utf8_text.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -45,10 +44,10 @@ struct ReadFailure {
 
 std::expected<std::string, ReadFailure> read_text(fs::path const& file)
 {
-    auto bytes = platform::read_file_bytes(file);
+    auto bytes = files::read_file_bytes(file);
     if (!bytes)
-        return std::unexpected(ReadFailure { bytes.error(), vault::system_error_text(bytes.error()) });
-    if (!vault::is_valid_utf8(*bytes))
+        return std::unexpected(ReadFailure { bytes.error(), files::system_error_text(bytes.error()) });
+    if (!text::is_valid_utf8(*bytes))
         return std::unexpected(ReadFailure { std::make_error_code(std::errc::illegal_byte_sequence), "the file is not UTF-8 text" });
     return std::move(*bytes);
 }
@@ -88,7 +87,7 @@ std::expected<nlohmann::json, std::string> current_value(fs::path const& file)
     if (!parsed.is_discarded())
         return parsed;
     if (auto moved = set_aside(file); !moved)
-        return std::unexpected(vault::system_error_text(moved.error()));
+        return std::unexpected(files::system_error_text(moved.error()));
     return nlohmann::json::object();
 }
 
@@ -96,7 +95,7 @@ std::expected<nlohmann::json, std::string> current_value(fs::path const& file)
 
 std::expected<fs::path, std::string> prefs_path()
 {
-    return app_data_path(file_name);
+    return files::app_data_path(file_name);
 }
 
 std::expected<nlohmann::json, std::string> prefs_get()
@@ -126,9 +125,9 @@ std::expected<void, std::string> prefs_set(nlohmann::json const& value)
         merged = value;
     }
     auto bytes = VELK_TRY(pretty_json_file_text(merged));
-    auto written = vault::write_file_atomically(file, bytes, vault::Containment::None, 0600);
+    auto written = files::write_state_file(file, bytes);
     if (!written)
-        return std::unexpected(vault::system_error_text(written.error()));
+        return std::unexpected(files::system_error_text(written.error()));
     return {};
 }
 

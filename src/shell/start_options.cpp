@@ -1,7 +1,6 @@
 #include "shell/start_options.hpp"
 
-#include "vault/text_helpers.hpp"
-#include "vault/utf8_text.hpp"
+#include "text/utf8_text.hpp"
 
 #include <algorithm>
 #include <string_view>
@@ -12,7 +11,7 @@ namespace {
 
 std::string trim(std::string_view text)
 {
-    return std::string(vault::trim_unicode_space(text));
+    return std::string(text::trim_unicode_space(text));
 }
 
 std::optional<std::string> non_empty(std::string value)
@@ -27,7 +26,7 @@ std::optional<std::string> non_empty(std::string value)
 std::optional<std::string> startup_vault_path(char const* open_vault_env, std::span<std::string const> arguments)
 {
     // A value that is not text (not UTF-8) cannot name a folder the interface can show: the arguments decide.
-    if (open_vault_env && vault::is_valid_utf8(open_vault_env)) {
+    if (open_vault_env && text::is_valid_utf8(open_vault_env)) {
         if (auto value = trim(open_vault_env); !value.empty())
             return value;
     }

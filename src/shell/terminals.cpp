@@ -1,12 +1,10 @@
 #include "shell/terminals.hpp"
 
+#include "files/error_text.hpp"
 #include "lib/try.hpp"
 #include "platform/spawn.hpp"
-#include "vault/path_key.hpp"
+#include "text/utf8_text.hpp"
 #include "vault/scope.hpp"
-#include "vault/text_helpers.hpp"
-#include "vault/utf8_text.hpp"
-#include "vault/write_errors.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -38,7 +36,7 @@ std::vector<std::string> arguments_for(Terminal const& terminal, std::string con
 
 std::string normalised_name(std::string_view app)
 {
-    auto name = vault::ascii_lower(app);
+    auto name = text::ascii_lower(app);
     if (name.ends_with(".desktop"))
         name.resize(name.size() - 8);
     return name;
@@ -47,7 +45,7 @@ std::string normalised_name(std::string_view app)
 std::expected<std::vector<Terminal const*>, std::string> candidates(std::optional<std::string> const& app)
 {
     std::vector<Terminal const*> chosen;
-    auto named = app ? vault::trim_unicode_space(*app) : std::string_view();
+    auto named = app ? text::trim_unicode_space(*app) : std::string_view();
     if (named.empty()) {
         for (auto const& terminal : terminal_table())
             chosen.push_back(&terminal);
@@ -77,14 +75,14 @@ std::optional<Failure> try_terminal(Terminal const& terminal, fs::path const& fo
 {
     auto program = platform::find_program(terminal.id, search_path);
     if (!program)
-        return Failure { vault::system_error_text(std::make_error_code(std::errc::no_such_file_or_directory)), false };
+        return Failure { files::system_error_text(std::make_error_code(std::errc::no_such_file_or_directory)), false };
     platform::SpawnRequest request { *program, arguments_for(terminal, folder.string()), folder };
     auto started = platform::spawn_watched(request, start_watch);
     if (!started)
-        return Failure { vault::system_error_text(started.error()) };
+        return Failure { files::system_error_text(started.error()) };
     if (!*started || (*started)->success)
         return std::nullopt;
-    auto said = std::string(vault::trim_unicode_space(vault::lossy_utf8((*started)->error_output)));
+    auto said = std::string(text::trim_unicode_space(text::lossy_utf8((*started)->error_output)));
     return Failure { said.empty() ? std::string("it stopped with an error") : said };
 }
 

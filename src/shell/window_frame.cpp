@@ -1,7 +1,7 @@
 #include "shell/window_frame.hpp"
 
-#include "platform/file_bytes.hpp"
-#include "vault/atomic_write.hpp"
+#include "files/app_data.hpp"
+#include "files/file_bytes.hpp"
 
 #include <array>
 #include <cmath>
@@ -108,7 +108,7 @@ WindowState::WindowState(std::optional<std::filesystem::path> path, bool additio
 {
     // Only a regular file is read: a pipe or device left at the path must not hold up the start.
     if (m_path) {
-        if (auto bytes = platform::read_file_bytes(*m_path))
+        if (auto bytes = files::read_file_bytes(*m_path))
             m_saved = parse_geometry(*bytes);
     }
     m_recorded = m_saved;
@@ -132,7 +132,7 @@ void WindowState::save() const
     auto frame = recorded();
     if (!m_path || !frame)
         return;
-    (void)vault::write_file_atomically(*m_path, serialize_geometry(*frame), vault::Containment::None, 0600);
+    (void)files::write_state_file(*m_path, serialize_geometry(*frame));
 }
 
 }

@@ -1,10 +1,24 @@
 #include "site/dev_server_state.hpp"
 
+#include "lib/app_context.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <sys/wait.h>
 #include <thread>
+
+namespace velk {
+
+AppContext::AppContext()
+    : dev_server(std::make_unique<site::DevServer>())
+    , dev_log(std::make_unique<site::DevLog>())
+{
+}
+
+AppContext::~AppContext() = default;
+
+}
 
 namespace velk::site {
 

@@ -1,2 +1,4 @@
-file(GLOB VELK_SITE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/site/*.cpp)
-target_sources(velk_core PRIVATE ${VELK_SITE_SOURCES})
+target_sources(velk_core PRIVATE
+  src/site/commands.cpp
+  src/site/dev_server_state.cpp
+  src/site/shell_path.cpp)

@@ -1,13 +1,14 @@
 #include "vault/create_notes.hpp"
 
+#include "files/error_text.hpp"
 #include "lib/try.hpp"
-#include "vault/atomic_write.hpp"
+#include "text/slug.hpp"
+#include "text/utf8_text.hpp"
 #include "vault/exclusive_create.hpp"
 #include "vault/new_target.hpp"
 #include "vault/path_key.hpp"
+#include "vault/project_write.hpp"
 #include "vault/scope.hpp"
-#include "vault/text_helpers.hpp"
-#include "vault/utf8_text.hpp"
 #include "vault/write_errors.hpp"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ bool is_dropped_from_file_name(char32_t c)
 
 bool is_reserved_device_name(std::string_view name)
 {
-    auto const lower = ascii_lower(name);
+    auto const lower = text::ascii_lower(name);
     if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul")
         return true;
     return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '1'
@@ -40,7 +41,7 @@ bool is_reserved_device_name(std::string_view name)
 // "md", or "mdx" when asked for it in any letter case and with white space around.
 std::string note_extension(std::optional<std::string> const& wanted)
 {
-    if (wanted && ascii_lower(trim_unicode_space(*wanted)) == "mdx")
+    if (wanted && text::ascii_lower(text::trim_unicode_space(*wanted)) == "mdx")
         return "mdx";
     return "md";
 }
@@ -51,7 +52,7 @@ std::expected<fs::path, std::string> create_folder_entry(NewEntry const& entry, 
     auto const& index = entry.index_file_name;
     if (index.empty() || index.find_first_of("/\\") != std::string::npos || index.find("..") != std::string::npos)
         return std::unexpected("invalid index file name");
-    if (ascii_lower(name) == ascii_lower(index))
+    if (text::ascii_lower(name) == text::ascii_lower(index))
         return std::unexpected(fmt::format(
             "\"{}\" cannot be used as a slug: the entry folder would be named after its own index file", index));
     if (!entry.collection_folder && !entry.nest && has_index_file(folder, index)) {
@@ -65,10 +66,10 @@ std::expected<fs::path, std::string> create_folder_entry(NewEntry const& entry, 
         return n == 0 ? name : fmt::format("{}-{}", name, n);
     });
     if (!entry_folder)
-        return std::unexpected(system_error_text(entry_folder.error()));
+        return std::unexpected(files::system_error_text(entry_folder.error()));
     auto const note = *entry_folder / fmt::format("{}.{}", index, extension);
-    if (auto written = write_file_atomically(note, entry.content); !written)
-        return std::unexpected(system_error_text(written.error()));
+    if (auto written = write_project_file(note, entry.content); !written)
+        return std::unexpected(files::system_error_text(written.error()));
     return note;
 }
 
@@ -77,15 +78,15 @@ std::expected<fs::path, std::string> create_folder_entry(NewEntry const& entry, 
 std::string title_slug(std::string_view title)
 {
     std::string mapped;
-    for_each_code_point(trim_unicode_space(title), [&](char32_t c, std::string_view bytes) {
-        if (is_alphanumeric(c) || c == U' ' || c == U'-' || c == U'_')
+    text::for_each_code_point(text::trim_unicode_space(title), [&](char32_t c, std::string_view bytes) {
+        if (text::is_alphanumeric(c) || c == U' ' || c == U'-' || c == U'_')
             mapped.append(bytes);
         else
             mapped.push_back('-');
     });
-    std::string slug(trim_unicode_space(mapped));
+    std::string slug(text::trim_unicode_space(mapped));
     std::ranges::replace(slug, ' ', '-');
-    slug = unicode_lower(slug);
+    slug = text::unicode_lower(slug);
     return slug.empty() ? "untitled" : slug;
 }
 
@@ -97,14 +98,14 @@ std::expected<std::string, std::string> create_note(fs::path const& vault, std::
         return n == 0 ? fmt::format("{}.md", slug) : fmt::format("{}-{}.md", slug, n);
     }, {});
     if (!note)
-        return std::unexpected(system_error_text(note.error()));
+        return std::unexpected(files::system_error_text(note.error()));
     return path_text(*note);
 }
 
 std::string sanitize_file_name(std::string_view text)
 {
     std::string kept;
-    for_each_code_point(text, [&](char32_t c, std::string_view bytes) {
+    text::for_each_code_point(text, [&](char32_t c, std::string_view bytes) {
         if (!is_dropped_from_file_name(c))
             kept.append(bytes);
     });
@@ -118,8 +119,8 @@ std::string sanitize_file_name(std::string_view text)
         joined += word;
         word.clear();
     };
-    for_each_code_point(kept, [&](char32_t c, std::string_view bytes) {
-        if (is_white_space(c))
+    text::for_each_code_point(kept, [&](char32_t c, std::string_view bytes) {
+        if (text::is_white_space(c))
             flush();
         else
             word.append(bytes);
@@ -144,7 +145,7 @@ bool has_index_file(fs::path const& folder, std::string_view name)
 
 std::optional<std::string_view> utf8_or_none(std::optional<std::string_view> bytes)
 {
-    if (!bytes || !is_valid_utf8(*bytes))
+    if (!bytes || !text::is_valid_utf8(*bytes))
         return std::nullopt;
     return bytes;
 }
@@ -155,7 +156,7 @@ std::expected<std::string, std::string> create_note_at(NewEntry const& entry)
     auto const joined = VELK_TRY(join_relative(root, entry.folder));
     auto const folder = VELK_TRY(make_folder_in_vault(root, joined));
     bool const one_folder_per_entry = entry.file_organization == "folder";
-    auto const name = entry.keep_name && !one_folder_per_entry ? sanitize_file_name(entry.slug) : slugify(entry.slug);
+    auto const name = entry.keep_name && !one_folder_per_entry ? sanitize_file_name(entry.slug) : text::slugify(entry.slug);
     auto const extension = note_extension(entry.extension);
     if (one_folder_per_entry)
         return path_text(VELK_TRY(create_folder_entry(entry, folder, name, extension)));
@@ -163,7 +164,7 @@ std::expected<std::string, std::string> create_note_at(NewEntry const& entry)
         return n == 0 ? fmt::format("{}.{}", name, extension) : fmt::format("{}-{}.{}", name, n, extension);
     }, entry.content);
     if (!note)
-        return std::unexpected(system_error_text(note.error()));
+        return std::unexpected(files::system_error_text(note.error()));
     return path_text(*note);
 }
 

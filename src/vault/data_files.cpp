@@ -1,13 +1,15 @@
 #include "vault/data_files.hpp"
 
+#include "files/error_text.hpp"
+#include "files/file_bytes.hpp"
+#include "files/read_text.hpp"
 #include "lib/try.hpp"
-#include "platform/file_bytes.hpp"
-#include "vault/atomic_write.hpp"
 #include "vault/exclusive_create.hpp"
 #include "vault/file_kinds.hpp"
 #include "vault/new_target.hpp"
 #include "vault/note_files.hpp"
 #include "vault/path_key.hpp"
+#include "vault/project_write.hpp"
 #include "vault/scope.hpp"
 #include "vault/watch_change.hpp"
 #include "vault/write_errors.hpp"
@@ -53,7 +55,7 @@ std::expected<std::string, std::string> read_data_file(fs::path const& vault, st
         return std::unexpected(fmt::format("file not found: {} ({})", rel_path, canonical.error()));
     if (!is_within(path_key(*canonical), path_key(root)))
         return std::unexpected("path escapes vault");
-    return read_utf8_file(*canonical);
+    return files::read_utf8_file(*canonical);
 }
 
 std::expected<void, std::string> write_data_file(fs::path const& vault, std::string_view rel_path, std::string_view content)
@@ -62,8 +64,8 @@ std::expected<void, std::string> write_data_file(fs::path const& vault, std::str
     auto const root = VELK_TRY(resolve_in_project(vault));
     auto const joined = VELK_TRY(join_relative(root, rel_path));
     auto const folder = VELK_TRY(resolve_new_target(root, joined.parent_path()));
-    if (auto written = write_file_atomically(folder / joined.filename(), content); !written)
-        return std::unexpected(system_error_text(written.error()));
+    if (auto written = write_project_file(folder / joined.filename(), content); !written)
+        return std::unexpected(files::system_error_text(written.error()));
     return {};
 }
 
@@ -75,7 +77,7 @@ std::expected<void, std::string> write_text_file(fs::path const& vault, fs::path
     auto const extension = lower_extension(target.filename().native());
     if (fs::is_directory(target, error) || extension.empty() || !is_text_extension(extension))
         return std::unexpected("not an editable text file");
-    if (auto written = write_file_atomically(target, content); !written)
+    if (auto written = write_project_file(target, content); !written)
         return std::unexpected(describe_write_error(written.error(), target));
     return {};
 }
@@ -86,14 +88,14 @@ std::expected<std::string, std::string> read_file_bytes(fs::path const& vault, f
     auto const target = VELK_TRY(resolve_vault_target(vault, path, project_root));
     struct stat info {};
     if (::stat(target.c_str(), &info) != 0)
-        return std::unexpected(system_error_text({ errno, std::generic_category() }));
+        return std::unexpected(files::system_error_text({ errno, std::generic_category() }));
     if (S_ISDIR(info.st_mode))
         return std::unexpected("not a file");
     if (static_cast<std::uint64_t>(info.st_size) > file_bytes_cap)
         return std::unexpected(fmt::format("file too large to display ({} bytes, cap is 50 MB)", info.st_size));
-    auto bytes = platform::read_file_bytes(target, file_bytes_cap);
+    auto bytes = files::read_file_bytes(target, file_bytes_cap);
     if (!bytes)
-        return std::unexpected(system_error_text(bytes.error()));
+        return std::unexpected(files::system_error_text(bytes.error()));
     return std::move(*bytes);
 }
 

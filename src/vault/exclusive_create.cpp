@@ -1,6 +1,7 @@
 #include "vault/exclusive_create.hpp"
 
-#include "vault/atomic_write.hpp"
+#include "files/atomic_write.hpp"
+#include "files/error_text.hpp"
 #include "vault/self_write_marks.hpp"
 
 #include <cerrno>
@@ -15,11 +16,6 @@ namespace velk::vault {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::error_code last_error()
-{
-    return { errno, std::generic_category() };
-}
 
 // Closes a descriptor on every way out.
 struct Descriptor {
@@ -70,8 +66,8 @@ std::expected<fs::path, std::error_code> write_new_file(fs::path const& folder, 
 {
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd < 0)
-        return std::unexpected(last_error());
-    auto const temp_name = temp_file_name(name_for(0), next_temp_number());
+        return std::unexpected(files::last_errno());
+    auto const temp_name = files::temp_file_name(name_for(0), files::next_temp_number());
     auto const temp = folder / temp_name;
     record_self_write(temp, FileState::pending());
     auto fail = [&](std::error_code error) -> std::expected<fs::path, std::error_code> {
@@ -82,16 +78,16 @@ std::expected<fs::path, std::error_code> write_new_file(fs::path const& folder, 
     {
         Descriptor file(::openat(dir.fd, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (file.fd < 0) {
-            auto const error = last_error();
+            auto const error = files::last_errno();
             mark_own_write(temp);
             return std::unexpected(error);
         }
-        if (auto error = write_all(file.fd, bytes))
+        if (auto error = files::write_all(file.fd, bytes))
             return fail(error);
         if (::fsync(file.fd) != 0)
-            return fail(last_error());
+            return fail(files::last_errno());
         if (::close(std::exchange(file.fd, -1)) != 0)
-            return fail(last_error());
+            return fail(files::last_errno());
     }
     for (std::uint64_t n = 0;; ++n) {
         auto const name = name_for(n);
@@ -116,7 +112,7 @@ std::expected<fs::path, std::error_code> create_new_folder(fs::path const& paren
 {
     Descriptor dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd < 0)
-        return std::unexpected(last_error());
+        return std::unexpected(files::last_errno());
     for (std::uint64_t n = 0;; ++n) {
         auto const name = name_for(n);
         if (exists_at(dir.fd, name))
@@ -124,7 +120,7 @@ std::expected<fs::path, std::error_code> create_new_folder(fs::path const& paren
         if (::mkdirat(dir.fd, name.c_str(), 0777) == 0)
             return parent / name;
         if (errno != EEXIST)
-            return std::unexpected(last_error());
+            return std::unexpected(files::last_errno());
     }
 }
 

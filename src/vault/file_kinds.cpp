@@ -1,6 +1,6 @@
 #include "vault/file_kinds.hpp"
 
-#include "vault/utf8_text.hpp"
+#include "text/utf8_text.hpp"
 
 #include <string>
 
@@ -34,9 +34,9 @@ std::string lower_extension(std::string_view name)
     if (dot == std::string_view::npos || dot == 0)
         return {};
     auto const extension = name.substr(dot + 1);
-    if (!is_valid_utf8(extension))
+    if (!text::is_valid_utf8(extension))
         return {};
-    return ascii_lower(extension);
+    return text::ascii_lower(extension);
 }
 
 std::string_view node_kind(std::string_view file_name)
@@ -59,7 +59,7 @@ std::string_view node_kind(std::string_view file_name)
     return "other";
 }
 
-bool is_markdown_file(std::filesystem::path const& path)
+bool has_markdown_extension(std::filesystem::path const& path)
 {
     auto const extension = lower_extension(path.filename().native());
     return !extension.empty() && holds(markdown_exts, extension);
@@ -67,12 +67,12 @@ bool is_markdown_file(std::filesystem::path const& path)
 
 bool is_text_extension(std::string_view extension)
 {
-    return holds(text_exts, ascii_lower(extension));
+    return holds(text_exts, text::ascii_lower(extension));
 }
 
 bool is_always_skipped(std::string_view name)
 {
-    return holds(always_skip, ascii_lower(name));
+    return holds(always_skip, text::ascii_lower(name));
 }
 
 bool is_skipped_dir(std::string_view name, bool include_hidden)
@@ -81,7 +81,7 @@ bool is_skipped_dir(std::string_view name, bool include_hidden)
         return true;
     if (include_hidden)
         return false;
-    return name.starts_with('.') || holds(skip_dirs, ascii_lower(name));
+    return name.starts_with('.') || holds(skip_dirs, text::ascii_lower(name));
 }
 
 bool is_note_walk_skipped_dir(std::string_view name)

@@ -17,7 +17,7 @@ std::string lower_extension(std::string_view name);
 
 // True when the name's extension is md, mdx or markdown in any letter case. Only the name is looked
 // at; ".md" and "notes.md.bak" are no notes.
-bool is_markdown_file(std::filesystem::path const& path);
+bool has_markdown_extension(std::filesystem::path const& path);
 
 // True for the text extensions write_text_file may write (json, yaml, ts, css, astro, ...).
 bool is_text_extension(std::string_view extension);

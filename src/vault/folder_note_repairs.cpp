@@ -1,6 +1,8 @@
 #include "vault/folder_note_repairs.hpp"
 
+#include "files/error_text.hpp"
 #include "lib/try.hpp"
+#include "text/utf8_text.hpp"
 #include "vault/create_notes.hpp"
 #include "vault/dir_entries.hpp"
 #include "vault/exclusive_create.hpp"
@@ -8,10 +10,8 @@
 #include "vault/new_target.hpp"
 #include "vault/path_key.hpp"
 #include "vault/scope.hpp"
-#include "vault/text_helpers.hpp"
-#include "vault/utf8_text.hpp"
-#include "vault/watch_change.hpp"
 #include "vault/walk_guard.hpp"
+#include "vault/watch_change.hpp"
 #include "vault/write_errors.hpp"
 
 #include <array>
@@ -27,7 +27,7 @@ namespace {
 
 std::expected<std::string, std::string> clean_index_file_name(std::string_view name)
 {
-    std::string cleaned(trim_unicode_space(name));
+    std::string cleaned(text::trim_unicode_space(name));
     if (cleaned.empty())
         return "index";
     if (cleaned.find_first_of("/\\") != std::string::npos || cleaned.find("..") != std::string::npos)
@@ -72,9 +72,9 @@ std::string numbered_name(fs::path const& name, std::uint64_t n)
 {
     if (n == 0)
         return name.native();
-    auto const stem = is_valid_utf8(name.stem().native()) ? name.stem().native() : std::string("file");
+    auto const stem = text::is_valid_utf8(name.stem().native()) ? name.stem().native() : std::string("file");
     auto const extension = name.extension().native();
-    if (extension.size() <= 1 || !is_valid_utf8(extension))
+    if (extension.size() <= 1 || !text::is_valid_utf8(extension))
         return fmt::format("{}-{}", stem, n);
     return fmt::format("{}-{}{}", stem, n, extension);
 }
@@ -89,7 +89,7 @@ std::expected<fs::path, std::string> move_up(fs::path const& entry, fs::path con
         if (moved)
             return destination;
         if (moved.error() != std::errc::file_exists)
-            return std::unexpected(system_error_text(moved.error()));
+            return std::unexpected(files::system_error_text(moved.error()));
     }
 }
 
@@ -132,11 +132,11 @@ std::expected<std::string, std::string> repair_folder_note(fs::path const& vault
     for (fs::directory_iterator it(nested, error), end; !error && it != end; it.increment(error))
         entries.push_back(it->path());
     if (error)
-        return std::unexpected(system_error_text(error));
+        return std::unexpected(files::system_error_text(error));
     std::optional<fs::path> moved_index;
     for (auto const& entry : entries) {
         auto const destination = VELK_TRY(move_up(entry, entry_folder));
-        if (!moved_index && ascii_lower(destination.stem().native()) == ascii_lower(index) && is_markdown_file(destination))
+        if (!moved_index && text::ascii_lower(destination.stem().native()) == text::ascii_lower(index) && has_markdown_extension(destination))
             moved_index = destination;
     }
     ::rmdir(nested.c_str());

@@ -1,13 +1,14 @@
 #include "vault/folders_and_trash.hpp"
 
+#include "files/error_text.hpp"
 #include "lib/try.hpp"
 #include "platform/trash.hpp"
+#include "text/utf8_text.hpp"
 #include "vault/exclusive_create.hpp"
 #include "vault/new_target.hpp"
 #include "vault/path_key.hpp"
 #include "vault/scope.hpp"
 #include "vault/self_write_marks.hpp"
-#include "vault/text_helpers.hpp"
 #include "vault/write_errors.hpp"
 
 #include <fmt/format.h>
@@ -54,7 +55,7 @@ std::expected<std::string, std::string> create_folder(fs::path const& vault, std
 {
     auto const root = VELK_TRY(resolve_in_project(vault));
     auto const parent = VELK_TRY(join_relative(root, rel_dir));
-    auto cleaned = trim_unicode_space(name);
+    auto cleaned = text::trim_unicode_space(name);
     auto const edge = [](char c) { return c == '/' || c == '\\' || c == '.'; };
     while (!cleaned.empty() && edge(cleaned.front()))
         cleaned.remove_prefix(1);
@@ -67,7 +68,7 @@ std::expected<std::string, std::string> create_folder(fs::path const& vault, std
         return n == 0 ? std::string(cleaned) : fmt::format("{} {}", cleaned, n);
     });
     if (!made)
-        return std::unexpected(system_error_text(made.error()));
+        return std::unexpected(files::system_error_text(made.error()));
     return path_text(*made);
 }
 

@@ -1,8 +1,8 @@
 #include "vault/frontmatter.hpp"
 
+#include "files/read_text.hpp"
+#include "text/utf8_text.hpp"
 #include "vault/path_key.hpp"
-#include "vault/read_file_capped.hpp"
-#include "vault/utf8_text.hpp"
 #include "vault/yaml_to_json.hpp"
 
 #include <fcntl.h>
@@ -18,14 +18,14 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 // The bytes as text: valid UTF-8 (nearly every note) is moved, not rebuilt.
 std::string as_text(std::string& bytes)
 {
-    return is_valid_utf8(bytes) ? std::move(bytes) : lossy_utf8(bytes);
+    return text::is_valid_utf8(bytes) ? std::move(bytes) : text::lossy_utf8(bytes);
 }
 
 }
 
 bool is_frontmatter_fence(std::string_view line, bool closing)
 {
-    auto const trimmed = trim_end_unicode_space(line);
+    auto const trimmed = text::trim_end_unicode_space(line);
     return trimmed == "---" || (closing && trimmed == "...");
 }
 
@@ -63,8 +63,8 @@ nlohmann::json read_note_parts(std::string const& path)
         return nlohmann::json::object();
     std::string bytes;
     bytes.reserve(frontmatter_head_bytes);
-    bool ok = read_up_to(fd, bytes, frontmatter_head_bytes);
-    auto block = ok ? split_frontmatter(is_valid_utf8(bytes) ? std::string_view(bytes) : lossy_utf8(bytes)) : std::nullopt;
+    bool ok = files::read_up_to(fd, bytes, frontmatter_head_bytes);
+    auto block = ok ? split_frontmatter(text::is_valid_utf8(bytes) ? std::string_view(bytes) : text::lossy_utf8(bytes)) : std::nullopt;
     // Read on only when the head was full and opens a block it does not close: a short file has
     // been read whole already.
     if (ok && !block && bytes.size() == frontmatter_head_bytes) {
@@ -72,7 +72,7 @@ nlohmann::json read_note_parts(std::string const& path)
         if (head.starts_with(byte_order_mark))
             head.remove_prefix(byte_order_mark.size());
         if (head.starts_with("---")) {
-            ok = read_up_to(fd, bytes, frontmatter_max_bytes - frontmatter_head_bytes);
+            ok = files::read_up_to(fd, bytes, frontmatter_max_bytes - frontmatter_head_bytes);
             if (ok)
                 block = split_frontmatter(as_text(bytes));
         }

@@ -1,13 +1,13 @@
 #include "vault/frontmatter_edit.hpp"
 
+#include "files/read_text.hpp"
 #include "lib/try.hpp"
-#include "vault/atomic_write.hpp"
+#include "text/utf8_text.hpp"
 #include "vault/file_kinds.hpp"
 #include "vault/frontmatter.hpp"
 #include "vault/note_files.hpp"
+#include "vault/project_write.hpp"
 #include "vault/scope.hpp"
-#include "vault/text_helpers.hpp"
-#include "vault/utf8_text.hpp"
 #include "vault/write_errors.hpp"
 #include "vault/yaml_inline.hpp"
 
@@ -141,14 +141,14 @@ std::expected<void, std::string> update_frontmatter_value(std::filesystem::path 
     auto const target = VELK_TRY(resolve_vault_target(vault, path));
     if (!is_note_file(target))
         return std::unexpected("not a markdown file");
-    if (trim_unicode_space(key).empty())
+    if (text::trim_unicode_space(key).empty())
         return std::unexpected("empty key");
     // A line break would write a second entry, or break the block, under the guise of one key.
     if (key.find_first_of("\r\n") != std::string::npos)
         return std::unexpected("invalid key");
-    auto const text = VELK_TRY(read_utf8_file(target));
+    auto const text = VELK_TRY(files::read_utf8_file(target));
     auto const updated = VELK_TRY(set_frontmatter_value(text, key, value));
-    auto const written = write_file_atomically(target, updated);
+    auto const written = write_project_file(target, updated);
     if (!written)
         return std::unexpected(describe_write_error(written.error(), target));
     return {};

@@ -1,9 +1,8 @@
 #include "vault/grants.hpp"
 
-#include "lib/app_data.hpp"
+#include "files/app_data.hpp"
+#include "files/file_bytes.hpp"
 #include "lib/folder_grant_hook.hpp"
-#include "platform/file_bytes.hpp"
-#include "vault/atomic_write.hpp"
 #include "vault/path_key.hpp"
 
 #include <algorithm>
@@ -29,7 +28,7 @@ std::vector<std::string> read_grants_file(fs::path const& file)
 {
     // Opened close-on-exec and without blocking, so neither a child process nor a FIFO in its place can
     // hold it; anything but a regular file of sensible size reads as no grants.
-    auto const text = platform::read_file_bytes(file, max_grants_file_bytes);
+    auto const text = files::read_file_bytes(file, max_grants_file_bytes);
     if (!text)
         return {};
     constexpr std::string_view bom = "\xEF\xBB\xBF";
@@ -59,7 +58,7 @@ std::string key_of(fs::path const& path)
 
 std::optional<fs::path> grants_file_path()
 {
-    auto file = app_data_path(grants_file_name);
+    auto file = files::app_data_path(grants_file_name);
     if (!file)
         return std::nullopt;
     return *file;
@@ -91,7 +90,7 @@ void grant_folder(fs::path const& folder)
         keys.erase(keys.begin(), keys.end() - max_grants);
     auto text = nlohmann::json(keys).dump(2) + "\n";
     // A failed write leaves the folder ungranted; the user meets that as the open refusal.
-    (void)write_file_atomically(*file, text, Containment::None, 0600);
+    (void)files::write_state_file(*file, text);
 }
 
 bool is_granted(std::string_view key)

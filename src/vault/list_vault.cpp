@@ -1,6 +1,7 @@
 #include "vault/list_vault.hpp"
 
 #include "lib/try.hpp"
+#include "text/utf8_text.hpp"
 #include "vault/dir_entries.hpp"
 #include "vault/file_kinds.hpp"
 #include "vault/path_key.hpp"
@@ -63,8 +64,8 @@ public:
             if (is_dir ? !admit_folder(entry, path, depth) : !admit_file(entry, path))
                 continue;
             Node node;
-            node.name = lossy_utf8(entry.name);
-            node.path = lossy_utf8(path);
+            node.name = text::lossy_utf8(entry.name);
+            node.path = text::lossy_utf8(path);
             node.is_dir = is_dir;
             if (stat) {
                 node.modified_ms = stat->modified_ms;

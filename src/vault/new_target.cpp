@@ -1,5 +1,6 @@
 #include "vault/new_target.hpp"
 
+#include "files/error_text.hpp"
 #include "lib/try.hpp"
 #include "vault/path_key.hpp"
 #include "vault/scope.hpp"
@@ -23,7 +24,7 @@ std::expected<fs::path, std::string> make_folder_in_vault(fs::path const& canoni
     std::error_code error;
     fs::create_directories(canonical, error);
     if (error)
-        return std::unexpected(system_error_text(error));
+        return std::unexpected(files::system_error_text(error));
     return canonical;
 }
 

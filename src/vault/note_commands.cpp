@@ -1,10 +1,13 @@
 #include "vault/note_commands.hpp"
 
+#include "files/atomic_write.hpp"
+#include "files/error_text.hpp"
+#include "files/read_text.hpp"
 #include "lib/try.hpp"
-#include "vault/atomic_write.hpp"
 #include "vault/file_kinds.hpp"
 #include "vault/note_files.hpp"
 #include "vault/path_key.hpp"
+#include "vault/project_write.hpp"
 #include "vault/scope.hpp"
 #include "vault/write_errors.hpp"
 
@@ -19,16 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::error_code last_error()
-{
-    return std::error_code(errno, std::system_category());
-}
-
 // The first steps shared by the two commands that write a note that need not exist: the target's
 // canonical folder, created when missing, joined with its file name.
 std::expected<fs::path, std::string> prepare_new_note(fs::path const& vault, fs::path const& path)
 {
-    if (!is_markdown_file(path))
+    if (!has_markdown_extension(path))
         return std::unexpected("not a markdown file");
     auto const file_name = path.filename();
     auto const canonical_vault = VELK_TRY(resolve_in_project(vault));
@@ -47,7 +45,7 @@ std::expected<fs::path, std::string> prepare_new_note(fs::path const& vault, fs:
 std::expected<std::string, std::string> read_note(fs::path const& vault, fs::path const& path)
 {
     auto const target = VELK_TRY(resolve_vault_target(vault, path));
-    return read_utf8_file(target);
+    return files::read_utf8_file(target);
 }
 
 std::expected<void, std::string> write_note(fs::path const& vault, fs::path const& path, std::string_view content)
@@ -55,7 +53,7 @@ std::expected<void, std::string> write_note(fs::path const& vault, fs::path cons
     auto const target = VELK_TRY(resolve_vault_target(vault, path));
     if (!is_note_file(target))
         return std::unexpected("not a markdown file");
-    auto const written = write_file_atomically(target, content);
+    auto const written = write_project_file(target, content);
     if (!written)
         return std::unexpected(describe_write_error(written.error(), target));
     return {};
@@ -64,7 +62,7 @@ std::expected<void, std::string> write_note(fs::path const& vault, fs::path cons
 std::expected<void, std::string> recreate_note(fs::path const& vault, fs::path const& path, std::string_view content)
 {
     auto const target = VELK_TRY(prepare_new_note(vault, path));
-    auto const written = write_file_atomically(target, content);
+    auto const written = write_project_file(target, content);
     if (!written)
         return std::unexpected(describe_write_error(written.error(), target));
     return {};
@@ -78,14 +76,14 @@ std::expected<void, std::string> create_note_file(fs::path const& vault, fs::pat
     if (fd < 0) {
         if (errno == EEXIST)
             return std::unexpected(fmt::format("{} already exists", path_text(target)));
-        return std::unexpected(describe_write_error(last_error(), target));
+        return std::unexpected(describe_write_error(files::last_errno(), target));
     }
-    auto const error = write_all(fd, content);
+    auto const error = files::write_all(fd, content);
     bool const closed = ::close(fd) == 0;
     if (error)
         return std::unexpected(describe_write_error(error, target));
     if (!closed)
-        return std::unexpected(describe_write_error(last_error(), target));
+        return std::unexpected(describe_write_error(files::last_errno(), target));
     return {};
 }
 

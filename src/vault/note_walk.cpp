@@ -1,5 +1,6 @@
 #include "vault/note_walk.hpp"
 
+#include "text/utf8_text.hpp"
 #include "vault/dir_entries.hpp"
 #include "vault/file_kinds.hpp"
 #include "vault/path_key.hpp"
@@ -33,7 +34,7 @@ public:
             if (type == EntryType::Folder) {
                 if (!is_note_walk_skipped_dir(entry.name) && depth + 1 < max_walk_depth && m_guard.enter_folder(path, depth))
                     walk(path, rel_path, depth + 1);
-            } else if (type == EntryType::File && is_markdown_file(entry.name)
+            } else if (type == EntryType::File && has_markdown_extension(entry.name)
                 && (entry.type != EntryType::Link || m_guard.admits_file(path))) {
                 m_visit(NoteFile { std::move(path), std::move(rel_path), std::move(entry.name) });
             }
@@ -64,13 +65,13 @@ void walk_note_files(std::filesystem::path const& root, std::function<void(NoteF
 NoteNames note_names(NoteFile const& note)
 {
     NoteNames names;
-    names.rel_path = lossy_utf8(note.rel_path);
+    names.rel_path = text::lossy_utf8(note.rel_path);
     std::ranges::replace(names.rel_path, '\\', '/');
     auto const slash = names.rel_path.find('/');
     if (slash != std::string::npos)
         names.folder = names.rel_path.substr(0, slash);
     auto const dot = note.file_name.rfind('.');
-    names.name = lossy_utf8(dot == std::string::npos || dot == 0 ? note.file_name : note.file_name.substr(0, dot));
+    names.name = text::lossy_utf8(dot == std::string::npos || dot == 0 ? note.file_name : note.file_name.substr(0, dot));
     return names;
 }
 

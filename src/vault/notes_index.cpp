@@ -1,13 +1,13 @@
 #include "vault/notes_index.hpp"
 
+#include "files/read_text.hpp"
 #include "lib/try.hpp"
+#include "text/utf8_text.hpp"
 #include "vault/frontmatter.hpp"
 #include "vault/note_walk.hpp"
 #include "vault/parallel_for.hpp"
 #include "vault/path_key.hpp"
-#include "vault/read_file_capped.hpp"
 #include "vault/scope.hpp"
-#include "vault/utf8_text.hpp"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -42,13 +42,13 @@ std::optional<std::string> read_note_text(std::string const& path)
         // since goes on, and one byte past the cap tells that it grew too far.
         auto const size = static_cast<std::size_t>(info.st_size);
         bytes.reserve(size + 1);
-        ok = read_up_to(fd, bytes, size + 1);
+        ok = files::read_up_to(fd, bytes, size + 1);
         if (ok && bytes.size() > size)
-            ok = read_up_to(fd, bytes, max_note_text_bytes + 1 - bytes.size());
+            ok = files::read_up_to(fd, bytes, max_note_text_bytes + 1 - bytes.size());
         ok = ok && bytes.size() <= max_note_text_bytes;
     }
     ::close(fd);
-    if (!ok || !is_valid_utf8(bytes))
+    if (!ok || !text::is_valid_utf8(bytes))
         return std::nullopt;
     return bytes;
 }
@@ -84,7 +84,7 @@ std::expected<std::vector<NoteMeta>, std::string> scan_notes(std::filesystem::pa
     parallel_for(files.size(), [&](std::size_t i) {
         auto names = note_names(files[i]);
         auto& note = notes[i];
-        note.path = lossy_utf8(files[i].path);
+        note.path = text::lossy_utf8(files[i].path);
         note.rel_path = std::move(names.rel_path);
         note.folder = std::move(names.folder);
         note.name = std::move(names.name);
@@ -106,8 +106,8 @@ std::expected<std::vector<NoteText>, std::string> read_notes(std::filesystem::pa
         if (!text)
             return;
         auto names = note_names(files[i]);
-        sort_keys[i] = unicode_lower(names.rel_path);
-        read[i] = NoteText { lossy_utf8(files[i].path), std::move(names.rel_path), std::move(*text) };
+        sort_keys[i] = text::unicode_lower(names.rel_path);
+        read[i] = NoteText { text::lossy_utf8(files[i].path), std::move(names.rel_path), std::move(*text) };
     });
     std::vector<std::size_t> order;
     order.reserve(files.size());

@@ -6,10 +6,6 @@
 
 namespace velk::vault {
 
-// Text with every invalid UTF-8 sequence replaced by U+FFFD (one replacement per maximal invalid
-// subsequence). Valid text comes back unchanged.
-std::string lossy_utf8(std::string_view bytes);
-
 // The text of a path as the interface receives it: its bytes, invalid UTF-8 replaced by U+FFFD.
 std::string path_text(std::filesystem::path const& path);
 

@@ -1,11 +1,10 @@
 #include "vault/recovery.hpp"
 
-#include "lib/app_data.hpp"
+#include "files/app_data.hpp"
+#include "files/error_text.hpp"
+#include "files/file_bytes.hpp"
 #include "lib/json_text.hpp"
 #include "lib/try.hpp"
-#include "platform/file_bytes.hpp"
-#include "vault/atomic_write.hpp"
-#include "vault/write_errors.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -49,11 +48,11 @@ bool has_text_beyond_space(std::string_view text)
 
 std::expected<fs::path, std::string> recovery_dir()
 {
-    auto folder = VELK_TRY(app_data_dir()) / "recovery";
+    auto folder = VELK_TRY(files::app_data_dir()) / "recovery";
     // mkdir with 0700 rather than create_directories: the copies hold unsaved text, and the folder must not
     // be listable by others for even a moment.
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::unexpected(system_error_text({ errno, std::generic_category() }));
+        return std::unexpected(files::system_error_text({ errno, std::generic_category() }));
     return folder;
 }
 
@@ -76,9 +75,9 @@ std::expected<void, std::string> save_recovery_data(nlohmann::json const& value)
     auto folder = VELK_TRY(recovery_dir());
     auto bytes = VELK_TRY(pretty_json_file_text(value));
     auto target = folder / recovery_file_name(original->get_ref<std::string const&>());
-    auto written = write_file_atomically(target, bytes, Containment::None, 0600);
+    auto written = files::write_state_file(target, bytes);
     if (!written)
-        return std::unexpected(system_error_text(written.error()));
+        return std::unexpected(files::system_error_text(written.error()));
     return {};
 }
 
@@ -91,7 +90,7 @@ std::expected<std::vector<nlohmann::json>, std::string> list_recovery_data()
         auto const& path = it->path();
         if (path.extension() != ".json")
             continue;
-        auto bytes = platform::read_file_bytes(path);
+        auto bytes = files::read_file_bytes(path);
         if (!bytes)
             continue;
         auto record = nlohmann::json::parse(*bytes, nullptr, false);
@@ -109,7 +108,7 @@ std::expected<void, std::string> clear_recovery_data(std::string_view original_p
     if (!fs::is_regular_file(target, error))
         return {};
     if (!fs::remove(target, error) && error)
-        return std::unexpected(system_error_text(error));
+        return std::unexpected(files::system_error_text(error));
     return {};
 }
 

@@ -1,17 +1,18 @@
 #include "vault/rename_entries.hpp"
 
+#include "files/atomic_write.hpp"
+#include "files/error_text.hpp"
 #include "lib/try.hpp"
-#include "vault/atomic_write.hpp"
+#include "text/slug.hpp"
+#include "text/utf8_text.hpp"
 #include "vault/dir_entries.hpp"
 #include "vault/exclusive_create.hpp"
 #include "vault/file_kinds.hpp"
 #include "vault/path_key.hpp"
 #include "vault/scope.hpp"
 #include "vault/self_write_marks.hpp"
-#include "vault/text_helpers.hpp"
-#include "vault/utf8_text.hpp"
-#include "vault/watch_change.hpp"
 #include "vault/walk_guard.hpp"
+#include "vault/watch_change.hpp"
 #include "vault/write_errors.hpp"
 
 #include <cerrno>
@@ -32,7 +33,7 @@ constexpr std::size_t other_notes_cap = 100;
 // The name `name` is cleaned to for a folder: trimmed, leading and trailing "/", "\" and "." removed.
 std::string clean_folder_name(std::string_view name)
 {
-    auto text = trim_unicode_space(name);
+    auto text = text::trim_unicode_space(name);
     while (!text.empty() && (text.front() == '/' || text.front() == '\\' || text.front() == '.'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == '/' || text.back() == '\\' || text.back() == '.'))
@@ -51,7 +52,7 @@ bool same_file(fs::path const& a, fs::path const& b)
 
 std::optional<std::string> utf8_text(fs::path const& part)
 {
-    if (part.empty() || !is_valid_utf8(part.native()))
+    if (part.empty() || !text::is_valid_utf8(part.native()))
         return std::nullopt;
     return part.native();
 }
@@ -74,14 +75,14 @@ std::expected<fs::path, std::string> move_to_free_name(fs::path const& from, fs:
         // Taken since the test: try the next name rather than replace it.
         if (!case_only && moved.error() == std::errc::file_exists)
             continue;
-        return std::unexpected(system_error_text(moved.error()));
+        return std::unexpected(files::system_error_text(moved.error()));
     }
 }
 
 std::expected<std::string, std::string> rename_index_page(fs::path const& vault, fs::path const& source,
     std::string const& slug, std::string const& stem)
 {
-    if (ascii_lower(slug) == ascii_lower(stem))
+    if (text::ascii_lower(slug) == text::ascii_lower(stem))
         return std::unexpected(fmt::format(
             "\"{}\" cannot be used as a slug: the entry folder would be named after its own index file", stem));
     auto const page_folder = source.parent_path();
@@ -108,7 +109,7 @@ bool is_case_only_rename(fs::path const& from, fs::path const& to)
     auto const canonical_to = canonicalize(to);
     if (canonical_from && canonical_to && *canonical_from == *canonical_to)
         return true;
-    return same_file(from, to) && unicode_lower(path_text(from)) == unicode_lower(path_text(to));
+    return same_file(from, to) && text::unicode_lower(path_text(from)) == text::unicode_lower(path_text(to));
 }
 
 std::expected<void, std::error_code> rename_path(fs::path const& from, fs::path const& to)
@@ -118,7 +119,7 @@ std::expected<void, std::error_code> rename_path(fs::path const& from, fs::path 
     auto parent = from.parent_path();
     if (parent.empty())
         parent = ".";
-    auto const temp = parent / fmt::format(".velk-rename-{}-{}", ::getpid(), next_temp_number());
+    auto const temp = parent / fmt::format(".velk-rename-{}-{}", ::getpid(), files::next_temp_number());
     if (auto moved = move_no_replace(from, temp); !moved)
         return moved;
     auto moved = move_no_replace(temp, to);
@@ -154,7 +155,7 @@ std::size_t count_other_notes(fs::path const& folder, fs::path const& page)
             std::error_code error;
             if (fs::is_directory(path, error))
                 stack.push_back(path);
-            else if (is_markdown_file(path) && path != page && ++count >= other_notes_cap)
+            else if (has_markdown_extension(path) && path != page && ++count >= other_notes_cap)
                 return count;
         }
     }
@@ -165,13 +166,13 @@ std::expected<std::string, std::string> rename_note(fs::path const& vault, fs::p
 {
     auto const source = VELK_TRY(resolve_vault_target(vault, path));
     std::error_code error;
-    if (!is_markdown_file(source) || fs::is_directory(source, error))
+    if (!has_markdown_extension(source) || fs::is_directory(source, error))
         return std::unexpected("not a markdown file");
-    auto const slug = slugify(new_slug);
+    auto const slug = text::slugify(new_slug);
     auto const stem = utf8_text(source.stem()).value_or("");
     auto extension = source.extension().native();
-    extension = extension.size() > 1 && is_valid_utf8(extension) ? extension.substr(1) : "md";
-    if (ascii_lower(stem) == "index")
+    extension = extension.size() > 1 && text::is_valid_utf8(extension) ? extension.substr(1) : "md";
+    if (text::ascii_lower(stem) == "index")
         return rename_index_page(vault, source, slug, stem);
     auto const moved = VELK_TRY(move_to_free_name(source, source.parent_path(), [&](std::uint64_t n) {
         return n == 0 ? fmt::format("{}.{}", slug, extension) : fmt::format("{}-{}.{}", slug, n, extension);
@@ -201,7 +202,7 @@ std::expected<std::string, std::string> rename_folder(fs::path const& vault, fs:
     if (auto moved = rename_path(folder, target); !moved) {
         if (moved.error() == std::errc::file_exists)
             return std::unexpected(exists_message);
-        return std::unexpected(system_error_text(moved.error()));
+        return std::unexpected(files::system_error_text(moved.error()));
     }
     return path_text(target);
 }

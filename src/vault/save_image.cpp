@@ -1,12 +1,14 @@
 #include "vault/save_image.hpp"
 
+#include "files/error_text.hpp"
 #include "lib/try.hpp"
+#include "text/slug.hpp"
+#include "text/utf8_text.hpp"
 #include "vault/exclusive_create.hpp"
 #include "vault/file_kinds.hpp"
 #include "vault/new_target.hpp"
 #include "vault/path_key.hpp"
 #include "vault/scope.hpp"
-#include "vault/text_helpers.hpp"
 #include "vault/write_errors.hpp"
 
 #include <algorithm>
@@ -32,14 +34,14 @@ std::expected<std::string, std::string> save_image_unique(fs::path const& vault,
     auto const extension = lower_extension(file_name.native());
     if (std::ranges::find(allowed_image_extensions, extension) == allowed_image_extensions.end())
         return std::unexpected(fmt::format("file type not allowed: .{}", extension));
-    auto const slug = slugify(lossy_utf8(file_name.stem().native()));
+    auto const slug = text::slugify(text::lossy_utf8(file_name.stem().native()));
     auto const folder = VELK_TRY(make_folder_in_vault(root, joined));
     auto const text = std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size());
     auto const saved = write_new_file(folder, [&](std::uint64_t n) {
         return n == 0 ? fmt::format("{}.{}", slug, extension) : fmt::format("{}-{}.{}", slug, n, extension);
     }, text);
     if (!saved)
-        return std::unexpected(system_error_text(saved.error()));
+        return std::unexpected(files::system_error_text(saved.error()));
     return path_text(*saved);
 }
 

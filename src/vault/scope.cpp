@@ -1,3 +1,4 @@
+#include "files/error_text.hpp"
 #include "vault/scope.hpp"
 
 #include "vault/grants.hpp"
@@ -98,10 +99,10 @@ std::expected<fs::path, std::string> canonicalize(fs::path const& path)
 {
     std::error_code error;
     if (path.empty())
-        return std::unexpected(system_error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
+        return std::unexpected(files::system_error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
     auto canonical = fs::canonical(path, error);
     if (error)
-        return std::unexpected(system_error_text(error));
+        return std::unexpected(files::system_error_text(error));
     return canonical;
 }
 

@@ -1,12 +1,13 @@
+#include "files/error_text.hpp"
 #include "vault/velk_json.hpp"
 
+#include "files/file_bytes.hpp"
 #include "lib/json_text.hpp"
 #include "lib/try.hpp"
-#include "platform/file_bytes.hpp"
-#include "vault/atomic_write.hpp"
+#include "text/utf8_text.hpp"
 #include "vault/path_key.hpp"
+#include "vault/project_write.hpp"
 #include "vault/scope.hpp"
-#include "vault/utf8_text.hpp"
 #include "vault/velk_json_text.hpp"
 #include "vault/write_errors.hpp"
 
@@ -60,13 +61,13 @@ struct CurrentFile {
 
 std::expected<CurrentFile, std::string> read_current(fs::path const& file, std::string_view label)
 {
-    auto bytes = platform::read_file_bytes(file);
+    auto bytes = files::read_file_bytes(file);
     if (!bytes) {
         if (bytes.error() == std::errc::no_such_file_or_directory)
             return CurrentFile {};
         return std::unexpected(velk_json_read_problem(label, bytes.error()));
     }
-    if (!is_valid_utf8(*bytes))
+    if (!text::is_valid_utf8(*bytes))
         return std::unexpected(velk_json_read_problem(label, {}, true));
     auto text = parse_velk_json_text(label, *bytes);
     if (text.problem)
@@ -84,7 +85,7 @@ bool only_version_left(nlohmann::json const& object)
 std::expected<bool, std::string> delete_created(fs::path const& file, std::string const& folder_key)
 {
     if (::unlink(file.c_str()) != 0)
-        return std::unexpected(system_error_text({ errno, std::generic_category() }));
+        return std::unexpected(files::system_error_text({ errno, std::generic_category() }));
     auto& created = created_entries();
     created.keys.erase(path_key(file));
     if (!folder_key.empty() && created.keys.contains(folder_key) && ::rmdir(file.parent_path().c_str()) == 0)
@@ -120,13 +121,13 @@ std::expected<VelkJson, std::string> read_velk_json(fs::path const& vault, std::
     auto file = velk_json_path(vault, rel_path);
     if (!file)
         return std::unexpected(file.error());
-    auto bytes = platform::read_file_bytes(*file);
+    auto bytes = files::read_file_bytes(*file);
     if (!bytes) {
         if (bytes.error() == std::errc::no_such_file_or_directory)
             return VelkJson {};
         return VelkJson { nullptr, velk_json_read_problem(rel_path, bytes.error()) };
     }
-    if (!is_valid_utf8(*bytes))
+    if (!text::is_valid_utf8(*bytes))
         return VelkJson { nullptr, velk_json_read_problem(rel_path, {}, true) };
     auto text = parse_velk_json_text(rel_path, *bytes);
     if (!text.object)
@@ -178,9 +179,9 @@ std::expected<bool, std::string> write_velk_json(fs::path const& vault, std::str
     bool folder_existed = folder.empty() || fs::is_directory(folder, ignored);
     object["schemaVersion"] = velk_json_schema_version;
     auto bytes = VELK_TRY(pretty_json_file_text(object));
-    auto written = write_file_atomically(*file, bytes, Containment::Project);
+    auto written = write_project_file(*file, bytes);
     if (!written)
-        return std::unexpected(system_error_text(written.error()));
+        return std::unexpected(files::system_error_text(written.error()));
     {
         std::scoped_lock created_guard(created_entries().mutex);
         if (!current->exists)
@@ -188,7 +189,7 @@ std::expected<bool, std::string> write_velk_json(fs::path const& vault, std::str
         if (!folder_existed)
             created_entries().keys.insert(folder_key);
     }
-    return *written == WriteOutcome::Written;
+    return *written == files::WriteOutcome::Written;
 }
 
 }

@@ -1,3 +1,4 @@
+#include "files/error_text.hpp"
 #include "vault/velk_json_text.hpp"
 
 #include "lib/json_text.hpp"
@@ -101,7 +102,7 @@ std::string velk_json_read_problem(std::string_view label, std::error_code error
     bool busy = error == std::errc::device_or_resource_busy || error == std::errc::text_file_busy;
     auto reason = not_utf8 ? std::string("it is not UTF-8 text")
         : busy             ? std::string("another program has it open")
-                           : system_error_text(error);
+                           : files::system_error_text(error);
     return fmt::format("{} could not be read ({}). Velk is using defaults and will not write to the file.", label, reason);
 }
 

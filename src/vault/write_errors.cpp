@@ -1,9 +1,9 @@
 #include "vault/write_errors.hpp"
 
+#include "files/error_text.hpp"
 #include "vault/path_key.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <fmt/format.h>
 
 namespace velk::vault {
@@ -23,11 +23,6 @@ public:
     }
 };
 
-bool is_os_error(std::error_code error)
-{
-    return error.category() == std::generic_category() || error.category() == std::system_category();
-}
-
 }
 
 std::error_category const& write_error_category()
@@ -46,7 +41,7 @@ std::string describe_write_error(std::error_code error, std::filesystem::path co
     auto name = path.has_filename() ? path_text(path.filename()) : path_text(path);
     if (error == WriteError::OutsideProject)
         return "That location is outside the open project.";
-    if (!is_os_error(error))
+    if (!files::is_os_error(error))
         return fmt::format("Velk could not write {}.", name);
     switch (error.value()) {
     case ENOENT:
@@ -64,13 +59,6 @@ std::string describe_write_error(std::error_code error, std::filesystem::path co
     default:
         return fmt::format("Velk could not write {}.", name);
     }
-}
-
-std::string system_error_text(std::error_code error)
-{
-    if (!is_os_error(error))
-        return error.message();
-    return fmt::format("{} (os error {})", std::strerror(error.value()), error.value());
 }
 
 }

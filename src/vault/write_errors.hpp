@@ -22,10 +22,6 @@ std::error_code make_error_code(WriteError);
 // write {}.".
 std::string describe_write_error(std::error_code error, std::filesystem::path const& path);
 
-// The system's description of an error followed by its number: "No such file or directory (os error 2)".
-// Errors of other categories give their own message.
-std::string system_error_text(std::error_code error);
-
 }
 
 template<>

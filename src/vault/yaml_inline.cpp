@@ -1,6 +1,6 @@
 #include "vault/yaml_inline.hpp"
 
-#include "vault/utf8_text.hpp"
+#include "text/utf8_text.hpp"
 #include "vault/yaml_to_json.hpp"
 
 #include <array>
@@ -19,7 +19,7 @@ bool is_bare_punctuation(char32_t c)
 bool is_reserved_word(std::string const& text)
 {
     constexpr std::array<std::string_view, 10> words { "true", "false", "yes", "no", "on", "off", "y", "n", "null", "~" };
-    auto const lower = ascii_lower(text);
+    auto const lower = text::ascii_lower(text);
     for (auto word : words)
         if (lower == word)
             return true;
@@ -28,20 +28,20 @@ bool is_reserved_word(std::string const& text)
 
 bool can_be_bare(std::string const& text)
 {
-    if (text.empty() || !is_valid_utf8(text))
+    if (text.empty() || !text::is_valid_utf8(text))
         return false;
     bool first = true;
     bool ok = true;
     char32_t last = 0;
-    for_each_code_point(text, [&](char32_t c, std::string_view) {
-        if (first && !(is_alphabetic(c) || c == U'_'))
+    text::for_each_code_point(text, [&](char32_t c, std::string_view) {
+        if (first && !(text::is_alphabetic(c) || c == U'_'))
             ok = false;
-        if (!is_alphanumeric(c) && !is_bare_punctuation(c))
+        if (!text::is_alphanumeric(c) && !is_bare_punctuation(c))
             ok = false;
         first = false;
         last = c;
     });
-    if (!ok || is_white_space(last) || is_reserved_word(text))
+    if (!ok || text::is_white_space(last) || is_reserved_word(text))
         return false;
     // The last word goes to the YAML reader itself: whatever it would not give back must be quoted.
     auto const read_back = yaml_to_json(text);

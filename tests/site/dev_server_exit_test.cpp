@@ -58,16 +58,16 @@ TEST(DevServerAtExit, ExitEventsStopTheServerOnce)
     velk::AppContext app;
     pid_t server = start_group_leader();
     velk::site::DEV_PGID = server;
-    app.dev_server.child = velk::site::DevChild { server, "/site" };
+    app.dev_server->child = velk::site::DevChild { server, "/site" };
 
     velk::shell::on_run_event(app, velk::shell::RunEvent::ExitRequested);
-    EXPECT_FALSE(app.dev_server.child.has_value());
+    EXPECT_FALSE(app.dev_server->child.has_value());
     EXPECT_EQ(velk::site::DEV_PGID.load(), 0);
     EXPECT_EQ(::kill(server, 0), -1) << "the dev server should be gone";
 
     // Exit finds nothing left to stop.
     velk::shell::on_run_event(app, velk::shell::RunEvent::Exit);
-    EXPECT_FALSE(app.dev_server.child.has_value());
+    EXPECT_FALSE(app.dev_server->child.has_value());
 }
 
 }

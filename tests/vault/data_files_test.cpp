@@ -1,3 +1,4 @@
+#include "app/all_commands.hpp"
 #include "lib/app_context.hpp"
 #include "lib/base64.hpp"
 #include "lib/dispatcher.hpp"

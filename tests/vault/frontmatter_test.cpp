@@ -1,6 +1,5 @@
 #include "support/temp_folder.hpp"
 #include "vault/frontmatter.hpp"
-#include "vault/read_file_capped.hpp"
 #include "vault/yaml_to_json.hpp"
 
 #include <gtest/gtest.h>
@@ -171,17 +170,4 @@ TEST(ReadNoteParts, ReadsTheHeadAndReadsOnOnlyForAnOpenBlock)
     }
     EXPECT_EQ(read_note_parts((temp / "missing.md").string()), json::object());
     EXPECT_EQ(read_note_parts(temp.path().string()), json::object()) << "a folder";
-}
-
-TEST(ReadFileCapped, CapsReplacesAndDropsTheMark)
-{
-    TempFolder temp;
-    write_text(temp / "bom.txt", "\xEF\xBB\xBF" "abc");
-    EXPECT_EQ(read_file_capped((temp / "bom.txt").string(), 6), "abc");
-    EXPECT_EQ(read_file_capped((temp / "bom.txt").string(), 2), "\xEF\xBF\xBD");
-    EXPECT_EQ(read_file_capped((temp / "bom.txt").string(), 100), "abc");
-    write_text(temp / "cut.txt", "a\xC3\xA9");
-    EXPECT_EQ(read_file_capped((temp / "cut.txt").string(), 2), "a\xEF\xBF\xBD");
-    EXPECT_EQ(read_file_capped((temp / "missing.txt").string(), 10), std::nullopt);
-    EXPECT_EQ(read_file_capped(temp.path().string(), 10), std::nullopt);
 }

@@ -1,5 +1,5 @@
-#include "fifo_support.hpp"
 #include "lib/folder_grant_hook.hpp"
+#include "support/fifo.hpp"
 #include "support/temp_folder.hpp"
 #include "vault/grants.hpp"
 

@@ -54,9 +54,9 @@ TEST(NodeKind, ByExtension)
         SCOPED_TRACE(name);
         EXPECT_EQ(node_kind(name), kind);
     }
-    EXPECT_TRUE(is_markdown_file("README.MD"));
-    EXPECT_FALSE(is_markdown_file(".md"));
-    EXPECT_FALSE(is_markdown_file("notes.md.bak"));
+    EXPECT_TRUE(has_markdown_extension("README.MD"));
+    EXPECT_FALSE(has_markdown_extension(".md"));
+    EXPECT_FALSE(has_markdown_extension("notes.md.bak"));
 }
 
 TEST_F(ListVault, ListsWithHiddenEntriesButNeverTheAlwaysSkippedOnes)

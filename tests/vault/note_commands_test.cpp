@@ -1,3 +1,4 @@
+#include "app/all_commands.hpp"
 #include "lib/app_context.hpp"
 #include "lib/dispatcher.hpp"
 #include "vault/note_commands.hpp"

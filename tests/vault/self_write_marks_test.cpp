@@ -1,5 +1,5 @@
 #include "support/temp_folder.hpp"
-#include "vault/atomic_write.hpp"
+#include "vault/project_write.hpp"
 #include "vault/self_write_marks.hpp"
 
 #include <fcntl.h>
@@ -15,7 +15,7 @@ TEST(SelfWriteMarks, AWriteIsOwnUntilSomethingElseChangesTheFile)
 {
     TempFolder temp;
     auto note = temp / "note.md";
-    ASSERT_TRUE(write_file_atomically(note, "mine", Containment::None));
+    ASSERT_TRUE(write_project_file(note, "mine"));
     EXPECT_TRUE(is_own_write(note));
 
     // Another program saves through its own rename, same size and same modification time: the new inode
@@ -28,7 +28,7 @@ TEST(SelfWriteMarks, AWriteIsOwnUntilSomethingElseChangesTheFile)
     fs::rename(temp / "other.tmp", note);
     EXPECT_FALSE(is_own_write(note));
 
-    ASSERT_TRUE(write_file_atomically(note, "mine again", Containment::None));
+    ASSERT_TRUE(write_project_file(note, "mine again"));
     EXPECT_TRUE(is_own_write(note));
     fs::remove(note);
     EXPECT_FALSE(is_own_write(note));
@@ -39,7 +39,7 @@ TEST(SelfWriteMarks, TheTempNameIsMarkedMissingAfterTheRename)
     TempFolder temp;
     auto temp_file = temp / ".x.md.1.1.tmp";
     write_text(temp_file, "x");
-    ASSERT_TRUE(replace_file(temp_file, temp / "x.md"));
+    ASSERT_TRUE(velk::files::replace_file(temp_file, temp / "x.md", &self_write_marker()));
     EXPECT_TRUE(is_own_write(temp_file));
     EXPECT_TRUE(is_own_write(temp / "x.md"));
     write_text(temp_file, "back again");

@@ -2,8 +2,8 @@
 #include "lib/dispatcher.hpp"
 #include "lib/folder_grant_hook.hpp"
 #include "scope_support.hpp"
-#include "vault/atomic_write.hpp"
 #include "vault/grants.hpp"
+#include "vault/project_write.hpp"
 #include "vault/scope.hpp"
 #include "vault/watch.hpp"
 #include "vault/watch_commands.hpp"
@@ -157,8 +157,8 @@ TEST_F(Watcher, VelksOwnWritesStaySilent)
     write_text(vault / "note.md", "one\n");
     fs::create_directories(vault / "posts");
     ASSERT_TRUE(watch(vault));
-    ASSERT_TRUE(write_file_atomically(vault / "note.md", std::string_view("two\n")));
-    ASSERT_TRUE(write_file_atomically(vault / "posts/new.md", std::string_view("new\n")));
+    ASSERT_TRUE(write_project_file(vault / "note.md", std::string_view("two\n")));
+    ASSERT_TRUE(write_project_file(vault / "posts/new.md", std::string_view("new\n")));
     // Long enough for the own writes to make a batch of their own, were they reported.
     std::this_thread::sleep_for(600ms);
     write_text(vault / "sentinel.md", "x");
@@ -190,7 +190,7 @@ TEST_F(Watcher, AnOutsideChangeRightAfterVelksSaveIsReported)
         auto folder = vault / ("row" + std::to_string(index++));
         write_text(folder / "note.md", "one\n");
         ASSERT_TRUE(watch(folder));
-        ASSERT_TRUE(write_file_atomically(folder / "note.md", std::string_view("two\n")));
+        ASSERT_TRUE(write_project_file(folder / "note.md", std::string_view("two\n")));
         std::this_thread::sleep_for(row.pause);
         ASSERT_TRUE(shell(folder, row.command));
         EXPECT_TRUE(reported(folder / "note.md"));

@@ -1,3 +1,4 @@
+#include "files/error_text.hpp"
 #include "vault/write_errors.hpp"
 
 #include <cerrno>
@@ -38,7 +39,7 @@ TEST(DescribeWriteError, NamesTheWholePathWhenThereIsNoFileName)
 
 TEST(SystemErrorText, AddsTheErrorNumberToTheSystemsDescription)
 {
-    EXPECT_EQ(system_error_text({ ENOENT, std::generic_category() }), "No such file or directory (os error 2)");
-    EXPECT_EQ(system_error_text({ EACCES, std::system_category() }), "Permission denied (os error 13)");
-    EXPECT_EQ(system_error_text(WriteError::OutsideProject), "path escapes vault");
+    EXPECT_EQ(velk::files::system_error_text({ ENOENT, std::generic_category() }), "No such file or directory (os error 2)");
+    EXPECT_EQ(velk::files::system_error_text({ EACCES, std::system_category() }), "Permission denied (os error 13)");
+    EXPECT_EQ(velk::files::system_error_text(WriteError::OutsideProject), "path escapes vault");
 }

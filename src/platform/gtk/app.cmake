@@ -18,7 +18,7 @@ add_executable(velk
   src/platform/gtk/gtk_window_frame.cpp
   src/platform/gtk/main.cpp
   src/platform/gtk/main_thread.cpp)
-target_link_libraries(velk PRIVATE velk_core velk_assets PkgConfig::VELK_GTK)
+target_link_libraries(velk PRIVATE velk_app velk_assets PkgConfig::VELK_GTK)
 
 # The parts of the shell that need no display, tested on their own.
 if(VELK_BUILD_TESTS)

@@ -1,7 +1,7 @@
 #include "platform/gtk/gtk_shell.hpp"
 
+#include "files/app_data.hpp"
 #include "lib/app_context.hpp"
-#include "lib/app_data.hpp"
 #include "lib/events.hpp"
 #include "lib/product.hpp"
 #include "platform/gtk/glib_ptr.hpp"
@@ -65,7 +65,7 @@ std::expected<void, std::string> GtkShell::create_windows()
         ShellCallContext { *m_main, m_restart_requested });
     setup.app.desktop = this;
     // The saved frame goes back before the first show; without an app data folder nothing is kept.
-    auto frame_path = app_data_path("velk-window.json");
+    auto frame_path = files::app_data_path("velk-window.json");
     bool additional = shell::is_additional_window(setup.app.arguments);
     m_frame_state = std::make_unique<shell::WindowState>(
         frame_path ? std::optional(*frame_path) : std::nullopt, additional);

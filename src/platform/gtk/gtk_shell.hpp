@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/run.hpp"
 #include "lib/desktop.hpp"
-#include "lib/run.hpp"
 #include "shell/window_frame.hpp"
 
 #include <memory>

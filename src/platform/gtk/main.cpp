@@ -1,5 +1,5 @@
+#include "app/run.hpp"
 #include "lib/asset_store.hpp"
-#include "lib/run.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 
 namespace velk {

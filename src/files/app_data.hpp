@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace velk {
+namespace velk::files {
 
 // The per-user folder that holds all of Velk's own state: `$XDG_DATA_HOME/dev.velk.Velk`, or
 // `~/.local/share/dev.velk.Velk` when XDG_DATA_HOME is unset, empty or relative. The environment is read on
@@ -19,9 +19,9 @@ std::expected<std::filesystem::path, std::string> app_data_dir();
 // app data folder like `app_data_dir()`, but not the entry itself.
 std::expected<std::filesystem::path, std::string> app_data_path(std::string_view name);
 
-// Writes one state file of the app data folder atomically with mode 0600 (whatever its mode was before),
-// skipping the write when the file already holds `bytes`. A missing app data folder fails with
-// `std::errc::no_such_file_or_directory`; other failures are the writer's.
-std::expected<void, std::error_code> write_state_file(std::string_view name, std::string_view bytes);
+// Writes one of Velk's own state files (under the app data folder, outside every project) atomically with
+// mode 0600 whatever its mode was before, skipping the write when the file already holds `bytes`.
+// Failures are the writer's.
+std::expected<void, std::error_code> write_state_file(std::filesystem::path const& file, std::string_view bytes);
 
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-namespace velk::platform {
+namespace velk::files {
 
 // The whole content of a regular file, as bytes. Fails with the system's error: ENOENT for a missing
 // file, EISDIR for a folder, EINVAL for anything else that is not a regular file (a FIFO never blocks

@@ -1,5 +1,5 @@
+#include "files/app_data.hpp"
 #include "support/temp_folder.hpp"
-#include "lib/app_data.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -47,7 +47,7 @@ TEST(AppData, FollowsXdgDataHomeAndFallsBackToTheHomeFolder)
     for (auto const& row : rows) {
         SCOPED_TRACE(row.xdg.value_or("(unset)"));
         EnvVar xdg("XDG_DATA_HOME", row.xdg);
-        auto folder = velk::app_data_dir();
+        auto folder = velk::files::app_data_dir();
         ASSERT_TRUE(folder) << folder.error();
         EXPECT_EQ(*folder, row.folder);
         EXPECT_TRUE(fs::is_directory(row.folder));
@@ -62,9 +62,9 @@ TEST(AppData, StateFilesAreWrittenPrivate)
     auto file = temp / "dev.velk.Velk/velk-window.json";
     write_text(file, "{}");
     fs::permissions(file, static_cast<fs::perms>(0644));
-    ASSERT_TRUE(velk::write_state_file("velk-window.json", "{\"width\":800}\n"));
+    ASSERT_TRUE(velk::files::write_state_file(file, "{\"width\":800}\n"));
     EXPECT_EQ(read_text(file), "{\"width\":800}\n");
     EXPECT_EQ(mode_of(file), 0600u);
-    ASSERT_TRUE(velk::write_state_file("crash-reports.json", "[]\n"));
+    ASSERT_TRUE(velk::files::write_state_file(*velk::files::app_data_path("crash-reports.json"), "[]\n"));
     EXPECT_EQ(mode_of(temp / "dev.velk.Velk/crash-reports.json"), 0600u);
 }

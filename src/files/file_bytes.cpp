@@ -1,4 +1,6 @@
-#include "platform/file_bytes.hpp"
+#include "files/file_bytes.hpp"
+
+#include "files/error_text.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -6,29 +8,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace velk::platform {
-
-namespace {
-
-std::error_code last_error()
-{
-    return { errno, std::generic_category() };
-}
-
-}
+namespace velk::files {
 
 std::expected<std::string, std::error_code> read_file_bytes(std::filesystem::path const& path, std::size_t max_bytes)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return std::unexpected(last_error());
+        return std::unexpected(last_errno());
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer { fd };
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return std::unexpected(last_error());
+        return std::unexpected(last_errno());
     if (S_ISDIR(info.st_mode))
         return std::unexpected(std::make_error_code(std::errc::is_a_directory));
     if (!S_ISREG(info.st_mode))
@@ -44,7 +37,7 @@ std::expected<std::string, std::error_code> read_file_bytes(std::filesystem::pat
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return std::unexpected(last_error());
+            return std::unexpected(last_errno());
         if (got == 0)
             return bytes;
         bytes.append(buffer, static_cast<std::size_t>(got));

@@ -1,9 +1,7 @@
-#include "vault/atomic_write.hpp"
+#include "files/atomic_write.hpp"
 
-#include "vault/path_key.hpp"
-#include "vault/scope.hpp"
-#include "vault/self_write_marks.hpp"
-#include "vault/write_errors.hpp"
+#include "files/error_text.hpp"
+#include "text/utf8_text.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -15,18 +13,13 @@
 #include <unistd.h>
 #include <utility>
 
-namespace velk::vault {
+namespace velk::files {
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::size_t max_name_bytes = 255;
-
-std::error_code last_error()
-{
-    return { errno, std::generic_category() };
-}
 
 // Closes the descriptor on every path out of the writer.
 class FileDescriptor {
@@ -47,7 +40,7 @@ public:
     std::error_code close()
     {
         auto fd = std::exchange(m_fd, -1);
-        return ::close(fd) == 0 ? std::error_code() : last_error();
+        return ::close(fd) == 0 ? std::error_code() : last_errno();
     }
 
 private:
@@ -80,14 +73,16 @@ bool holds_same_bytes(fs::path const& target, std::string_view bytes)
     }
 }
 
-bool outside_open_project(fs::path const& target)
+void tell_before(WriteObserver const* observer, fs::path const& path)
 {
-    if (!current_scope())
-        return false;
-    // Lenient: missing folders are about to be made; the existing part, links included, is resolved.
-    std::error_code error;
-    auto canonical = fs::weakly_canonical(fs::absolute(target, error), error);
-    return error || !is_in_project(canonical);
+    if (observer)
+        observer->before_change(path);
+}
+
+void tell_after(WriteObserver const* observer, fs::path const& path)
+{
+    if (observer)
+        observer->after_change(path);
 }
 
 // Permission bits that grant no write to anyone mean the user marked the entry read-only. Checked on the
@@ -114,7 +109,7 @@ std::error_code write_all(int fd, std::string_view bytes)
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote < 0)
-            return last_error();
+            return last_errno();
         bytes.remove_prefix(static_cast<std::size_t>(wrote));
     }
     return {};
@@ -129,7 +124,7 @@ std::uint64_t next_temp_number()
 std::string temp_file_name(std::string_view name, std::uint64_t n)
 {
     std::string base(name);
-    if (base.empty() || lossy_utf8(base) != base)
+    if (base.empty() || text::lossy_utf8(base) != base)
         base = "velk-data";
     auto suffix = fmt::format(".{}.{}.tmp", ::getpid(), n);
     auto room = max_name_bytes - 1 - suffix.size();
@@ -146,25 +141,24 @@ std::string temp_file_name(std::string_view name, std::uint64_t n)
     return "." + base + suffix;
 }
 
-std::expected<void, std::error_code> replace_file(fs::path const& temp, fs::path const& target)
+std::expected<void, std::error_code> replace_file(fs::path const& temp, fs::path const& target, WriteObserver const* observer)
 {
-    // Mark both paths before the rename too: inotify can report it before rename() returns.
-    record_self_write(temp, FileState::pending());
-    record_self_write(target, FileState::pending());
+    // Tell about both paths before the rename too: inotify can report it before rename() returns.
+    tell_before(observer, temp);
+    tell_before(observer, target);
     auto renamed = ::rename(temp.c_str(), target.c_str()) == 0;
-    auto error = renamed ? std::error_code() : last_error();
-    mark_own_write(temp);
-    mark_own_write(target);
+    auto error = renamed ? std::error_code() : last_errno();
+    tell_after(observer, temp);
+    tell_after(observer, target);
     if (!renamed)
         return std::unexpected(error);
     return {};
 }
 
 std::expected<WriteOutcome, std::error_code> write_file_atomically(fs::path const& target, std::string_view bytes,
-    Containment containment, std::optional<mode_t> exact_mode, mode_t new_mode)
+    WriteOptions const& options)
 {
-    if (containment == Containment::Project && outside_open_project(target))
-        return std::unexpected(make_error_code(WriteError::OutsideProject));
+    auto const& exact_mode = options.exact_mode;
     if (holds_same_bytes(target, bytes))
         return WriteOutcome::Unchanged;
 
@@ -183,17 +177,17 @@ std::expected<WriteOutcome, std::error_code> write_file_atomically(fs::path cons
         return std::unexpected(error);
 
     auto temp = folder / temp_file_name(target.filename().native(), next_temp_number());
-    record_self_write(temp, FileState::pending());
-    FileDescriptor file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exact_mode.value_or(new_mode)));
+    tell_before(options.observer, temp);
+    FileDescriptor file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exact_mode.value_or(options.new_mode)));
     if (file.get() < 0) {
-        auto failure = last_error();
-        mark_own_write(temp);
+        auto failure = last_errno();
+        tell_after(options.observer, temp);
         return std::unexpected(failure);
     }
     auto fail = [&](std::error_code failure) -> std::expected<WriteOutcome, std::error_code> {
         file.close();
         ::unlink(temp.c_str());
-        mark_own_write(temp);
+        tell_after(options.observer, temp);
         return std::unexpected(failure);
     };
     if (existed && !exact_mode) {
@@ -207,10 +201,10 @@ std::expected<WriteOutcome, std::error_code> write_file_atomically(fs::path cons
     if (auto failure = write_all(file.get(), bytes))
         return fail(failure);
     if (::fsync(file.get()) != 0)
-        return fail(last_error());
+        return fail(last_errno());
     if (auto failure = file.close())
         return fail(failure);
-    if (auto replaced = replace_file(temp, target); !replaced) {
+    if (auto replaced = replace_file(temp, target, options.observer); !replaced) {
         ::unlink(temp.c_str());
         return std::unexpected(replaced.error());
     }
@@ -219,10 +213,10 @@ std::expected<WriteOutcome, std::error_code> write_file_atomically(fs::path cons
 }
 
 std::expected<WriteOutcome, std::error_code> write_file_atomically(fs::path const& target,
-    std::span<std::uint8_t const> bytes, Containment containment, std::optional<mode_t> exact_mode, mode_t new_mode)
+    std::span<std::uint8_t const> bytes, WriteOptions const& options)
 {
     auto text = std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size());
-    return write_file_atomically(target, text, containment, exact_mode, new_mode);
+    return write_file_atomically(target, text, options);
 }
 
 }

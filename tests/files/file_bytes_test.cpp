@@ -1,10 +1,10 @@
-#include "platform/file_bytes.hpp"
+#include "files/file_bytes.hpp"
 #include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-using velk::platform::read_file_bytes;
+using velk::files::read_file_bytes;
 using velk::test::TempFolder;
 using velk::test::write_text;
 

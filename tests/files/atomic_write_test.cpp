@@ -1,14 +1,12 @@
-#include "fifo_support.hpp"
+#include "files/atomic_write.hpp"
+#include "support/fifo.hpp"
 #include "support/temp_folder.hpp"
-#include "vault/atomic_write.hpp"
-#include "vault/path_key.hpp"
-#include "vault/scope.hpp"
-#include "vault/write_errors.hpp"
+#include "text/utf8_text.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-using namespace velk::vault;
+using namespace velk::files;
 using velk::test::read_text;
 using velk::test::TempFolder;
 using velk::test::stat_of;
@@ -20,7 +18,6 @@ namespace {
 class AtomicWrite : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(vault); }
-    void TearDown() override { clear_scope(); }
 
     // Names of temp files left in `folder`.
     static std::vector<std::string> leftovers(fs::path const& folder)
@@ -96,11 +93,11 @@ TEST_F(AtomicWrite, NewFilesGetTheirModeAndMissingFoldersAreMade)
     auto state = vault / "state.json";
     write_text(state, "{}");
     fs::permissions(state, static_cast<fs::perms>(0644));
-    ASSERT_TRUE(write_file_atomically(state, "{\"a\":1}", Containment::None, 0600));
+    ASSERT_TRUE(write_file_atomically(state, "{\"a\":1}", { .exact_mode = 0600 }));
     EXPECT_EQ(stat_of(state).st_mode & 0777, 0600u);
 
     auto old_mask = ::umask(0077);
-    ASSERT_TRUE(write_file_atomically(vault / "open.md", "x", Containment::Project, std::nullopt, 0644));
+    ASSERT_TRUE(write_file_atomically(vault / "open.md", "x", { .new_mode = 0644 }));
     ::umask(old_mask);
     EXPECT_EQ(stat_of(vault / "open.md").st_mode & 0777, 0600u);
 }
@@ -124,8 +121,6 @@ TEST_F(AtomicWrite, AReadOnlyFileOrFolderIsRefusedAndLeftAsItWas)
         auto result = write_file_atomically(row.file, "changed");
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), std::errc::permission_denied);
-        EXPECT_EQ(describe_write_error(result.error(), row.file),
-            row.file.filename().string() + " is read-only or in use by another program.");
         EXPECT_EQ(read_text(row.file), "original");
         EXPECT_EQ(stat_of(row.file).st_ino, before.st_ino);
         fs::permissions(row.read_only, fs::perms::owner_write, fs::perm_options::add);
@@ -159,7 +154,7 @@ TEST_F(AtomicWrite, TempNamesStayWithinTheLimitAndValidUtf8)
         wide += "\xC3\xA9";
     auto name = temp_file_name(wide, 123456789);
     EXPECT_LE(name.size(), 255u);
-    EXPECT_EQ(lossy_utf8(name), name);
+    EXPECT_EQ(velk::text::lossy_utf8(name), name);
     EXPECT_TRUE(name.ends_with("." + pid + ".123456789.tmp"));
 }
 
@@ -169,48 +164,9 @@ TEST_F(AtomicWrite, AFailedRenameLeavesNoTempFile)
     write_text(vault / "folder-in-the-way/inner.md", "x");
     auto result = write_file_atomically(vault / "folder-in-the-way", "text");
     ASSERT_FALSE(result);
-    EXPECT_EQ(describe_write_error(result.error(), vault / "folder-in-the-way"), "Velk could not write folder-in-the-way.");
+    EXPECT_EQ(result.error(), std::errc::is_a_directory);
     EXPECT_TRUE(leftovers(vault).empty());
     EXPECT_TRUE(fs::is_directory(vault / "folder-in-the-way"));
-}
-
-TEST_F(AtomicWrite, ALinkOutOfTheOpenProjectIsRefused)
-{
-    write_text(temp / "outside/secret.md", "secret");
-    fs::create_symlink(temp / "outside/secret.md", vault / "escape.md");
-    fs::create_symlink(temp / "outside", vault / "escape-folder");
-    set_scope({ .vault_root = vault, .astro_root = std::nullopt });
-
-    for (auto const& target : { vault / "escape.md", vault / "escape-folder/new.md", vault / "../outside/secret.md" }) {
-        SCOPED_TRACE(target);
-        auto result = write_file_atomically(target, "overwritten");
-        ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), WriteError::OutsideProject);
-        EXPECT_EQ(describe_write_error(result.error(), target), "That location is outside the open project.");
-    }
-    EXPECT_EQ(read_text(temp / "outside/secret.md"), "secret");
-    EXPECT_FALSE(fs::exists(temp / "outside/new.md"));
-    EXPECT_TRUE(leftovers(temp.path()).empty());
-
-    // State files live outside every project and say so.
-    EXPECT_EQ(write_file_atomically(temp / "outside/state.json", "{}", Containment::None), WriteOutcome::Written);
-}
-
-TEST_F(AtomicWrite, ALinkInsideTheProjectIsReplacedByAFile)
-{
-    write_text(vault / "real.md", "real");
-    fs::create_symlink(vault / "real.md", vault / "alias.md");
-    set_scope({ .vault_root = vault, .astro_root = std::nullopt });
-    EXPECT_EQ(write_file_atomically(vault / "alias.md", "alias"), WriteOutcome::Written);
-    EXPECT_FALSE(fs::is_symlink(vault / "alias.md"));
-    EXPECT_EQ(read_text(vault / "alias.md"), "alias");
-    EXPECT_EQ(read_text(vault / "real.md"), "real");
-}
-
-TEST_F(AtomicWrite, WithNoProjectOpenTheProjectCheckAdmitsAnyTarget)
-{
-    clear_scope();
-    EXPECT_EQ(write_file_atomically(temp / "anywhere/file.md", "x"), WriteOutcome::Written);
 }
 
 TEST_F(AtomicWrite, BytesAsNumbersWriteTheSameFile)

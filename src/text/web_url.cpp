@@ -1,68 +1,14 @@
-#include "vault/text_helpers.hpp"
+#include "text/web_url.hpp"
 
-#include "vault/utf8_text.hpp"
+#include "text/utf8_text.hpp"
 
 #include <curl/curl.h>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <unicode/uidna.h>
 #include <unicode/utf8.h>
 
-namespace velk::vault {
-
-bool json_truthy(nlohmann::json const& value)
-{
-    switch (value.type()) {
-    case nlohmann::json::value_t::null: return false;
-    case nlohmann::json::value_t::boolean: return value.get<bool>();
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float: return value.get<double>() != 0.0;
-    case nlohmann::json::value_t::string: return !value.get_ref<std::string const&>().empty();
-    case nlohmann::json::value_t::array:
-    case nlohmann::json::value_t::object: return true;
-    default: return false;
-    }
-}
-
-std::string slugify(std::string_view text)
-{
-    std::string slug;
-    if (text.size() > 1 && text.front() == '_') {
-        slug = "_";
-        text.remove_prefix(1);
-    }
-    auto const lower = unicode_lower(text);
-    bool appended_since_dash = false;
-    for_each_code_point(lower, [&](char32_t c, std::string_view bytes) {
-        if (is_alphanumeric(c)) {
-            slug.append(bytes);
-            appended_since_dash = true;
-        } else if (appended_since_dash) {
-            slug.push_back('-');
-            appended_since_dash = false;
-        }
-    });
-    while (!slug.empty() && slug.back() == '-')
-        slug.pop_back();
-    if (slug.empty() || slug == "_")
-        return "untitled";
-    return slug;
-}
-
-std::string_view trim_unicode_space(std::string_view text)
-{
-    text = trim_end_unicode_space(text);
-    std::size_t start = 0;
-    for_each_code_point(text, [&, done = false](char32_t c, std::string_view bytes) mutable {
-        if (done || !is_white_space(c)) {
-            done = true;
-            return;
-        }
-        start += bytes.size();
-    });
-    return text.substr(start);
-}
+namespace velk::text {
 
 namespace {
 

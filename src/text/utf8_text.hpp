@@ -4,15 +4,20 @@
 #include <string_view>
 #include <unicode/utf8.h>
 
-// lossy_utf8, the replacing conversion, lives in vault/path_key.hpp.
+namespace velk::text {
 
-namespace velk::vault {
+// Text with every invalid UTF-8 sequence replaced by U+FFFD (one replacement per maximal invalid
+// subsequence). Valid text comes back unchanged.
+std::string lossy_utf8(std::string_view bytes);
 
 // True when `bytes` is well-formed UTF-8 (no surrogates, no overlong forms).
 bool is_valid_utf8(std::string_view bytes);
 
 // `text` without the Unicode white space at its end (the "\r" of a CRLF line included).
 std::string_view trim_end_unicode_space(std::string_view text);
+
+// `text` without Unicode white space at either end.
+std::string_view trim_unicode_space(std::string_view text);
 
 // `text` lower-cased with full Unicode case mapping (root locale); invalid UTF-8 comes out replaced.
 std::string unicode_lower(std::string_view text);

@@ -1,12 +1,15 @@
-#include "vault/read_file_capped.hpp"
+#include "files/read_text.hpp"
 
-#include "vault/path_key.hpp"
+#include "files/error_text.hpp"
+#include "text/utf8_text.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <limits>
 #include <unistd.h>
 
-namespace velk::vault {
+namespace velk::files {
 
 bool read_up_to(int fd, std::string& bytes, std::size_t cap)
 {
@@ -44,10 +47,26 @@ std::optional<std::string> read_file_capped(std::string const& path, std::size_t
     ::close(fd);
     if (!ok)
         return std::nullopt;
-    auto text = lossy_utf8(bytes);
+    auto text = text::lossy_utf8(bytes);
     if (text.starts_with("\xEF\xBB\xBF"))
         text.erase(0, 3);
     return text;
+}
+
+std::expected<std::string, std::string> read_utf8_file(std::filesystem::path const& path)
+{
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::unexpected(system_error_text(last_errno()));
+    std::string bytes;
+    bool const ok = read_up_to(fd, bytes, std::numeric_limits<std::size_t>::max());
+    auto const read_error = last_errno();
+    ::close(fd);
+    if (!ok)
+        return std::unexpected(system_error_text(read_error));
+    if (!text::is_valid_utf8(bytes))
+        return std::unexpected(fmt::format("{} is not UTF-8 text.", text::lossy_utf8(path.filename().native())));
+    return bytes;
 }
 
 }

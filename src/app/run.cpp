@@ -1,11 +1,13 @@
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
+#include "app/all_commands.hpp"
 #include "lib/app_context.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/product.hpp"
 #include "shell/run_events.hpp"
 #include "shell/setup_hook.hpp"
 #include "shell/start_options.hpp"
+#include "site/dev_server_state.hpp"
 #include "site/shell_path.hpp"
 
 #include <csignal>

@@ -1,6 +1,6 @@
-#include "lib/app_data.hpp"
+#include "files/app_data.hpp"
 
-#include "vault/atomic_write.hpp"
+#include "files/atomic_write.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace velk {
+namespace velk::files {
 
 namespace fs = std::filesystem;
 
@@ -63,12 +63,9 @@ std::expected<fs::path, std::string> app_data_path(std::string_view name)
     return *folder / name;
 }
 
-std::expected<void, std::error_code> write_state_file(std::string_view name, std::string_view bytes)
+std::expected<void, std::error_code> write_state_file(fs::path const& file, std::string_view bytes)
 {
-    auto file = app_data_path(name);
-    if (!file)
-        return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
-    auto written = vault::write_file_atomically(*file, bytes, vault::Containment::None, 0600);
+    auto written = write_file_atomically(file, bytes, { .exact_mode = 0600 });
     if (!written)
         return std::unexpected(written.error());
     return {};

@@ -1,10 +1,9 @@
-#include "vault/text_helpers.hpp"
+#include "text/slug.hpp"
+#include "text/web_url.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
-using namespace velk::vault;
-using nlohmann::json;
+using namespace velk::text;
 
 TEST(Slugify, KeepsLettersAndDigitsOfAnyScript)
 {
@@ -58,17 +57,5 @@ TEST(WebUrl, NormalisesHttpAddressesAndRefusesOthers)
         SCOPED_TRACE(row.text);
         auto const result = web_url(row.text);
         EXPECT_EQ(result ? *result : "error: " + result.error(), row.expected);
-    }
-}
-
-TEST(JsonTruthy, ReadsValuesAsFlags)
-{
-    std::vector<std::pair<json, bool>> const rows {
-        { nullptr, false }, { true, true }, { false, false }, { 0, false }, { 0.0, false }, { -1, true },
-        { 0.5, true }, { "", false }, { "no", true }, { json::array(), true }, { json::object(), true },
-    };
-    for (auto const& [value, truthy] : rows) {
-        SCOPED_TRACE(value.dump());
-        EXPECT_EQ(json_truthy(value), truthy);
     }
 }

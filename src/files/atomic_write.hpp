@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <system_error>
+
+namespace velk::files {
+
+enum class WriteOutcome { Unchanged, Written };
+
+// Told about every path the writer is about to change and has just changed, so a folder watcher can tell
+// the program's own writes from outside ones.
+class WriteObserver {
+public:
+    virtual ~WriteObserver() = default;
+    virtual void before_change(std::filesystem::path const& path) const = 0;
+    virtual void after_change(std::filesystem::path const& path) const = 0;
+};
+
+struct WriteOptions {
+    // Sets these permission bits whatever the old file had, ignoring the umask (0600 state files).
+    std::optional<mode_t> exact_mode;
+    // The bits of a new file, less the umask.
+    mode_t new_mode { 0666 };
+    WriteObserver const* observer { nullptr };
+};
+
+// The one way the program writes a file. When the target already holds exactly `bytes` it returns
+// Unchanged and touches nothing (same inode, same modification time). A target whose permission bits
+// grant no write to anyone fails with `errc::permission_denied` before anything is made; this check holds
+// for root too. Otherwise missing parent folders are created, the bytes go to ".{name}.{pid}.{n}.tmp"
+// beside the target (the name part shortened when the whole would pass 255 bytes), are synced, and the
+// temp file is renamed over the target. The new file keeps the old one's permission bits and owner; a new
+// file gets `new_mode` less the umask, or `exact_mode`. No failure leaves a temp file behind or the target
+// half-written. A link at the target is replaced by a file; what it pointed to is untouched.
+std::expected<WriteOutcome, std::error_code> write_file_atomically(
+    std::filesystem::path const& target, std::string_view bytes, WriteOptions const& options = {});
+
+// The same for bytes held as numbers.
+std::expected<WriteOutcome, std::error_code> write_file_atomically(
+    std::filesystem::path const& target, std::span<std::uint8_t const> bytes, WriteOptions const& options = {});
+
+// The rename step: renames `temp` over `target`, telling `observer` (if any) about both paths before and
+// after the rename, whether or not it worked.
+std::expected<void, std::error_code> replace_file(
+    std::filesystem::path const& temp, std::filesystem::path const& target, WriteObserver const* observer = nullptr);
+
+// Writes all of `bytes` to `fd`, going on after short writes and interruptions; the write error, if any.
+std::error_code write_all(int fd, std::string_view bytes);
+
+// The next value of the process-wide temp-file counter, starting at 0. Temp names of other operations
+// (renaming notes) draw from it too, so they never collide with the writer's.
+std::uint64_t next_temp_number();
+
+// The temp file name used beside a target called `name`: ".{name}.{pid}.{n}.tmp", with `name` cut at a
+// UTF-8 boundary so the whole stays within 255 bytes; "velk-data" stands for an empty name.
+std::string temp_file_name(std::string_view name, std::uint64_t n);
+
+}

@@ -1,0 +1,6 @@
+target_sources(velk_core PRIVATE
+  src/files/app_data.cpp
+  src/files/atomic_write.cpp
+  src/files/error_text.cpp
+  src/files/file_bytes.cpp
+  src/files/read_text.cpp)

@@ -1,0 +1,4 @@
+target_sources(velk_core PRIVATE
+  src/text/slug.cpp
+  src/text/utf8_text.cpp
+  src/text/web_url.cpp)
