@@ -14,4 +14,8 @@ echo "== web interface"
 echo "== core and end to end"
 export WEBKIT_DISABLE_DMABUF_RENDERER=1 NO_AT_BRIDGE=1
 ctest --test-dir build --output-on-failure -j "$(nproc)" || status=1
+if [ -n "${VELK_SANITIZER_TESTS:-}" ]; then
+  echo "== core under AddressSanitizer and UndefinedBehaviorSanitizer"
+  bash scripts/sanitize.sh || status=1
+fi
 exit $status

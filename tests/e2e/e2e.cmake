@@ -12,7 +12,12 @@ find_program(VELK_XVFB_RUN xvfb-run)
 find_program(VELK_DBUS_RUN_SESSION dbus-run-session)
 find_program(VELK_WEBKIT_WEBDRIVER WebKitWebDriver)
 if(NOT VELK_NODE OR NOT VELK_XVFB_RUN OR NOT VELK_DBUS_RUN_SESSION OR NOT VELK_WEBKIT_WEBDRIVER)
-  message(STATUS "End-to-end tests skipped: they need node, xvfb-run, dbus-run-session and WebKitWebDriver")
+  set(missing_tools_message "End-to-end tests need node, xvfb-run, dbus-run-session and WebKitWebDriver")
+  # CI must run them: a missing tool there is a broken machine, not a reason to pass with fewer tests.
+  if("$ENV{CI}" STREQUAL "true")
+    message(FATAL_ERROR "${missing_tools_message}")
+  endif()
+  message(STATUS "${missing_tools_message}; they are skipped")
   return()
 endif()
 
