@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         auto const parsed_at = Clock::now();
         std::promise<std::string> answered;
         Clock::time_point ran_at;
-        dispatcher.app_invoke_handler(std::move(bridge_call.name), std::move(bridge_call.args),
+        dispatcher.answer_call(std::move(bridge_call.name), std::move(bridge_call.args),
             [&, id = bridge_call.id](velk::CommandResult result) {
                 ran_at = Clock::now();
                 answered.set_value(velk::gtk::encode_reply(id, std::move(result)));

@@ -75,7 +75,7 @@ std::string check_type(ArgType type, nlohmann::json const& value)
 
 }
 
-std::expected<Args, std::string> decode_args(CommandSpec const& command, nlohmann::json args)
+std::expected<Args, std::string> decode_args(CommandEntry const& command, nlohmann::json args)
 {
     // A call without arguments may arrive as null; anything else that is not an object has no keys.
     if (!args.is_object())

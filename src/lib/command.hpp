@@ -22,7 +22,8 @@ enum class CommandKind { Sync, Async, Blocking };
 // The JSON shapes an argument may take. Bytes travel as base64 text, never as arrays of numbers.
 enum class ArgType { String, Bool, U32, Size, Json, StringList, BoolMap, Bytes };
 
-struct ArgSpec {
+// One argument of a command: its key in the argument object, its JSON shape, and whether it may be left out.
+struct ArgRule {
     std::string_view key;
     ArgType type;
     bool optional { false };
@@ -76,18 +77,19 @@ struct Call {
 
 using CommandHandler = std::function<CommandResult(Call const&)>;
 
-struct CommandSpec {
+// One row of the command table: the name the interface calls, where it runs, and its argument rules.
+struct CommandEntry {
     std::string_view name;
     CommandKind kind;
-    std::vector<ArgSpec> args;
+    std::vector<ArgRule> args;
 };
 
 // The complete table of the interface's commands, in the order of their families.
-std::span<CommandSpec const> command_table();
-CommandSpec const* find_command(std::string_view name);
+std::span<CommandEntry const> command_table();
+CommandEntry const* find_command(std::string_view name);
 
 // Checks `args` against the command's argument rules in table order. The error is the full
 // "invalid args `{}` for command `{}`: {}" message; unknown extra keys are ignored.
-std::expected<Args, std::string> decode_args(CommandSpec const& command, nlohmann::json args);
+std::expected<Args, std::string> decode_args(CommandEntry const& command, nlohmann::json args);
 
 }

@@ -9,10 +9,10 @@ namespace {
 using enum CommandKind;
 using enum ArgType;
 
-ArgSpec req(std::string_view key, ArgType type) { return { key, type, false }; }
-ArgSpec opt(std::string_view key, ArgType type) { return { key, type, true }; }
+ArgRule req(std::string_view key, ArgType type) { return { key, type, false }; }
+ArgRule opt(std::string_view key, ArgType type) { return { key, type, true }; }
 
-std::vector<CommandSpec> build_table()
+std::vector<CommandEntry> build_table()
 {
     return {
         // Application.
@@ -117,19 +117,19 @@ std::vector<CommandSpec> build_table()
 
 }
 
-std::span<CommandSpec const> command_table()
+std::span<CommandEntry const> command_table()
 {
-    static std::vector<CommandSpec> const table = build_table();
+    static std::vector<CommandEntry> const table = build_table();
     return table;
 }
 
-CommandSpec const* find_command(std::string_view name)
+CommandEntry const* find_command(std::string_view name)
 {
     // Every name is 8 to 24 characters long; anything else cannot match.
     if (name.size() < 8 || name.size() > 24)
         return nullptr;
     auto table = command_table();
-    auto it = std::ranges::find(table, name, &CommandSpec::name);
+    auto it = std::ranges::find(table, name, &CommandEntry::name);
     return it == table.end() ? nullptr : &*it;
 }
 

@@ -22,7 +22,7 @@ void Dispatcher::bind(std::string_view name, CommandHandler handler)
     m_handlers.insert_or_assign(std::string(name), std::move(handler));
 }
 
-CommandResult Dispatcher::run(CommandSpec const& command, nlohmann::json json_args)
+CommandResult Dispatcher::run(CommandEntry const& command, nlohmann::json json_args)
 {
     auto args = decode_args(command, std::move(json_args));
     if (!args)
@@ -40,7 +40,7 @@ CommandResult Dispatcher::run(CommandSpec const& command, nlohmann::json json_ar
     }
 }
 
-void Dispatcher::app_invoke_handler(std::string name, nlohmann::json args, ReplyFn reply)
+void Dispatcher::answer_call(std::string name, nlohmann::json args, ReplyFn reply)
 {
     auto const* command = find_command(name);
     if (!command) {
@@ -61,7 +61,7 @@ CommandResult Dispatcher::invoke_and_wait(std::string name, nlohmann::json args)
 {
     auto answer = std::make_shared<std::promise<CommandResult>>();
     auto future = answer->get_future();
-    app_invoke_handler(std::move(name), std::move(args), [answer](CommandResult result) { answer->set_value(std::move(result)); });
+    answer_call(std::move(name), std::move(args), [answer](CommandResult result) { answer->set_value(std::move(result)); });
     return future.get();
 }
 

@@ -25,13 +25,13 @@ public:
 
     // Answers one call through `reply`, exactly once: in place for sync commands and for calls refused
     // before running (unknown name, bad arguments), from a pool thread for async ones.
-    void app_invoke_handler(std::string name, nlohmann::json args, ReplyFn reply);
+    void answer_call(std::string name, nlohmann::json args, ReplyFn reply);
 
     // Runs a call and waits for its answer, whatever its kind. For velk-cmd and tests.
     CommandResult invoke_and_wait(std::string name, nlohmann::json args);
 
 private:
-    CommandResult run(CommandSpec const& command, nlohmann::json args);
+    CommandResult run(CommandEntry const& command, nlohmann::json args);
 
     AppContext& m_app;
     std::map<std::string, CommandHandler, std::less<>> m_handlers;

@@ -181,9 +181,9 @@ TEST_F(DispatcherTest, AnswersEveryCallExactlyOnce)
         };
     };
     // An async command whose arguments fail to decode, one that throws, and an unknown name.
-    dispatcher.app_invoke_handler("git_pull", json::object(), record(0));
-    dispatcher.app_invoke_handler("scan_notes", { { "vault", "/v" } }, record(1));
-    dispatcher.app_invoke_handler("Scan_notes", json::object(), record(2));
+    dispatcher.answer_call("git_pull", json::object(), record(0));
+    dispatcher.answer_call("scan_notes", { { "vault", "/v" } }, record(1));
+    dispatcher.answer_call("Scan_notes", json::object(), record(2));
     for (int i = 0; i < 200 && replies < 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -90,7 +90,7 @@ void Bridge::receive(std::string const& text)
     if (call.shell)
         handle_shell_call(m_shell, call.name, call.args, std::move(reply));
     else
-        m_dispatcher.app_invoke_handler(std::move(call.name), std::move(call.args), std::move(reply));
+        m_dispatcher.answer_call(std::move(call.name), std::move(call.args), std::move(reply));
 }
 
 void Bridge::send(std::string text)
