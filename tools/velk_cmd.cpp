@@ -1,13 +1,15 @@
 // velk-cmd: runs the interface's commands without a window, for development and tests.
 //
 //   velk-cmd [--grant DIR]... [--events SECONDS] COMMAND 'JSON-ARGS' [COMMAND 'JSON-ARGS']...
+//   velk-cmd --describe-commands
 //
 // JSON-ARGS written "@FILE" are read from FILE: a base64 payload of megabytes does not fit in one
 // command-line argument.
 //
 // Prints each result as one line of JSON; on an error prints the message on stderr and exits 1.
 // With --events, stays alive that long after the last command and prints each event as
-// "event NAME JSON".
+// "event NAME JSON". --describe-commands prints the command table as JSON, so the interface's client can
+// be checked against it.
 
 #include "app/all_commands.hpp"
 #include "lib/app_context.hpp"
@@ -34,8 +36,37 @@ std::mutex output_mutex;
 
 int usage()
 {
-    std::cerr << "usage: velk-cmd [--grant DIR]... [--events SECONDS] COMMAND 'JSON-ARGS' [COMMAND 'JSON-ARGS']...\n";
+    std::cerr << "usage: velk-cmd [--grant DIR]... [--events SECONDS] COMMAND 'JSON-ARGS' [COMMAND 'JSON-ARGS']...\n"
+                 "       velk-cmd --describe-commands\n";
     return 2;
+}
+
+std::string_view type_name(velk::ArgType type)
+{
+    switch (type) {
+    case velk::ArgType::String: return "string";
+    case velk::ArgType::Bool: return "bool";
+    case velk::ArgType::U32: return "u32";
+    case velk::ArgType::Size: return "size";
+    case velk::ArgType::Json: return "json";
+    case velk::ArgType::StringList: return "stringList";
+    case velk::ArgType::BoolMap: return "boolMap";
+    case velk::ArgType::Bytes: return "bytes";
+    }
+    return "unknown";
+}
+
+// Every command with its arguments: [{"name", "args": [{"key", "type", "optional"}]}], in table order.
+nlohmann::json describe_commands()
+{
+    auto commands = nlohmann::json::array();
+    for (auto const& command : velk::command_table()) {
+        auto args = nlohmann::json::array();
+        for (auto const& rule : command.args)
+            args.push_back({ { "key", rule.key }, { "type", type_name(rule.type) }, { "optional", rule.optional } });
+        commands.push_back({ { "name", command.name }, { "args", std::move(args) } });
+    }
+    return commands;
 }
 
 // Watchers and pools may still be running once commands have run; leave without unwinding them.
@@ -60,6 +91,10 @@ std::optional<double> parse_seconds(std::string const& text)
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
+    if (argc == 2 && std::string_view(argv[1]) == "--describe-commands") {
+        std::cout << describe_commands().dump(2) << "\n";
+        return 0;
+    }
     std::vector<std::string> grants;
     double event_seconds = 0;
     int i = 1;
