@@ -45,8 +45,8 @@ TEST(MainThread, JobsFromTheLoopRunAtOnce)
     std::atomic<bool> checked = false;
     bool ran_inside = false;
     g_idle_add(+[](gpointer data) -> gboolean {
-        auto& ran_inside = *static_cast<bool*>(data);
-        velk::gtk::run_on_main_thread([&] { ran_inside = true; });
+        auto& ran = *static_cast<bool*>(data);
+        velk::gtk::run_on_main_thread([&] { ran = true; });
         return G_SOURCE_REMOVE;
     }, &ran_inside);
     g_idle_add(+[](gpointer data) -> gboolean {

@@ -36,8 +36,8 @@ void allow_automation(WebKitWebContext* context)
 void attach_automation(MainWindow& main, WebKitWebContext* context)
 {
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &main);
-    g_signal_connect(main.view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer main) {
-        close_main_window(*static_cast<MainWindow*>(main));
+    g_signal_connect(main.view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
+        close_main_window(*static_cast<MainWindow*>(data));
     }), &main);
 }
 

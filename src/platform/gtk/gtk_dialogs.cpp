@@ -52,11 +52,11 @@ void show_message(GtkWindow* parent, std::string const& title, std::string const
     if (!title.empty())
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message.c_str());
     auto* pending = new Pending<std::function<void()>> { std::move(done) };
-    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint, gpointer data) {
-        auto* pending = static_cast<Pending<std::function<void()>>*>(data);
-        gtk_widget_destroy(GTK_WIDGET(dialog));
-        pending->done();
-        delete pending;
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* shown, gint, gpointer data) {
+        auto* waiting = static_cast<Pending<std::function<void()>>*>(data);
+        gtk_widget_destroy(GTK_WIDGET(shown));
+        waiting->done();
+        delete waiting;
     }), pending);
     gtk_widget_show(dialog);
 }
@@ -70,12 +70,12 @@ void choose_to_open(GtkWindow* parent, OpenOptions const& options, std::function
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
     preselect(GTK_FILE_CHOOSER(chooser), options.default_path, false);
     using Done = std::function<void(std::vector<std::string>)>;
-    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* chooser, gint response, gpointer data) {
+    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* shown, gint response, gpointer data) {
         auto* pending = static_cast<Pending<Done>*>(data);
-        auto paths = response == GTK_RESPONSE_ACCEPT ? chosen_paths(GTK_FILE_CHOOSER(chooser)) : std::vector<std::string> {};
+        auto paths = response == GTK_RESPONSE_ACCEPT ? chosen_paths(GTK_FILE_CHOOSER(shown)) : std::vector<std::string> {};
         pending->done(std::move(paths));
         delete pending;
-        g_object_unref(chooser);
+        g_object_unref(shown);
     }), new Pending<Done> { std::move(done) });
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
@@ -89,17 +89,17 @@ void choose_to_save(GtkWindow* parent, std::string const& title, std::string con
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
     preselect(GTK_FILE_CHOOSER(chooser), default_path, true);
     using Done = std::function<void(std::optional<std::string>)>;
-    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* chooser, gint response, gpointer data) {
+    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* shown, gint response, gpointer data) {
         auto* pending = static_cast<Pending<Done>*>(data);
         std::optional<std::string> path;
         if (response == GTK_RESPONSE_ACCEPT) {
-            g_autofree char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+            g_autofree char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(shown));
             if (name)
                 path = name;
         }
         pending->done(std::move(path));
         delete pending;
-        g_object_unref(chooser);
+        g_object_unref(shown);
     }), new Pending<Done> { std::move(done) });
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }

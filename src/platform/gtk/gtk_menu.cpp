@@ -80,8 +80,8 @@ GtkWidget* submenu(MainWindow& main, GtkAccelGroup* accelerators, char const* ti
             gtk_widget_add_accelerator(entry, "activate", accelerators, key, modifiers, GTK_ACCEL_VISIBLE);
         }
         g_object_set_data(G_OBJECT(entry), "velk-act", reinterpret_cast<gpointer>(item.act));
-        g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem* entry, gpointer data) {
-            auto act = reinterpret_cast<void (*)(MainWindow&)>(g_object_get_data(G_OBJECT(entry), "velk-act"));
+        g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem* chosen, gpointer data) {
+            auto act = reinterpret_cast<void (*)(MainWindow&)>(g_object_get_data(G_OBJECT(chosen), "velk-act"));
             act(*static_cast<MainWindow*>(data));
         }), &main);
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
@@ -123,9 +123,9 @@ void install_menu(MainWindow& main)
     GdkModifierType modifiers;
     gtk_accelerator_parse("F10", &key, &modifiers);
     auto* open = g_cclosure_new(G_CALLBACK(+[](GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) -> gboolean {
-        auto* menu = GTK_MENU(data);
-        auto* main = static_cast<MainWindow*>(g_object_get_data(G_OBJECT(menu), "velk-main"));
-        pop_up(menu, *main, nullptr);
+        auto* popup = GTK_MENU(data);
+        auto* owner = static_cast<MainWindow*>(g_object_get_data(G_OBJECT(popup), "velk-main"));
+        pop_up(popup, *owner, nullptr);
         return TRUE;
     }), menu, nullptr);
     g_object_set_data(G_OBJECT(menu), "velk-main", &main);

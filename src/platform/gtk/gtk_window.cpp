@@ -84,8 +84,8 @@ MainWindow* create_main_window(MainWindowOptions const& options)
     g_signal_connect(main->window, "key-press-event", G_CALLBACK(on_key_press), nullptr);
     g_signal_connect(main->view, "button-press-event", G_CALLBACK(on_button_press), main);
     g_signal_connect(main->window, "window-state-event", G_CALLBACK(on_window_state), main);
-    g_signal_connect(main->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer main) {
-        static_cast<MainWindow*>(main)->destroyed = true;
+    g_signal_connect(main->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        static_cast<MainWindow*>(data)->destroyed = true;
         gtk_main_quit();
     }), main);
     return main;

@@ -51,10 +51,10 @@ WindowFrameKeeper::WindowFrameKeeper(MainWindow& main, shell::WindowState& state
         auto& keeper = *static_cast<WindowFrameKeeper*>(self);
         if (keeper.m_timer)
             g_source_remove(keeper.m_timer);
-        keeper.m_timer = g_timeout_add(300, +[](gpointer self) -> gboolean {
-            auto& keeper = *static_cast<WindowFrameKeeper*>(self);
-            keeper.m_timer = 0;
-            keeper.capture();
+        keeper.m_timer = g_timeout_add(300, +[](gpointer later) -> gboolean {
+            auto& waiting = *static_cast<WindowFrameKeeper*>(later);
+            waiting.m_timer = 0;
+            waiting.capture();
             return G_SOURCE_REMOVE;
         }, self);
         return FALSE;
