@@ -40,9 +40,9 @@ describe('preferences mirror', () => {
 
   it('writes at once when asked, and a later write does not repeat settled keys', async () => {
     const { prefs, prefsSet } = setup();
-    await prefs.patchPrefs({ settings: { fontSize: 16 } }, true);
+    await prefs.patchPrefs({ settings: { fontSize: 16 } }, { now: true });
     expect(prefsSet.mock.calls[0][0]).toEqual({ settings: { fontSize: 16 } });
-    await prefs.patchPrefs({ lastVault: null }, true);
+    await prefs.patchPrefs({ lastVault: null }, { now: true });
     expect(prefsSet.mock.calls[1][0]).toEqual({ lastVault: null });
   });
 
@@ -52,7 +52,7 @@ describe('preferences mirror', () => {
     await prefs.loadPrefs();
     expect(prefs.prefsLoaded()).toBe(true);
     expect(prefs.getPref('recentVaults')).toBeUndefined();
-    await prefs.patchPrefs({ wordGoals: {} }, true);
+    await prefs.patchPrefs({ wordGoals: {} }, { now: true });
     expect(prefsSet.mock.calls[0][0]).toEqual({ wordGoals: {} });
   });
 
@@ -66,8 +66,8 @@ describe('preferences mirror', () => {
   it('carries keys of a failed write into the next one', async () => {
     const prefsSet = vi.fn().mockRejectedValueOnce('disk full').mockResolvedValue(null);
     const prefs = createPrefs({ prefsGet: async () => ({}), prefsSet }, localStorage);
-    await prefs.patchPrefs({ a: 1 }, true);
-    await prefs.patchPrefs({ b: 2 }, true);
+    await prefs.patchPrefs({ a: 1 }, { now: true });
+    await prefs.patchPrefs({ b: 2 }, { now: true });
     expect(prefsSet.mock.calls[1][0]).toEqual({ a: 1, b: 2 });
   });
 

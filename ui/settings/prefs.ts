@@ -9,6 +9,11 @@ export interface PrefsCalls {
   prefsSet(value: unknown): Promise<unknown>;
 }
 
+/** How a patch is written: `now` sends it at once instead of gathering it with later ones. */
+export interface PatchOptions {
+  now?: boolean;
+}
+
 /** How long writes are gathered before one goes out. */
 export const PREFS_WRITE_DELAY_MS = 200;
 
@@ -79,8 +84,8 @@ export function createPrefs(calls: PrefsCalls, storage: Storage | null = browser
     },
 
     /** Overlays `patch` on the mirror, mirrors the start-up keys in local storage and schedules a write of
-     * the changed keys, at once when `now` is true, else after 200 ms (patches within that time share it). */
-    patchPrefs(patch: Record<string, unknown>, now = false): Promise<void> {
+     * the changed keys: at once with `{ now: true }`, else after 200 ms (patches within that time share it). */
+    patchPrefs(patch: Record<string, unknown>, { now = false }: PatchOptions = {}): Promise<void> {
       mirror = { ...mirror, ...patch };
       for (const [key, value] of Object.entries(patch)) {
         dirty.add(key);

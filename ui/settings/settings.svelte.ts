@@ -62,7 +62,7 @@ export class SettingsStore {
     } catch {
       // Only the next start's early paint depends on it.
     }
-    const written = this.#prefs.patchPrefs({ settings: plain }, true);
+    const written = this.#prefs.patchPrefs({ settings: plain }, { now: true });
     this.#apply(this.values);
     return written;
   }

@@ -64,7 +64,7 @@ function writeRecents(list: string[], lastVault?: string): Promise<void> {
   writeStorage(STORAGE_KEYS.recentVaults, JSON.stringify(list));
   const patch: Record<string, unknown> = { recentVaults: list };
   if (lastVault !== undefined) patch.lastVault = lastVault;
-  return prefs.patchPrefs(patch, true);
+  return prefs.patchPrefs(patch, { now: true });
 }
 
 /** Records `path` as the last vault and appends it to the recent list when it is new there. */
@@ -72,7 +72,7 @@ export function rememberVault(path: string): Promise<void> {
   const clean = stripVerbatim(path);
   writeStorage(STORAGE_KEYS.vault, clean);
   const list = recentVaults();
-  if (list.some((p) => vaultKey(p) === vaultKey(clean))) return prefs.patchPrefs({ lastVault: clean }, true);
+  if (list.some((p) => vaultKey(p) === vaultKey(clean))) return prefs.patchPrefs({ lastVault: clean }, { now: true });
   return writeRecents([...list, clean].slice(-RECENT_LIMIT), clean);
 }
 
@@ -142,7 +142,7 @@ export function storeWorkspaceName(path: string, name: string): string {
   const next = { ...nicknames() };
   if (trimmed !== '' && trimmed !== derivedName(path)) next[key] = trimmed;
   else delete next[key];
-  void prefs.patchPrefs({ workspaceNicknames: next }, true);
+  void prefs.patchPrefs({ workspaceNicknames: next }, { now: true });
   writeStorage(LEGACY_NICKNAME + key, null);
   return workspaceName(path);
 }
