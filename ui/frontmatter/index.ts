@@ -3,7 +3,7 @@
 export type { CollectionSchema, FieldKind, FieldProblem, SchemaField } from './schema-types';
 export { buildSchemas, schemaFor, STARLIGHT_DOC_FIELDS, type BuiltSchemas } from './schemas';
 export { schemaFromJson } from './schema-json';
-export { fieldFromSource, mergeHints, sourceHints, type FieldHint } from './schema-source';
+export { fieldFromSource, mergeHints, sourceHints, type FieldHint, type SourceFieldOptions } from './schema-source';
 export { checkFieldValue, fieldProblem, limitProblem, pageProblems, patternMatches, widgetFor } from './checks';
 export { dateQuoteProblems, hasDateLikeText } from './dates';
 export { frontmatterRange, frontmatterText, type FrontmatterRange } from './block';

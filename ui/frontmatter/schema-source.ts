@@ -56,129 +56,144 @@ function regexPattern(arg: string | undefined): string {
   return literal ? literal[1] : '(?!)';
 }
 
+/** How one property expression is read: `forceRequired` when the whole schema is made required, `source`
+ * the configuration text in which identifiers are looked up. */
+export interface SourceFieldOptions {
+  forceRequired?: boolean;
+  source?: string;
+}
+
+/** What a builder needs besides its field: the chain read from the expression, and a reader of nested
+ * expressions (an array's items, a wrapped schema) one level deeper. */
+interface BuildStep {
+  chain: Chain;
+  base: string;
+  optional: boolean;
+  forceRequired: boolean;
+  nested: (expression: string, forceRequired: boolean) => SchemaField | null;
+}
+
+/** A builder fills in the field of its schema-library call; it answers the field, or null for none. */
+type Builder = (field: SchemaField, step: BuildStep) => SchemaField | null;
+
+/** An array field takes its kind of items, their allowed texts and their referenced collection. */
+function withItem(field: SchemaField, item: SchemaField | null): SchemaField {
+  field.kind = 'array';
+  if (item) {
+    field.itemKind = item.kind;
+    if (item.enumValues) field.enumValues = item.enumValues;
+    if (item.reference) field.reference = item.reference;
+  }
+  return field;
+}
+
+const textField: Builder = (field, { chain, base }) => {
+  field.kind = 'string';
+  if (base === 'z.url' || has(chain, 'url')) field.format = 'uri';
+  if (base === 'z.email' || has(chain, 'email')) field.format = 'email';
+  if (base === 'z.iso.datetime' || has(chain, 'datetime')) Object.assign(field, { kind: 'datetime', dateText: true });
+  else if (base === 'z.iso.date' || has(chain, 'date')) Object.assign(field, { kind: 'date', dateText: true });
+  const regex = lastCall(chain, 'regex');
+  if (regex) field.pattern = regexPattern(regex.args[0]);
+  const min = lastCall(chain, 'min', 'nonempty');
+  if (min) field.minLength = min.name === 'nonempty' ? 1 : numberArg(min);
+  const max = numberArg(lastCall(chain, 'max'));
+  if (max !== undefined) field.maxLength = max;
+  if (has(chain, 'trim')) field.trims = true;
+  return field;
+};
+
+const numberField: Builder = (field, { chain }) => {
+  field.kind = has(chain, 'int') ? 'integer' : 'number';
+  const min = numberArg(lastCall(chain, 'min', 'gte'));
+  const max = numberArg(lastCall(chain, 'max', 'lte'));
+  if (min !== undefined) field.minimum = min;
+  else if (has(chain, 'positive')) field.minimum = 1;
+  else if (has(chain, 'nonnegative')) field.minimum = 0;
+  if (max !== undefined) field.maximum = max;
+  return field;
+};
+
+/** `z.optional(x)`, `z.nullable(x)`, `z.nullish(x)`: the field of `x`, with the wrapper's required and null rules. */
+const wrappedField: Builder = (field, { chain, base, optional, forceRequired, nested }) => {
+  const inner = nested(chain.args[0] ?? '', forceRequired);
+  if (!inner) return null;
+  return {
+    ...inner,
+    required: forceRequired || (base === 'z.nullable' && !optional),
+    nullable: base !== 'z.optional' || field.nullable || inner.nullable || undefined,
+  };
+};
+
+const BUILDERS: Record<string, Builder> = {
+  image: (field) => Object.assign(field, { kind: 'image' }),
+  reference: (field, { chain }) =>
+    Object.assign(field, { kind: 'reference', reference: readStringLiteral(chain.args[0] ?? '') ?? undefined }),
+  'z.string': textField,
+  'z.url': textField,
+  'z.email': textField,
+  'z.iso.date': textField,
+  'z.iso.datetime': textField,
+  'z.number': numberField,
+  'z.bigint': numberField,
+  'z.boolean': (field) => Object.assign(field, { kind: 'boolean' }),
+  'z.date': (field, { chain }) => Object.assign(field, { kind: 'date' }, chain.base.startsWith('z.coerce.') ? {} : { strictDate: true }),
+  'z.enum': (field, { chain }) => {
+    const values = (readArrayLiteral(chain.args[0] ?? '') ?? []).map(readStringLiteral).filter((v): v is string => v !== null);
+    return values.length > 0 ? Object.assign(field, { kind: 'enum', enumValues: values }) : field;
+  },
+  'z.literal': (field, { chain }) => {
+    const arg = chain.args[0]?.trim() ?? '';
+    const text = readStringLiteral(arg);
+    if (text !== null) return Object.assign(field, { kind: 'enum', enumValues: [text] });
+    return arg === 'true' || arg === 'false' ? Object.assign(field, { kind: 'boolean' }) : field;
+  },
+  'z.array': (field, { chain, nested }) => {
+    withItem(field, nested(chain.args[0] ?? '', true));
+    const min = lastCall(chain, 'min', 'nonempty');
+    if (min) field.minItems = min.name === 'nonempty' ? 1 : numberArg(min);
+    const max = numberArg(lastCall(chain, 'max'));
+    if (max !== undefined) field.maxItems = max;
+    return field;
+  },
+  'z.object': (field, { chain }) => {
+    field.kind = 'object';
+    const keys = readObjectLiteral(chain.args[0] ?? '');
+    if (keys) field.requiredKeys = [...keys].filter(([, v]) => !/\.(optional|default|nullish)\s*\(/.test(v)).map(([k]) => k);
+    return field;
+  },
+  'z.nativeEnum': (field) => field,
+  'z.optional': wrappedField,
+  'z.nullable': wrappedField,
+  'z.nullish': wrappedField,
+};
+
 /** The schema field of one property expression, or null when its builder is not one this reader knows. */
-export function fieldFromSource(name: string, expression: string, forceRequired = false, source = '', depth = 0): SchemaField | null {
+export function fieldFromSource(name: string, expression: string, options: SourceFieldOptions = {}): SchemaField | null {
+  return readField(name, expression, options.forceRequired ?? false, options.source ?? '', 0);
+}
+
+function readField(name: string, expression: string, forceRequired: boolean, source: string, depth: number): SchemaField | null {
   const chain = readChain(expression);
   if (!chain || depth > 4) return null;
+  const nested = (text: string, required: boolean) => readField(name, text, required, source, depth + 1);
   if (isIdentifier(expression) && chain.calls.length === 0 && source) {
-    const declaration = findDeclaration(blankComments(source), expression.trim());
+    const code = blankComments(source);
+    const declaration = findDeclaration(code, expression.trim());
     if (!declaration) return null;
-    const code = blankComments(source).slice(declaration.value, declaration.value + 5000);
-    return fieldFromSource(name, code.split(/;|\n(?!\s*\.)/)[0], forceRequired, source, depth + 1);
+    return nested(code.slice(declaration.value, declaration.value + 5000).split(/;|\n(?!\s*\.)/)[0], forceRequired);
   }
   const optional = has(chain, ...OPTIONAL_CALLS);
   const field: SchemaField = { name, kind: 'unknown', required: forceRequired || !optional };
   if (has(chain, 'nullable', 'nullish')) field.nullable = true;
   if (has(chain, 'or') || chain.base === 'z.union') field.union = true;
-
   if (has(chain, 'array')) {
     const text = expression.trim();
-    const item = fieldFromSource(name, text.slice(0, text.lastIndexOf('.array')), true, source, depth + 1);
-    field.kind = 'array';
-    if (item) {
-      field.itemKind = item.kind;
-      if (item.enumValues) field.enumValues = item.enumValues;
-      if (item.reference) field.reference = item.reference;
-    }
-    return field;
+    return withItem(field, nested(text.slice(0, text.lastIndexOf('.array')), true));
   }
-
   const base = chain.base.replace(/^z\.coerce\./, 'z.');
-  const coerced = chain.base.startsWith('z.coerce.');
-  switch (base) {
-    case 'image':
-      field.kind = 'image';
-      break;
-    case 'reference':
-      field.kind = 'reference';
-      field.reference = readStringLiteral(chain.args[0] ?? '') ?? undefined;
-      break;
-    case 'z.string':
-    case 'z.url':
-    case 'z.email':
-    case 'z.iso.date':
-    case 'z.iso.datetime': {
-      field.kind = 'string';
-      if (base === 'z.url' || has(chain, 'url')) field.format = 'uri';
-      if (base === 'z.email' || has(chain, 'email')) field.format = 'email';
-      if (base === 'z.iso.datetime' || has(chain, 'datetime')) Object.assign(field, { kind: 'datetime', dateText: true });
-      else if (base === 'z.iso.date' || has(chain, 'date')) Object.assign(field, { kind: 'date', dateText: true });
-      const regex = lastCall(chain, 'regex');
-      if (regex) field.pattern = regexPattern(regex.args[0]);
-      const min = lastCall(chain, 'min', 'nonempty');
-      if (min) field.minLength = min.name === 'nonempty' ? 1 : numberArg(min);
-      const max = numberArg(lastCall(chain, 'max'));
-      if (max !== undefined) field.maxLength = max;
-      if (has(chain, 'trim')) field.trims = true;
-      break;
-    }
-    case 'z.number':
-    case 'z.bigint': {
-      field.kind = has(chain, 'int') ? 'integer' : 'number';
-      const min = numberArg(lastCall(chain, 'min', 'gte'));
-      const max = numberArg(lastCall(chain, 'max', 'lte'));
-      if (min !== undefined) field.minimum = min;
-      else if (has(chain, 'positive')) field.minimum = 1;
-      else if (has(chain, 'nonnegative')) field.minimum = 0;
-      if (max !== undefined) field.maximum = max;
-      break;
-    }
-    case 'z.boolean':
-      field.kind = 'boolean';
-      break;
-    case 'z.date':
-      field.kind = 'date';
-      if (!coerced) field.strictDate = true;
-      break;
-    case 'z.enum': {
-      const values = (readArrayLiteral(chain.args[0] ?? '') ?? []).map(readStringLiteral).filter((v): v is string => v !== null);
-      if (values.length > 0) Object.assign(field, { kind: 'enum', enumValues: values });
-      break;
-    }
-    case 'z.literal': {
-      const arg = chain.args[0]?.trim() ?? '';
-      const text = readStringLiteral(arg);
-      if (text !== null) Object.assign(field, { kind: 'enum', enumValues: [text] });
-      else if (arg === 'true' || arg === 'false') field.kind = 'boolean';
-      break;
-    }
-    case 'z.array': {
-      const item = fieldFromSource(name, chain.args[0] ?? '', true, source, depth + 1);
-      field.kind = 'array';
-      if (item) {
-        field.itemKind = item.kind;
-        if (item.enumValues) field.enumValues = item.enumValues;
-        if (item.reference) field.reference = item.reference;
-      }
-      const min = lastCall(chain, 'min', 'nonempty');
-      if (min) field.minItems = min.name === 'nonempty' ? 1 : numberArg(min);
-      const max = numberArg(lastCall(chain, 'max'));
-      if (max !== undefined) field.maxItems = max;
-      break;
-    }
-    case 'z.object': {
-      field.kind = 'object';
-      const keys = readObjectLiteral(chain.args[0] ?? '');
-      if (keys) field.requiredKeys = [...keys].filter(([, v]) => !/\.(optional|default|nullish)\s*\(/.test(v)).map(([k]) => k);
-      break;
-    }
-    case 'z.nativeEnum':
-      break;
-    case 'z.optional':
-    case 'z.nullable':
-    case 'z.nullish': {
-      const inner = fieldFromSource(name, chain.args[0] ?? '', forceRequired, source, depth + 1);
-      if (!inner) return null;
-      return {
-        ...inner,
-        required: forceRequired || (base === 'z.nullable' && !optional),
-        nullable: base !== 'z.optional' || field.nullable || inner.nullable || undefined,
-      };
-    }
-    default:
-      return null;
-  }
-  return field;
+  const builder = Object.hasOwn(BUILDERS, base) ? BUILDERS[base] : undefined;
+  return builder ? builder(field, { chain, base, optional, forceRequired, nested }) : null;
 }
 
 /** What the source says of one field beyond its generated schema. */

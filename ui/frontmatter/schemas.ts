@@ -43,7 +43,7 @@ function schemaFromSource(name: string, body: string, source: string): Collectio
   const order: string[] = [];
   for (const property of schemaObjectFields(body, source).properties) {
     if (['loader', 'schema', 'type'].includes(property.name)) continue;
-    const field = fieldFromSource(property.name, property.value, forceRequired, source);
+    const field = fieldFromSource(property.name, property.value, { forceRequired, source });
     if (!field) continue;
     fields[property.name.toLowerCase()] = field;
     order.push(property.name);
