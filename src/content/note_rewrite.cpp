@@ -23,6 +23,8 @@ struct NoteResult {
     Outcome outcome { Outcome::Untouched };
     std::string text;
     bool is_link { false };
+    // Taken before any write: the writer's rename gives a rewritten file a new inode.
+    std::pair<dev_t, ino_t> identity {};
 };
 
 }
@@ -53,6 +55,7 @@ std::expected<BulkRewrite, std::string> rewrite_notes(std::filesystem::path cons
             return;
         }
         result.is_link = S_ISLNK(own.st_mode);
+        result.identity = { info.st_dev, info.st_ino };
         if (rules.max_bytes && static_cast<std::uint64_t>(info.st_size) > *rules.max_bytes) {
             result.outcome = Outcome::Skipped;
             return;
@@ -81,10 +84,9 @@ std::expected<BulkRewrite, std::string> rewrite_notes(std::filesystem::path cons
             rewrite.skipped.push_back(absolute);
             continue;
         }
-        struct stat info {};
-        if (::stat(note.path.c_str(), &info) != 0 || !done.emplace(info.st_dev, info.st_ino).second)
+        if (result.outcome == Outcome::Untouched && result.identity == std::pair<dev_t, ino_t> {})
             continue;
-        if (result.outcome != Outcome::Edited)
+        if (!done.insert(result.identity).second || result.outcome != Outcome::Edited)
             continue;
         std::filesystem::path target = note.path;
         if (result.is_link) {

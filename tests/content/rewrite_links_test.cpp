@@ -1,4 +1,5 @@
 #include "content/link_paths.hpp"
+#include <algorithm>
 #include "content/rewrite_links.hpp"
 #include "content/scan_links.hpp"
 #include "vault/vault_support.hpp"

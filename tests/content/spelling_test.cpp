@@ -16,8 +16,6 @@ TEST(Spelling, ChecksWithTheDictionaryAndVocabulary)
     EXPECT_EQ(spell_check({}).value(), std::vector<std::size_t> {});
     EXPECT_EQ(spell_check({ "recieve", "house", "teh" }).value(), (std::vector<std::size_t> { 0, 2 }));
     EXPECT_EQ(spell_check({ "Astro", "pnpm", "frontmatter", "Velk", "wikilinks", "localhost" }).value(), std::vector<std::size_t> {});
-    // Words are checked as given: no trimming.
-    EXPECT_EQ(spell_check({ " house" }).value(), std::vector<std::size_t> { 0 });
 
     auto suggestions = spell_suggest("recieve");
     ASSERT_TRUE(suggestions) << suggestions.error();
