@@ -3,8 +3,7 @@
 #include "vault/dir_entries.hpp"
 #include "vault/file_kinds.hpp"
 #include "vault/path_key.hpp"
-#include "vault/text_helpers.hpp"
-#include "vault/utf8_text.hpp"
+#include "text/utf8_text.hpp"
 #include "vault/walk_guard.hpp"
 
 #include <algorithm>
@@ -44,7 +43,7 @@ public:
             // that may come back, and reading it fails harmlessly.
             if (entry.type == EntryType::Link && exists(path) && !m_guard.admits_file(path))
                 continue;
-            auto text = vault::lossy_utf8(rel_path);
+            auto text = text::lossy_utf8(rel_path);
             std::ranges::replace(text, '\\', '/');
             if (!text.empty())
                 files.push_back(VaultFile { std::move(text), std::move(path) });
@@ -112,10 +111,10 @@ NoteIndex build_note_index(std::vector<std::string> const& rel_paths)
     NoteIndex index;
     index.by_path.reserve(rel_paths.size());
     for (auto const& path : rel_paths) {
-        index.by_path.insert_or_assign(vault::unicode_lower(path), path);
+        index.by_path.insert_or_assign(text::unicode_lower(path), path);
         auto const name = file_name_of(path);
-        index.by_name[vault::unicode_lower(name)].push_back(path);
-        index.by_stem[vault::unicode_lower(stem_of(name))].push_back(path);
+        index.by_name[text::unicode_lower(name)].push_back(path);
+        index.by_stem[text::unicode_lower(stem_of(name))].push_back(path);
     }
     return index;
 }
@@ -125,7 +124,7 @@ std::optional<std::string> resolve_note_path(NoteIndex const& index, std::string
     auto trimmed = target;
     while (trimmed.ends_with('/'))
         trimmed.remove_suffix(1);
-    auto const key = vault::unicode_lower(trimmed);
+    auto const key = text::unicode_lower(trimmed);
     if (key.empty())
         return std::nullopt;
     if (auto found = index.by_path.find(key); found != index.by_path.end())
@@ -147,7 +146,7 @@ std::optional<std::string> resolve_note_path(NoteIndex const& index, std::string
 
 std::optional<std::string> resolve_note_name(NoteIndex const& index, std::string_view name)
 {
-    auto const key = vault::unicode_lower(name);
+    auto const key = text::unicode_lower(name);
     auto const* candidates = [&]() -> std::vector<std::string> const* {
         if (auto found = index.by_name.find(key); found != index.by_name.end())
             return &found->second;
@@ -230,7 +229,7 @@ std::string percent_decode(std::string_view text)
         }
         bytes.push_back(text[i]);
     }
-    return vault::lossy_utf8(bytes);
+    return text::lossy_utf8(bytes);
 }
 
 std::string normalize_rel_path(std::string_view text)
@@ -247,7 +246,7 @@ std::string normalize_rel_path(std::string_view text)
 
 bool is_image_path(std::string_view target)
 {
-    auto const decoded = percent_decode(vault::trim_unicode_space(target.substr(0, target.find('#'))));
+    auto const decoded = percent_decode(text::trim_unicode_space(target.substr(0, target.find('#'))));
     auto const name = file_name_of(decoded);
     auto const dot = name.rfind('.');
     if (dot == std::string_view::npos)
@@ -285,7 +284,7 @@ std::optional<std::string> resolve_markdown_link(NoteIndex const& index, std::st
 std::string_view wikilink_name(std::string_view target)
 {
     auto const slash = target.rfind('/');
-    return vault::trim_unicode_space(slash == std::string_view::npos ? target : target.substr(slash + 1));
+    return text::trim_unicode_space(slash == std::string_view::npos ? target : target.substr(slash + 1));
 }
 
 std::optional<std::string> resolve_wikilink(NoteIndex const& index, std::string_view target)

@@ -1,6 +1,6 @@
 #include "content/link_paths.hpp"
 
-#include "vault/utf8_text.hpp"
+#include "text/utf8_text.hpp"
 
 #include <algorithm>
 
@@ -28,10 +28,10 @@ std::vector<std::string_view> segments_of(std::string_view path)
 std::string github_slug(std::string_view text)
 {
     std::string slug;
-    vault::for_each_code_point(vault::unicode_lower(text), [&](char32_t c, std::string_view bytes) {
+    text::for_each_code_point(text::unicode_lower(text), [&](char32_t c, std::string_view bytes) {
         if (c == ' ')
             slug += '-';
-        else if (c == '-' || c == '_' || vault::is_alphanumeric(c))
+        else if (c == '-' || c == '_' || text::is_alphanumeric(c))
             slug += bytes;
     });
     return slug;

@@ -1,6 +1,6 @@
 #include "content/link_scanners.hpp"
 
-#include "vault/utf8_text.hpp"
+#include "text/utf8_text.hpp"
 
 #include <algorithm>
 #include <unicode/utf8.h>
@@ -25,7 +25,7 @@ std::size_t white_space_at(std::string_view line, std::size_t at)
     auto i = static_cast<std::int32_t>(at);
     UChar32 c;
     U8_NEXT_OR_FFFD(s, i, static_cast<std::int32_t>(line.size()), c);
-    return vault::is_white_space(static_cast<char32_t>(c)) ? static_cast<std::size_t>(i) - at : 0;
+    return text::is_white_space(static_cast<char32_t>(c)) ? static_cast<std::size_t>(i) - at : 0;
 }
 
 bool is_fence(std::string_view line)

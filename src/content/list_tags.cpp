@@ -2,8 +2,7 @@
 
 #include "lib/try.hpp"
 #include "vault/notes_index.hpp"
-#include "vault/text_helpers.hpp"
-#include "vault/utf8_text.hpp"
+#include "text/utf8_text.hpp"
 
 #include <algorithm>
 #include <map>
@@ -15,10 +14,10 @@ namespace {
 
 std::string_view clean_tag(std::string_view piece)
 {
-    piece = vault::trim_unicode_space(piece);
+    piece = text::trim_unicode_space(piece);
     while (piece.starts_with('#'))
         piece.remove_prefix(1);
-    return vault::trim_unicode_space(piece);
+    return text::trim_unicode_space(piece);
 }
 
 void add_piece(std::vector<std::string>& tags, std::string_view piece)
@@ -76,7 +75,7 @@ std::expected<std::vector<TagCount>, std::string> list_tags(std::filesystem::pat
     std::map<std::string, Tally> tallies;
     for (auto const& note : notes) {
         for (auto& tag : frontmatter_tags(note.frontmatter)) {
-            auto& tally = tallies[vault::unicode_lower(tag)];
+            auto& tally = tallies[text::unicode_lower(tag)];
             ++tally.total;
             ++tally.written[std::move(tag)];
         }

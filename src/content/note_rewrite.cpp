@@ -1,12 +1,12 @@
 #include "content/note_rewrite.hpp"
 
-#include "platform/file_bytes.hpp"
-#include "vault/atomic_write.hpp"
+#include "files/file_bytes.hpp"
+#include "vault/project_write.hpp"
 #include "vault/file_kinds.hpp"
 #include "vault/parallel_for.hpp"
 #include "vault/path_key.hpp"
-#include "vault/utf8_text.hpp"
-#include "vault/write_errors.hpp"
+#include "text/utf8_text.hpp"
+#include "files/error_text.hpp"
 
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -41,7 +41,7 @@ std::expected<BulkRewrite, std::string> rewrite_notes(std::filesystem::path cons
 {
     std::vector<VaultFile const*> notes;
     for (auto const& file : files)
-        if (vault::is_markdown_file(file_name_of(file.rel_path)))
+        if (vault::has_markdown_extension(file_name_of(file.rel_path)))
             notes.push_back(&file);
 
     std::vector<NoteResult> results(notes.size());
@@ -60,8 +60,8 @@ std::expected<BulkRewrite, std::string> rewrite_notes(std::filesystem::path cons
             result.outcome = Outcome::Skipped;
             return;
         }
-        auto bytes = platform::read_file_bytes(note.path, rules.max_bytes.value_or(std::numeric_limits<std::size_t>::max()));
-        if (!bytes || !vault::is_valid_utf8(*bytes)) {
+        auto bytes = files::read_file_bytes(note.path, rules.max_bytes.value_or(std::numeric_limits<std::size_t>::max()));
+        if (!bytes || !text::is_valid_utf8(*bytes)) {
             result.outcome = Outcome::Skipped;
             return;
         }
@@ -93,11 +93,11 @@ std::expected<BulkRewrite, std::string> rewrite_notes(std::filesystem::path cons
             std::error_code error;
             target = std::filesystem::canonical(target, error);
             if (error)
-                return std::unexpected(vault::system_error_text(error));
+                return std::unexpected(files::system_error_text(error));
         }
-        auto written = vault::write_file_atomically(target, result.text);
+        auto written = vault::write_project_file(target, result.text);
         if (!written)
-            return std::unexpected(vault::system_error_text(written.error()));
+            return std::unexpected(files::system_error_text(written.error()));
         rewrite.changed.push_back(absolute);
     }
     return rewrite;

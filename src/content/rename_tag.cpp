@@ -3,8 +3,7 @@
 #include "lib/try.hpp"
 #include "vault/frontmatter.hpp"
 #include "vault/scope.hpp"
-#include "vault/text_helpers.hpp"
-#include "vault/utf8_text.hpp"
+#include "text/utf8_text.hpp"
 #include "vault/yaml_inline.hpp"
 
 #include <map>
@@ -18,10 +17,10 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 std::string clean_argument(std::string_view text)
 {
-    text = vault::trim_unicode_space(text);
+    text = text::trim_unicode_space(text);
     while (text.starts_with('#'))
         text.remove_prefix(1);
-    return std::string(vault::trim_unicode_space(text));
+    return std::string(text::trim_unicode_space(text));
 }
 
 struct Rename {
@@ -84,7 +83,7 @@ std::optional<std::vector<std::string>> renamed_items(Rename const& rename, std:
 {
     std::vector<std::string> keys;
     for (auto item : items)
-        keys.push_back(vault::unicode_lower(normalize_tag(item)));
+        keys.push_back(text::unicode_lower(normalize_tag(item)));
     auto const matches = match_items(rename, keys);
     if (!matches.any)
         return std::nullopt;
@@ -98,7 +97,7 @@ std::optional<std::vector<std::string>> renamed_items(Rename const& rename, std:
         if (replaced || rename.to_yaml.empty() || matches.has_new)
             continue;
         replaced = true;
-        auto const trimmed = vault::trim_unicode_space(items[i]);
+        auto const trimmed = text::trim_unicode_space(items[i]);
         auto const lead = static_cast<std::size_t>(trimmed.data() - items[i].data());
         remaining.push_back(std::string(items[i].substr(0, lead)) + rename.to_yaml
             + std::string(items[i].substr(lead + trimmed.size())));
@@ -130,7 +129,7 @@ std::optional<LineEdits> block_list_edits(Rename const& rename, std::vector<std:
         auto const content = body.substr(std::min(body.find_first_not_of(" \t"), body.size()));
         if (content.starts_with("- ") || content == "-") {
             item_lines.push_back(i);
-            keys.push_back(vault::unicode_lower(normalize_tag(content.substr(1))));
+            keys.push_back(text::unicode_lower(normalize_tag(content.substr(1))));
             continue;
         }
         // A nested value under the key is never edited.
@@ -180,13 +179,13 @@ std::optional<LineEdits> tag_edits(Rename const& rename, std::vector<std::string
         return std::nullopt;
     auto const line = split_ending(lines[tags_line]);
     auto const after_colon = line.body.substr(5);
-    auto const value = vault::trim_unicode_space(after_colon);
+    auto const value = text::trim_unicode_space(after_colon);
     LineEdits edits;
     if (value.starts_with('[')) {
         auto const open = line.body.find('[');
         auto const close = line.body.rfind(']');
         if (close == std::string_view::npos || close < open
-            || vault::trim_unicode_space(line.body.substr(open + 1, close - open - 1)).empty())
+            || text::trim_unicode_space(line.body.substr(open + 1, close - open - 1)).empty())
             return std::nullopt;
         auto const items = renamed_items(rename, split_items(line.body.substr(open + 1, close - open - 1)));
         if (!items)
@@ -242,13 +241,13 @@ std::optional<std::string> rename_in_note(Rename const& rename, std::string_view
 
 std::string normalize_tag(std::string_view item)
 {
-    item = vault::trim_unicode_space(item);
+    item = text::trim_unicode_space(item);
     if (item.size() >= 2 && ((item.front() == '"' && item.back() == '"') || (item.front() == '\'' && item.back() == '\'')))
         item = item.substr(1, item.size() - 2);
-    item = vault::trim_unicode_space(item);
+    item = text::trim_unicode_space(item);
     while (item.starts_with('#'))
         item.remove_prefix(1);
-    return std::string(vault::trim_unicode_space(item));
+    return std::string(text::trim_unicode_space(item));
 }
 
 std::expected<BulkRewrite, std::string> rename_tag(std::filesystem::path const& vault, std::string_view from, std::string_view to)
@@ -258,7 +257,7 @@ std::expected<BulkRewrite, std::string> rename_tag(std::filesystem::path const& 
         return std::unexpected("empty tag");
     auto const to_clean = clean_argument(to);
     auto const root = VELK_TRY(vault::resolve_in_project(vault));
-    Rename const rename { vault::unicode_lower(from_clean), vault::unicode_lower(to_clean),
+    Rename const rename { text::unicode_lower(from_clean), text::unicode_lower(to_clean),
         to_clean.empty() ? std::string() : vault::yaml_inline_value(nlohmann::json(to_clean)) };
     return rewrite_notes(root, walk_vault_files(root), RewriteRules { std::nullopt, MissingNote::Skip },
         [&](VaultFile const&, std::string const& text) { return rename_in_note(rename, text); });

@@ -7,8 +7,7 @@
 #include "lib/try.hpp"
 #include "vault/frontmatter.hpp"
 #include "vault/scope.hpp"
-#include "vault/text_helpers.hpp"
-#include "vault/utf8_text.hpp"
+#include "text/utf8_text.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -27,7 +26,7 @@ bool declares_slug(std::string const& path)
     if (slug == frontmatter.end())
         return false;
     if (slug->is_string())
-        return !vault::trim_unicode_space(slug->get_ref<std::string const&>()).empty();
+        return !text::trim_unicode_space(slug->get_ref<std::string const&>()).empty();
     if (slug->is_boolean())
         return slug->get<bool>();
     return slug->is_number() || slug->is_array() || slug->is_object();
@@ -48,7 +47,7 @@ struct Move {
 
 bool names(std::optional<std::string> const& resolved, std::string const& key)
 {
-    return resolved && vault::unicode_lower(*resolved) == key;
+    return resolved && text::unicode_lower(*resolved) == key;
 }
 
 // The new target of a relative link in `folder`: the relative path, or the same marked "./" when read from
@@ -63,7 +62,7 @@ std::string relative_target(Move const& move, std::string_view folder)
 
 std::optional<std::string> markdown_target(Move const& move, std::string_view folder, std::string_view span)
 {
-    auto const raw = vault::trim_unicode_space(span);
+    auto const raw = text::trim_unicode_space(span);
     if (is_external_target(raw))
         return std::nullopt;
     auto const hash = raw.find('#');
@@ -78,7 +77,7 @@ std::optional<std::string> markdown_target(Move const& move, std::string_view fo
             trimmed.remove_prefix(1);
         while (trimmed.ends_with('/'))
             trimmed.remove_suffix(1);
-        matches = "/" + vault::unicode_lower(trimmed) == move.old_route;
+        matches = "/" + text::unicode_lower(trimmed) == move.old_route;
     }
     if (!matches)
         return std::nullopt;
@@ -92,7 +91,7 @@ std::optional<std::string> markdown_target(Move const& move, std::string_view fo
 
 std::optional<std::string> wikilink_target(Move const& move, std::string_view span)
 {
-    auto const target = vault::trim_unicode_space(span);
+    auto const target = text::trim_unicode_space(span);
     auto const name = wikilink_name(target);
     if (name.empty() || !names(resolve_wikilink(move.before, target), move.old_key))
         return std::nullopt;
@@ -151,8 +150,8 @@ std::expected<BulkRewrite, std::string> rewrite_links(std::filesystem::path cons
     move.new_path = normalize_rel_path(new_rel);
     if (move.old_path.empty() || move.new_path.empty())
         return std::unexpected("empty path");
-    move.old_key = vault::unicode_lower(move.old_path);
-    move.new_key = vault::unicode_lower(move.new_path);
+    move.old_key = text::unicode_lower(move.old_path);
+    move.new_key = text::unicode_lower(move.new_path);
 
     auto const files = walk_vault_files(root);
     std::vector<std::string> before;
@@ -160,7 +159,7 @@ std::expected<BulkRewrite, std::string> rewrite_links(std::filesystem::path cons
     bool old_walked = false;
     bool new_walked = false;
     for (auto const& file : files) {
-        auto const key = vault::unicode_lower(file.rel_path);
+        auto const key = text::unicode_lower(file.rel_path);
         old_walked = old_walked || key == move.old_key;
         new_walked = new_walked || key == move.new_key;
         after.push_back(file.rel_path);

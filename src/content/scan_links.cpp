@@ -5,9 +5,9 @@
 #include "lib/try.hpp"
 #include "vault/file_kinds.hpp"
 #include "vault/parallel_for.hpp"
-#include "vault/read_file_capped.hpp"
+#include "files/read_text.hpp"
 #include "vault/scope.hpp"
-#include "vault/text_helpers.hpp"
+#include "text/utf8_text.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +20,7 @@ constexpr std::size_t scan_cap_bytes = 1'048'576;
 void add_markdown_link(std::vector<LinkRef>& links, NoteIndex const& index, VaultFile const& note, std::uint32_t line,
     std::string_view span)
 {
-    auto const raw = vault::trim_unicode_space(span);
+    auto const raw = text::trim_unicode_space(span);
     if (is_external_target(raw))
         return;
     if (auto target = resolve_markdown_link(index, folder_of(note.rel_path), raw)) {
@@ -28,7 +28,7 @@ void add_markdown_link(std::vector<LinkRef>& links, NoteIndex const& index, Vaul
         return;
     }
     // An image that is not there, or a site route, is no broken link to a note.
-    if (is_image_path(raw) || vault::trim_unicode_space(raw.substr(0, raw.find('#'))).starts_with('/'))
+    if (is_image_path(raw) || text::trim_unicode_space(raw.substr(0, raw.find('#'))).starts_with('/'))
         return;
     links.push_back({ note.rel_path, {}, "markdown", line, std::string(raw), false });
 }
@@ -36,7 +36,7 @@ void add_markdown_link(std::vector<LinkRef>& links, NoteIndex const& index, Vaul
 void add_wikilink(std::vector<LinkRef>& links, NoteIndex const& index, VaultFile const& note, std::uint32_t line,
     std::string_view span, bool embed)
 {
-    auto const target = vault::trim_unicode_space(span);
+    auto const target = text::trim_unicode_space(span);
     auto const name = wikilink_name(target);
     if (name.empty())
         return;
@@ -52,7 +52,7 @@ void add_wikilink(std::vector<LinkRef>& links, NoteIndex const& index, VaultFile
 std::vector<LinkRef> note_links(NoteIndex const& index, VaultFile const& note)
 {
     std::vector<LinkRef> links;
-    auto const text = vault::read_file_capped(note.path, scan_cap_bytes);
+    auto const text = files::read_file_capped(note.path, scan_cap_bytes);
     if (!text)
         return links;
     for_each_link_line(*text, [&](ScannedLine const& scanned) {
@@ -90,7 +90,7 @@ std::expected<std::vector<LinkRef>, std::string> scan_links(std::filesystem::pat
     std::vector<VaultFile const*> notes;
     for (auto const& file : files) {
         rel_paths.push_back(file.rel_path);
-        if (vault::is_markdown_file(file_name_of(file.rel_path)))
+        if (vault::has_markdown_extension(file_name_of(file.rel_path)))
             notes.push_back(&file);
     }
     auto const index = build_note_index(rel_paths);

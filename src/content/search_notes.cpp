@@ -5,10 +5,9 @@
 #include "vault/note_walk.hpp"
 #include "vault/parallel_for.hpp"
 #include "vault/path_key.hpp"
-#include "vault/read_file_capped.hpp"
+#include "files/read_text.hpp"
 #include "vault/scope.hpp"
-#include "vault/text_helpers.hpp"
-#include "vault/utf8_text.hpp"
+#include "text/utf8_text.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -46,7 +45,7 @@ bool is_ascii(std::string_view text)
 std::u32string code_points(std::string_view text)
 {
     std::u32string chars;
-    vault::for_each_code_point(text, [&](char32_t c, std::string_view) { chars.push_back(c); });
+    text::for_each_code_point(text, [&](char32_t c, std::string_view) { chars.push_back(c); });
     return chars;
 }
 
@@ -86,14 +85,14 @@ std::optional<LineMatch> match_line(Query const& query, std::string_view line, s
             found = wanted[k] == c || wanted[k] == static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
         }
         if (found)
-            return LineMatch { p, std::max<std::size_t>(1, count_occurrences(vault::unicode_lower(line), query.text)) };
+            return LineMatch { p, std::max<std::size_t>(1, count_occurrences(text::unicode_lower(line), query.text)) };
     }
     return std::nullopt;
 }
 
 std::string snippet_of(std::string_view line, std::size_t position)
 {
-    auto const trimmed = vault::trim_unicode_space(line);
+    auto const trimmed = text::trim_unicode_space(line);
     auto const chars = code_points(trimmed);
     auto const n = chars.size();
     if (n <= snippet_chars)
@@ -106,7 +105,7 @@ std::string snippet_of(std::string_view line, std::size_t position)
     std::size_t byte_start = 0;
     std::size_t byte_end = trimmed.size();
     std::size_t offset = 0;
-    vault::for_each_code_point(trimmed, [&](char32_t, std::string_view bytes) {
+    text::for_each_code_point(trimmed, [&](char32_t, std::string_view bytes) {
         if (index == start)
             byte_start = offset;
         if (index == start + snippet_chars)
@@ -114,21 +113,21 @@ std::string snippet_of(std::string_view line, std::size_t position)
         ++index;
         offset += bytes.size();
     });
-    return vault::lossy_utf8(trimmed.substr(byte_start, byte_end - byte_start));
+    return text::lossy_utf8(trimmed.substr(byte_start, byte_end - byte_start));
 }
 
 bool is_title_line(std::string_view line) { return line.starts_with("title:") || line.starts_with("title :"); }
 
 std::optional<FileMatch> search_file(Query const& query, vault::NoteFile const& file)
 {
-    auto text = vault::read_file_capped(file.path, search_cap_bytes);
+    auto text = files::read_file_capped(file.path, search_cap_bytes);
     if (!text)
         return std::nullopt;
     auto const names = vault::note_names(file);
     FileMatch match;
     std::string lowered;
     if (query.ascii) {
-        lowered = vault::ascii_lower(*text);
+        lowered = text::ascii_lower(*text);
         // Only the dotted capital I and the Kelvin sign fold onto ASCII letters: without them, no
         // occurrence in the whole text means no line can match.
         bool const may_fold = text->find("\xC4\xB0") != std::string::npos || text->find("\xE2\x84\xAA") != std::string::npos;
@@ -161,14 +160,14 @@ std::optional<FileMatch> search_file(Query const& query, vault::NoteFile const& 
         bool const title = in_frontmatter && is_title_line(line);
         match.flagged = match.flagged || title;
         if (match.hits.size() < hits_per_file)
-            match.hits.push_back(SearchHit { vault::lossy_utf8(file.path), names.rel_path, number + 1, snippet_of(line, found->position), title });
+            match.hits.push_back(SearchHit { text::lossy_utf8(file.path), names.rel_path, number + 1, snippet_of(line, found->position), title });
     }
-    auto const stem = vault::unicode_lower(names.name);
+    auto const stem = text::unicode_lower(names.name);
     if (!stem.empty() && stem.find(query.text) != std::string::npos) {
         if (!match.hits.empty())
             match.hits.front().title_hit = true;
         else
-            match.hits.push_back(SearchHit { vault::lossy_utf8(file.path), names.rel_path, 0, vault::lossy_utf8(file.file_name), true });
+            match.hits.push_back(SearchHit { text::lossy_utf8(file.path), names.rel_path, 0, text::lossy_utf8(file.file_name), true });
         match.score += 1;
         match.flagged = true;
     }
@@ -192,11 +191,11 @@ void to_json(nlohmann::json& json, SearchHit const& hit)
 std::expected<std::vector<SearchHit>, std::string> search_notes(std::filesystem::path const& vault, std::string const& query,
     std::size_t limit)
 {
-    auto const trimmed = vault::trim_unicode_space(query);
+    auto const trimmed = text::trim_unicode_space(query);
     if (code_points(trimmed).size() < 2)
         return std::vector<SearchHit> {};
     auto const root = VELK_TRY(vault::resolve_in_project(vault));
-    auto lowered = vault::unicode_lower(trimmed);
+    auto lowered = text::unicode_lower(trimmed);
     Query const prepared { lowered, code_points(lowered), is_ascii(lowered),
         std::boyer_moore_horspool_searcher<std::string::const_iterator>(lowered.cbegin(), lowered.cend()) };
 

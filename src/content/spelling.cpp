@@ -3,8 +3,7 @@
 #include "content/embedded_resources.hpp"
 #include "content/user_dictionary.hpp"
 #include "lib/try.hpp"
-#include "vault/text_helpers.hpp"
-#include "vault/utf8_text.hpp"
+#include "text/utf8_text.hpp"
 
 #include <fmt/format.h>
 #include <hunspell.hxx>
@@ -84,7 +83,7 @@ std::expected<std::unique_ptr<Hunspell>, std::string> build_checker()
     std::string_view vocabulary = supplementary_words();
     while (!vocabulary.empty()) {
         auto const end = std::min(vocabulary.find('\n'), vocabulary.size());
-        auto const word = vault::trim_unicode_space(vocabulary.substr(0, end));
+        auto const word = text::trim_unicode_space(vocabulary.substr(0, end));
         if (!word.empty() && !word.starts_with('#'))
             checker->add(std::string(word));
         vocabulary.remove_prefix(std::min(end + 1, vocabulary.size()));
@@ -108,8 +107,8 @@ bool is_single_word(std::string_view word)
     if (word.empty())
         return false;
     bool single = true;
-    vault::for_each_code_point(word, [&](char32_t c, std::string_view) {
-        if (vault::is_white_space(c) || c < 0x20 || (c >= 0x7F && c <= 0x9F))
+    text::for_each_code_point(word, [&](char32_t c, std::string_view) {
+        if (text::is_white_space(c) || c < 0x20 || (c >= 0x7F && c <= 0x9F))
             single = false;
     });
     return single;
@@ -146,7 +145,7 @@ std::expected<std::vector<std::string>, std::string> spell_suggest(std::string c
 
 std::expected<void, std::string> spell_add(std::string const& word)
 {
-    auto const trimmed = std::string(vault::trim_unicode_space(word));
+    auto const trimmed = std::string(text::trim_unicode_space(word));
     if (!is_single_word(trimmed))
         return std::unexpected("not a single word");
     if (trimmed.starts_with('#'))
@@ -165,7 +164,7 @@ std::vector<std::string> spell_user_words() { return read_user_words(); }
 
 std::expected<void, std::string> spell_remove(std::string const& word)
 {
-    VELK_TRY_VOID(remove_user_word(std::string(vault::trim_unicode_space(word))));
+    VELK_TRY_VOID(remove_user_word(std::string(text::trim_unicode_space(word))));
     auto& cell = spell_cell();
     std::lock_guard lock(cell.lock);
     cell.checker.reset();

@@ -1,13 +1,13 @@
 #include "content/styles.hpp"
 
 #include "lib/try.hpp"
-#include "platform/file_bytes.hpp"
+#include "files/file_bytes.hpp"
 #include "vault/dir_entries.hpp"
 #include "vault/file_kinds.hpp"
 #include "vault/path_key.hpp"
 #include "vault/scope.hpp"
-#include "vault/utf8_text.hpp"
-#include "vault/write_errors.hpp"
+#include "text/utf8_text.hpp"
+#include "files/error_text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -45,9 +45,9 @@ void collect_stylesheets(std::string const& folder, fs::path const& vault_root, 
                 continue;
             collect_stylesheets(path, vault_root, found, depth + 1);
         } else if (entry.type == vault::EntryType::File) {
-            auto const lower = vault::ascii_lower(entry.name);
+            auto const lower = text::ascii_lower(entry.name);
             if (std::ranges::any_of(stylesheet_extensions, [&](std::string_view extension) { return lower.ends_with(extension); }))
-                found.push_back(vault::lossy_utf8(path));
+                found.push_back(text::lossy_utf8(path));
         }
     }
 }
@@ -74,7 +74,7 @@ std::expected<std::string, std::string> snippets_dir(fs::path const& vault)
     std::error_code error;
     fs::create_directories(folder, error);
     if (error)
-        return std::unexpected(vault::system_error_text(error));
+        return std::unexpected(files::system_error_text(error));
     return vault::path_text(folder);
 }
 
@@ -88,7 +88,7 @@ std::expected<std::vector<CssSnippet>, std::string> list_css_snippets(fs::path c
         if (dot == std::string::npos || dot == 0 || entry.name.substr(dot) != ".css")
             continue;
         auto const stem = entry.name.substr(0, dot);
-        if (!vault::is_valid_utf8(stem))
+        if (!text::is_valid_utf8(stem))
             continue;
         auto const path = vault::join_name(folder, entry.name);
         // A snippet that is a link is read only when it stays inside the open project.
@@ -98,13 +98,13 @@ std::expected<std::vector<CssSnippet>, std::string> list_css_snippets(fs::path c
             if (error || !vault::is_in_project(target))
                 continue;
         }
-        auto css = platform::read_file_bytes(path, max_snippet_bytes);
-        if (!css || !vault::is_valid_utf8(*css))
+        auto css = files::read_file_bytes(path, max_snippet_bytes);
+        if (!css || !text::is_valid_utf8(*css))
             continue;
         auto const enabled = overrides.find(stem);
-        snippets.push_back(CssSnippet { stem, vault::lossy_utf8(path), std::move(*css), enabled != overrides.end() && enabled->second });
+        snippets.push_back(CssSnippet { stem, text::lossy_utf8(path), std::move(*css), enabled != overrides.end() && enabled->second });
     }
-    std::ranges::stable_sort(snippets, {}, [](CssSnippet const& snippet) { return vault::unicode_lower(snippet.name); });
+    std::ranges::stable_sort(snippets, {}, [](CssSnippet const& snippet) { return text::unicode_lower(snippet.name); });
     return snippets;
 }
 

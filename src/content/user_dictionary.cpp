@@ -1,11 +1,10 @@
 #include "content/user_dictionary.hpp"
 
-#include "lib/app_data.hpp"
+#include "files/app_data.hpp"
 #include "lib/try.hpp"
-#include "platform/file_bytes.hpp"
-#include "vault/text_helpers.hpp"
-#include "vault/utf8_text.hpp"
-#include "vault/write_errors.hpp"
+#include "files/file_bytes.hpp"
+#include "text/utf8_text.hpp"
+#include "files/error_text.hpp"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -30,7 +29,7 @@ std::vector<std::string> parse_words(std::string_view text)
     std::size_t start = 0;
     while (start < text.size()) {
         auto const end = std::min(text.find('\n', start), text.size());
-        auto const word = vault::trim_unicode_space(text.substr(start, end - start));
+        auto const word = text::trim_unicode_space(text.substr(start, end - start));
         if (!word.empty() && !word.starts_with('#'))
             words.emplace_back(word);
         start = end + 1;
@@ -41,15 +40,15 @@ std::vector<std::string> parse_words(std::string_view text)
 // The words, nothing for a missing file, or why an existing file could not be read.
 std::expected<std::vector<std::string>, std::string> load_words()
 {
-    auto const path = VELK_TRY(app_data_path(file_name));
-    auto bytes = platform::read_file_bytes(path, max_file_bytes);
+    auto const path = VELK_TRY(files::app_data_path(file_name));
+    auto bytes = files::read_file_bytes(path, max_file_bytes);
     if (!bytes) {
         if (bytes.error() == std::errc::no_such_file_or_directory)
             return std::vector<std::string> {};
         return std::unexpected(fmt::format("Velk could not read your dictionary {}: {}. It was left as it is.", file_name,
-            vault::system_error_text(bytes.error())));
+            files::system_error_text(bytes.error())));
     }
-    if (!vault::is_valid_utf8(*bytes))
+    if (!text::is_valid_utf8(*bytes))
         return std::unexpected(fmt::format("Velk could not read your dictionary {}: it is not UTF-8 text. It was left as it is.", file_name));
     return parse_words(*bytes);
 }
@@ -59,9 +58,10 @@ std::expected<void, std::string> store_words(std::vector<std::string> const& wor
     std::string text;
     for (auto const& word : words)
         text.append(word).push_back('\n');
-    auto written = write_state_file(file_name, text);
+    auto const path = VELK_TRY(files::app_data_path(file_name));
+    auto written = files::write_state_file(path, text);
     if (!written)
-        return std::unexpected(vault::system_error_text(written.error()));
+        return std::unexpected(files::system_error_text(written.error()));
     return {};
 }
 
@@ -72,7 +72,7 @@ public:
     DictionaryLock()
         : m_guard(s_threads)
     {
-        if (auto path = app_data_path(lock_name)) {
+        if (auto path = files::app_data_path(lock_name)) {
             m_fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
             if (m_fd >= 0)
                 while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
