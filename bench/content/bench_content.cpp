@@ -128,8 +128,10 @@ int main(int argc, char** argv)
     fmt::print("vault {}: {} notes, {} links, {} hits for \"{}\"; median of {} runs\n\n", vault.string(), notes->size(),
         links ? links->size() : 0, hits ? hits->size() : 0, word, runs);
 
-    auto const cmd = fmt::format("{} --grant {} ", quoted(VELK_CMD), quoted(vault.string()));
     auto const vault_arg = nlohmann::json(vault.string()).dump();
+    // velk-cmd opens the vault as the interface does (list_vault) before the command timed with it.
+    auto const cmd = fmt::format("{} --grant {} list_vault {} ", quoted(VELK_CMD), quoted(vault.string()),
+        quoted(fmt::format(R"({{"path":{}}})", vault_arg)));
     auto const rg = fmt::format("rg --no-config -i -c -g '*.md' -g '*.mdx' -g '*.markdown' {} {} > /dev/null", quoted(word),
         quoted(vault.string()));
     auto const rg_time = median_ms(runs, [&] { run_shell(rg); });
