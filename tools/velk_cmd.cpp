@@ -14,6 +14,7 @@
 #include "app/all_commands.hpp"
 #include "lib/app_context.hpp"
 #include "lib/dispatcher.hpp"
+#include "lib/json_depth.hpp"
 #include "lib/events.hpp"
 #include "lib/folder_grant_hook.hpp"
 
@@ -129,22 +130,23 @@ int main(int argc, char** argv)
         std::string name = argv[i];
         nlohmann::json args = nlohmann::json::object();
         if (i + 1 < argc) {
-            try {
-                std::string_view text = argv[i + 1];
-                if (text.starts_with('@')) {
-                    std::ifstream file(std::string(text.substr(1)), std::ios::binary);
-                    if (!file) {
-                        std::cerr << "velk-cmd: cannot read the arguments of " << name << " from " << text.substr(1) << '\n';
-                        finish(2);
-                    }
-                    std::string const contents { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
-                    args = nlohmann::json::parse(contents);
-                } else
-                    args = nlohmann::json::parse(text);
-            } catch (nlohmann::json::exception const& error) {
-                std::cerr << "velk-cmd: the arguments of " << name << " are not JSON: " << error.what() << '\n';
+            std::string_view text = argv[i + 1];
+            std::string contents;
+            if (text.starts_with('@')) {
+                std::ifstream file(std::string(text.substr(1)), std::ios::binary);
+                if (!file) {
+                    std::cerr << "velk-cmd: cannot read the arguments of " << name << " from " << text.substr(1) << '\n';
+                    finish(2);
+                }
+                contents.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+                text = contents;
+            }
+            auto parsed = velk::parse_json_within(text, velk::max_json_depth + velk::json_call_depth);
+            if (!parsed) {
+                std::cerr << "velk-cmd: the arguments of " << name << " are not JSON: " << parsed.error() << '\n';
                 finish(2);
             }
+            args = std::move(*parsed);
         }
         auto result = dispatcher.invoke_and_wait(name, args);
         std::scoped_lock lock(output_mutex);

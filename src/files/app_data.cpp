@@ -52,6 +52,11 @@ std::expected<fs::path, std::string> app_data_dir()
         return std::unexpected("Velk could not create its data folder " + folder.string() + ".");
     if (!fs::is_directory(folder, error))
         return std::unexpected("Velk could not create its data folder " + folder.string() + ".");
+    // A folder made earlier with looser bits (by hand, or by an older version) is narrowed, so other users
+    // cannot list or read the state files in it.
+    if (struct stat info {}; ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 077) != 0)
+        ::chmod(folder.c_str(), 0700);
     return folder;
 }
 

@@ -3,15 +3,22 @@
 #include "files/error_text.hpp"
 #include "text/utf8_text.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <linux/openat2.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace velk::files {
 
@@ -35,6 +42,19 @@ public:
     }
     FileDescriptor(FileDescriptor const&) = delete;
     FileDescriptor& operator=(FileDescriptor const&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        if (this != &other) {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
     int get() const { return m_fd; }
     // Closes now, reporting the error: on some file systems a failed write only shows up at close.
     std::error_code close()
@@ -47,10 +67,10 @@ private:
     int m_fd;
 };
 
-bool holds_same_bytes(fs::path const& target, std::string_view bytes)
+bool holds_same_bytes(int dir, std::string const& name, std::string_view bytes)
 {
     // O_NONBLOCK: a FIFO at the target must not hold the writer until some program opens it.
-    FileDescriptor file(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor file(::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
@@ -85,19 +105,158 @@ void tell_after(WriteObserver const* observer, fs::path const& path)
         observer->after_change(path);
 }
 
+// Opens the folder `name` inside the folder `dir`, never leaving it: openat2 with RESOLVE_BENEATH refuses a
+// link that leads out (Linux 5.6 and later); where the call is missing, O_NOFOLLOW refuses every link.
+int open_folder_beneath(int dir, char const* name)
+{
+    open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    auto fd = ::syscall(SYS_openat2, dir, name, &how, sizeof how);
+    if (fd < 0 && errno == ENOSYS)
+        return ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    return static_cast<int>(fd);
+}
+
+// The folder at `rel` below the open folder `root`, reached one name at a time without leaving it;
+// missing folders are made on the way. A link that leads out, swapped in at any moment, fails the walk.
+std::expected<FileDescriptor, std::error_code> walk_beneath(FileDescriptor dir, fs::path const& rel)
+{
+    for (auto const& part : rel) {
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return std::unexpected(std::make_error_code(std::errc::cross_device_link));
+        int next = open_folder_beneath(dir.get(), part.c_str());
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(dir.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
+                return std::unexpected(last_errno());
+            next = open_folder_beneath(dir.get(), part.c_str());
+        }
+        if (next < 0) {
+            // EXDEV: the walk would have left the folder; ELOOP: a link where a folder was.
+            if (errno == EXDEV || errno == ELOOP)
+                return std::unexpected(std::make_error_code(std::errc::cross_device_link));
+            return std::unexpected(last_errno());
+        }
+        dir = FileDescriptor(next);
+    }
+    return dir;
+}
+
+// The open folder that will hold `target`. With `beneath`, the folder is reached from that folder by
+// descriptors, one name at a time, so a folder swapped for a link mid-write cannot send the write
+// elsewhere; a target whose canonical form (existing links followed, missing folders allowed) lies outside
+// fails with EXDEV, as does a link at the target leading out. Without it the folder is made and opened by
+// its path.
+std::expected<FileDescriptor, std::error_code> open_parent(
+    fs::path const& target, std::optional<fs::path> const& beneath)
+{
+    auto folder = target.parent_path();
+    if (!beneath) {
+        std::error_code error;
+        if (!folder.empty())
+            fs::create_directories(folder, error);
+        if (error)
+            return std::unexpected(error);
+        FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.get() < 0)
+            return std::unexpected(last_errno());
+        return dir;
+    }
+    // A path that cannot be resolved (a name too long) fails with its own error, not as being outside.
+    std::error_code error;
+    auto root = fs::canonical(*beneath, error);
+    auto absolute = error ? fs::path() : fs::absolute(target, error);
+    auto canonical_target = error ? fs::path() : fs::weakly_canonical(absolute, error);
+    auto canonical_folder = error ? fs::path() : fs::weakly_canonical(absolute.parent_path(), error);
+    if (error)
+        return std::unexpected(error);
+    auto within_root = [&](fs::path const& path) {
+        auto rel = path.lexically_relative(root);
+        return !rel.empty() && *rel.begin() != "..";
+    };
+    if (!within_root(canonical_folder) || !within_root(canonical_target))
+        return std::unexpected(std::make_error_code(std::errc::cross_device_link));
+    FileDescriptor root_dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root_dir.get() < 0)
+        return std::unexpected(last_errno());
+    return walk_beneath(std::move(root_dir), canonical_folder.lexically_relative(root));
+}
+
+// The target's own name, refused where it names no file.
+std::expected<std::string, std::error_code> file_name_of(fs::path const& target)
+{
+    auto name = target.filename().native();
+    if (name.empty() || name == "." || name == "..")
+        return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+    return name;
+}
+
+// Whether a process with this id still runs. A process of another user answers EPERM: it runs.
+bool process_alive(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+// The id of the process that made a writer's temp file named `name` (".{name}.{pid}.{n}.tmp"), if it is one.
+std::optional<pid_t> temp_file_owner(std::string_view name)
+{
+    if (!name.starts_with('.') || !name.ends_with(".tmp"))
+        return std::nullopt;
+    name.remove_suffix(4);
+    auto counter_dot = name.rfind('.');
+    if (counter_dot == std::string_view::npos || counter_dot == 0)
+        return std::nullopt;
+    auto pid_dot = name.rfind('.', counter_dot - 1);
+    if (pid_dot == std::string_view::npos || pid_dot == 0)
+        return std::nullopt;
+    auto all_digits = [](std::string_view text) {
+        return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    auto pid_text = name.substr(pid_dot + 1, counter_dot - pid_dot - 1);
+    if (!all_digits(pid_text) || !all_digits(name.substr(counter_dot + 1)))
+        return std::nullopt;
+    pid_t pid = 0;
+    if (std::from_chars(pid_text.data(), pid_text.data() + pid_text.size(), pid).ec != std::errc() || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+// Removes the temp files that a save killed part-way left in the folder: their process is gone, so no
+// rename will ever use them, and each may be as large as its note.
+void remove_orphan_temp_files(int dir, fs::path const& folder, WriteObserver const* observer)
+{
+    int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* entries = ::fdopendir(listing);
+    if (!entries) {
+        ::close(listing);
+        return;
+    }
+    std::vector<std::string> orphans;
+    while (auto* entry = ::readdir(entries)) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+            continue;
+        auto owner = temp_file_owner(entry->d_name);
+        if (owner && *owner != ::getpid() && !process_alive(*owner))
+            orphans.emplace_back(entry->d_name);
+    }
+    ::closedir(entries);
+    for (auto const& name : orphans) {
+        tell_before(observer, folder / name);
+        ::unlinkat(dir, name.c_str(), 0);
+        tell_after(observer, folder / name);
+    }
+}
+
 // Permission bits that grant no write to anyone mean the user marked the entry read-only. Checked on the
 // bits rather than through the kernel, because root is never refused and rename() ignores the file's own
 // mode.
 bool marked_read_only(struct stat const& info)
 {
     return (info.st_mode & 0222) == 0;
-}
-
-void sync_folder(fs::path const& folder)
-{
-    FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
 }
 
 }
@@ -155,30 +314,54 @@ std::expected<void, std::error_code> replace_file(fs::path const& temp, fs::path
     return {};
 }
 
+namespace {
+
+// The rename step inside one open folder, told to the observer as `replace_file` tells it.
+std::expected<void, std::error_code> replace_in_folder(int dir, std::string const& temp_name, std::string const& name,
+    fs::path const& temp, fs::path const& target, WriteObserver const* observer)
+{
+    tell_before(observer, temp);
+    tell_before(observer, target);
+    auto renamed = ::renameat(dir, temp_name.c_str(), dir, name.c_str()) == 0;
+    auto error = renamed ? std::error_code() : last_errno();
+    tell_after(observer, temp);
+    tell_after(observer, target);
+    if (!renamed)
+        return std::unexpected(error);
+    return {};
+}
+
+}
+
 std::expected<WriteOutcome, std::error_code> write_file_atomically(fs::path const& target, std::string_view bytes,
     WriteOptions const& options)
 {
     auto const& exact_mode = options.exact_mode;
-    if (holds_same_bytes(target, bytes))
+    auto const name = file_name_of(target);
+    if (!name)
+        return std::unexpected(name.error());
+    // The folder is opened (made when missing) first, so the comparison reads the very file the rename
+    // would replace.
+    auto folder_fd = open_parent(target, options.beneath);
+    if (!folder_fd)
+        return std::unexpected(folder_fd.error());
+    int const dir = folder_fd->get();
+    if (holds_same_bytes(dir, *name, bytes))
         return WriteOutcome::Unchanged;
 
     struct stat old {};
-    bool existed = ::stat(target.c_str(), &old) == 0;
+    bool existed = ::fstatat(dir, name->c_str(), &old, 0) == 0;
     if (existed && marked_read_only(old))
         return std::unexpected(std::make_error_code(std::errc::permission_denied));
-    auto folder = target.parent_path();
-    if (struct stat folder_info {}; !folder.empty() && ::stat(folder.c_str(), &folder_info) == 0
-        && S_ISDIR(folder_info.st_mode) && marked_read_only(folder_info))
+    if (struct stat folder_info {}; ::fstat(dir, &folder_info) == 0 && marked_read_only(folder_info))
         return std::unexpected(std::make_error_code(std::errc::permission_denied));
-    std::error_code error;
-    if (!folder.empty())
-        fs::create_directories(folder, error);
-    if (error)
-        return std::unexpected(error);
 
-    auto temp = folder / temp_file_name(target.filename().native(), next_temp_number());
+    auto const folder = target.parent_path();
+    auto const temp_name = temp_file_name(*name, next_temp_number());
+    auto const temp = folder / temp_name;
     tell_before(options.observer, temp);
-    FileDescriptor file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exact_mode.value_or(options.new_mode)));
+    FileDescriptor file(::openat(dir, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        exact_mode.value_or(options.new_mode)));
     if (file.get() < 0) {
         auto failure = last_errno();
         tell_after(options.observer, temp);
@@ -186,7 +369,7 @@ std::expected<WriteOutcome, std::error_code> write_file_atomically(fs::path cons
     }
     auto fail = [&](std::error_code failure) -> std::expected<WriteOutcome, std::error_code> {
         file.close();
-        ::unlink(temp.c_str());
+        ::unlinkat(dir, temp_name.c_str(), 0);
         tell_after(options.observer, temp);
         return std::unexpected(failure);
     };
@@ -204,12 +387,33 @@ std::expected<WriteOutcome, std::error_code> write_file_atomically(fs::path cons
         return fail(last_errno());
     if (auto failure = file.close())
         return fail(failure);
-    if (auto replaced = replace_file(temp, target, options.observer); !replaced) {
-        ::unlink(temp.c_str());
+    if (auto replaced = replace_in_folder(dir, temp_name, *name, temp, target, options.observer); !replaced) {
+        ::unlinkat(dir, temp_name.c_str(), 0);
         return std::unexpected(replaced.error());
     }
-    sync_folder(folder);
+    ::fsync(dir);
+    remove_orphan_temp_files(dir, folder, options.observer);
     return WriteOutcome::Written;
+}
+
+std::expected<void, std::error_code> create_file_exclusively(fs::path const& target, std::string_view bytes,
+    std::optional<fs::path> const& beneath, mode_t mode)
+{
+    auto const name = file_name_of(target);
+    if (!name)
+        return std::unexpected(name.error());
+    auto folder = open_parent(target, beneath);
+    if (!folder)
+        return std::unexpected(folder.error());
+    // O_EXCL refuses anything at the name, a dangling link included, and never follows one.
+    FileDescriptor file(::openat(folder->get(), name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (file.get() < 0)
+        return std::unexpected(last_errno());
+    if (auto failure = write_all(file.get(), bytes))
+        return std::unexpected(failure);
+    if (auto failure = file.close())
+        return std::unexpected(failure);
+    return {};
 }
 
 std::expected<WriteOutcome, std::error_code> write_file_atomically(fs::path const& target,

@@ -29,6 +29,10 @@ struct WriteOptions {
     // The bits of a new file, less the umask.
     mode_t new_mode { 0666 };
     WriteObserver const* observer { nullptr };
+    // When set, the target's folder is reached from this folder by descriptors (openat2 RESOLVE_BENEATH,
+    // else one O_NOFOLLOW name at a time), so a folder swapped for a link mid-write cannot send the write
+    // elsewhere. A target whose canonical form lies outside it fails with `errc::cross_device_link`.
+    std::optional<std::filesystem::path> beneath;
 };
 
 // The one way the program writes a file. When the target already holds exactly `bytes` it returns
@@ -38,13 +42,21 @@ struct WriteOptions {
 // beside the target (the name part shortened when the whole would pass 255 bytes), are synced, and the
 // temp file is renamed over the target. The new file keeps the old one's permission bits and owner; a new
 // file gets `new_mode` less the umask, or `exact_mode`. No failure leaves a temp file behind or the target
-// half-written. A link at the target is replaced by a file; what it pointed to is untouched.
+// half-written. A link at the target is replaced by a file; what it pointed to is untouched. Temp files of
+// this writer whose process is gone (a save killed part-way) are removed from the folder after a write.
 std::expected<WriteOutcome, std::error_code> write_file_atomically(
     std::filesystem::path const& target, std::string_view bytes, WriteOptions const& options = {});
 
 // The same for bytes held as numbers.
 std::expected<WriteOutcome, std::error_code> write_file_atomically(
     std::filesystem::path const& target, std::span<std::uint8_t const> bytes, WriteOptions const& options = {});
+
+// Creates a new file at `target` holding `bytes`, written directly (not atomically, no observer). Anything
+// already at the name, a dangling link included, fails with `errc::file_exists`. The folder is reached as
+// the writer reaches it: missing folders are made, by descriptors from `beneath` when that is given. A
+// failed write leaves the partly written file.
+std::expected<void, std::error_code> create_file_exclusively(std::filesystem::path const& target,
+    std::string_view bytes, std::optional<std::filesystem::path> const& beneath = std::nullopt, mode_t mode = 0666);
 
 // The rename step: renames `temp` over `target`, telling `observer` (if any) about both paths before and
 // after the rename, whether or not it worked.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velk::files {
@@ -58,6 +59,12 @@ std::expected<std::string, std::string> read_utf8_file(std::filesystem::path con
     int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::unexpected(system_error_text(last_errno()));
+    // Regular files only: a device named like a note (/dev/zero's kind) would otherwise be read until
+    // memory runs out.
+    if (struct stat info {}; ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::unexpected(fmt::format("{} is not a regular file.", text::lossy_utf8(path.filename().native())));
+    }
     std::string bytes;
     bool const ok = read_up_to(fd, bytes, std::numeric_limits<std::size_t>::max());
     auto const read_error = last_errno();

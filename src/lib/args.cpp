@@ -1,6 +1,8 @@
 #include "lib/command.hpp"
 #include "lib/base64.hpp"
+#include "lib/json_depth.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <limits>
 
@@ -33,7 +35,8 @@ std::string check_type(ArgType type, nlohmann::json const& value)
 {
     switch (type) {
     case ArgType::Json:
-        return {};
+        // Stored values are copied, printed and read back at every start: a deep one costs each of them.
+        return json_depth(value) > max_json_depth ? "the value is " + too_deep_text() : std::string {};
     case ArgType::String:
         return value.is_string() ? std::string {} : mismatch("a string", value);
     case ArgType::Bool:
@@ -73,6 +76,29 @@ std::string check_type(ArgType type, nlohmann::json const& value)
     return {};
 }
 
+// Arguments that name a file, a folder or a part of one. The system's calls end a name at a NUL, so
+// "run.sh\0.md" would pass a check on its ending and then act on "run.sh": such text never reaches a command.
+constexpr std::string_view path_and_name_keys[] {
+    "vault", "path", "name", "folder", "slug", "indexFileName", "extension", "newSlug", "newName",
+    "relDir", "relPath", "originalPath", "dir", "app", "oldRel", "newRel", "nameHint", "sourceAbs", "projectRoot",
+    "componentsDir", "configFileRel", "root", "only", "touched", "added",
+};
+
+bool holds_nul(nlohmann::json const& value)
+{
+    if (value.is_string())
+        return value.get_ref<std::string const&>().find('\0') != std::string::npos;
+    if (value.is_array())
+        return std::ranges::any_of(value, [](auto const& item) { return holds_nul(item); });
+    return false;
+}
+
+bool names_a_path(ArgSpec const& arg)
+{
+    return (arg.type == ArgType::String || arg.type == ArgType::StringList)
+        && std::ranges::find(path_and_name_keys, arg.key) != std::end(path_and_name_keys);
+}
+
 }
 
 std::expected<Args, std::string> decode_args(CommandEntry const& command, nlohmann::json args)
@@ -92,6 +118,9 @@ std::expected<Args, std::string> decode_args(CommandEntry const& command, nlohma
         }
         if (auto reason = check_type(arg.type, *it); !reason.empty())
             return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", arg.key, command.name, reason));
+        if (names_a_path(arg) && holds_nul(*it))
+            return std::unexpected(fmt::format(
+                "invalid args `{}` for command `{}`: a path or name cannot hold a NUL character", arg.key, command.name));
     }
     // Moved, not copied: a base64 payload can be megabytes.
     return Args { std::move(args) };

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <future>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace velk {
@@ -33,6 +34,11 @@ CommandResult Dispatcher::run(CommandEntry const& command, nlohmann::json json_a
     // No exception crosses the command boundary: one that escapes a command becomes its message.
     try {
         return handler->second(Call { command.name, *args, m_app });
+    } catch (std::bad_alloc const&) {
+        // Its own text is only the type's name, which tells the user nothing.
+        return std::unexpected(fmt::format("Velk ran out of memory in {}.", command.name));
+    } catch (std::length_error const&) {
+        return std::unexpected(fmt::format("Velk ran out of memory in {}.", command.name));
     } catch (std::exception const& error) {
         return std::unexpected(fmt::format("Velk ran into a problem in {}: {}", command.name, error.what()));
     } catch (...) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lib/json_depth.hpp"
+
 #include <exception>
 #include <expected>
 #include <nlohmann/json.hpp>
@@ -39,9 +41,13 @@ inline bool json_truthy(nlohmann::json const& value)
 }
 
 // `value` pretty-printed with two-space indentation (object members in ascending key order) and one final
-// line feed. Fails with the writer's words when the value holds text that is not UTF-8.
+// line feed. Fails with the writer's words when the value holds text that is not UTF-8, and when it nests
+// more than `max_json_depth` levels: every level indents each line below it, so a small deep value would
+// make a huge file that every later start reads again.
 inline std::expected<std::string, std::string> pretty_json_file_text(nlohmann::json const& value)
 {
+    if (json_depth(value) > max_json_depth)
+        return std::unexpected("the value is " + too_deep_text());
     try {
         return value.dump(2) + "\n";
     } catch (nlohmann::json::exception const& error) {

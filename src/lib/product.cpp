@@ -6,7 +6,8 @@ namespace velk {
 
 std::string content_security_policy()
 {
-    // connect-src names our own origin beside 'self': the command bridge itself is a script message
+    // frame-src leaves out blob: and data:, so the page never holds a frame that could share its origin
+    // and reach the bridge through it. connect-src names our own origin beside 'self': the command bridge itself is a script message
     // handler, so nothing else of ours needs a network origin.
     static constexpr std::array<std::string_view, 12> directives {
         "default-src 'self'",
@@ -16,7 +17,7 @@ std::string content_security_policy()
         "media-src 'self' data: blob: https: http:",
         "font-src 'self' data:",
         "connect-src 'self' velk://app https: http://localhost:* http://127.0.0.1:*",
-        "frame-src https: http://localhost:* http://127.0.0.1:* blob:",
+        "frame-src https: http://localhost:* http://127.0.0.1:*",
         "worker-src 'self' blob:",
         "object-src 'none'",
         "base-uri 'self'",

@@ -6,5 +6,6 @@ target_sources(velk_core PRIVATE
   src/lib/dispatcher.cpp
   src/lib/events.cpp
   src/lib/folder_grant_hook.cpp
+  src/lib/json_depth.cpp
   src/lib/product.cpp
   src/lib/task_pool.cpp)

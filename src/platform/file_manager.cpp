@@ -18,6 +18,21 @@ std::string message_of(GError* error)
 
 }
 
+std::expected<void, std::string> open_folder_with_default_program(std::filesystem::path const& folder)
+{
+    g_autoptr(GFile) file = g_file_new_for_path(folder.c_str());
+    if (g_file_query_file_type(file, G_FILE_QUERY_INFO_NONE, nullptr) != G_FILE_TYPE_DIRECTORY)
+        return std::unexpected(std::string("not a folder"));
+    g_autoptr(GAppInfo) program = g_app_info_get_default_for_type("inode/directory", FALSE);
+    if (!program)
+        return std::unexpected(std::string("no program opens folders"));
+    GList files { file, nullptr, nullptr };
+    g_autoptr(GError) error = nullptr;
+    if (!g_app_info_launch(program, &files, nullptr, &error))
+        return std::unexpected(std::string(error->message));
+    return {};
+}
+
 std::expected<void, std::string> show_in_file_manager(std::filesystem::path const& path, FileManagerView view)
 {
     g_autoptr(GError) error = nullptr;

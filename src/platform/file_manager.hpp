@@ -20,4 +20,9 @@ enum class FileManagerView {
 // is the bus's own description, e.g. that no program provides the file manager interface.
 std::expected<void, std::string> show_in_file_manager(std::filesystem::path const& path, FileManagerView view);
 
+// Opens `folder` with the desktop's default program for folders (the handler of inode/directory), for
+// desktops where no file manager answers on the bus. Only a folder is ever opened this way, never a file.
+// The error says why nothing was opened.
+std::expected<void, std::string> open_folder_with_default_program(std::filesystem::path const& folder);
+
 }

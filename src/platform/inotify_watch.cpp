@@ -27,8 +27,9 @@ namespace {
 constexpr std::uint32_t folder_mask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO
     | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
-// Deeper folders are still reported by their parent's scan but not watched: no walk recurses unbounded.
-constexpr std::size_t max_depth = 128;
+// The depth every walk of the vault goes to, so a note the tree and the index show is also watched. The
+// scan keeps its own stack, so the depth costs no call stack.
+constexpr std::size_t max_depth = 256;
 
 // How long a rename's "from" half waits for its "to" half when a read ends between the two.
 constexpr int pair_wait_ms = 10;

@@ -5,6 +5,7 @@
 #include "files/file_bytes.hpp"
 #include "lib/json_text.hpp"
 #include "lib/try.hpp"
+#include "platform/file_lock.hpp"
 
 namespace velk::shell {
 
@@ -15,8 +16,8 @@ nlohmann::json stored_reports(std::filesystem::path const& file)
     auto bytes = files::read_file_bytes(file);
     if (!bytes)
         return nlohmann::json::array();
-    auto reports = nlohmann::json::parse(*bytes, nullptr, false);
-    return reports.is_array() ? reports : nlohmann::json::array();
+    auto reports = parse_json_within(*bytes);
+    return reports && reports->is_array() ? *reports : nlohmann::json::array();
 }
 
 }
@@ -24,6 +25,7 @@ nlohmann::json stored_reports(std::filesystem::path const& file)
 std::expected<void, std::string> save_crash_report(nlohmann::json const& report)
 {
     auto file = VELK_TRY(files::app_data_path("crash-reports.json"));
+    platform::StateFileLock lock(file);
     auto reports = stored_reports(file);
     reports.insert(reports.begin(), report);
     if (reports.size() > max_crash_reports)

@@ -34,9 +34,15 @@ std::expected<void, std::string> reveal_in_explorer(fs::path const& path)
     std::error_code error;
     auto view = fs::is_directory(resolved, error) ? platform::FileManagerView::OpenFolder
                                                   : platform::FileManagerView::SelectItem;
-    if (auto shown = platform::show_in_file_manager(resolved, view); !shown)
-        return std::unexpected(fmt::format("Velk could not reach your file manager ({}).", shown.error()));
-    return {};
+    auto shown = platform::show_in_file_manager(resolved, view);
+    if (shown)
+        return {};
+    // Without a file manager on the bus, the desktop's folder program opens the folder (a file's own
+    // folder): never the file itself, which for a script would run it.
+    auto folder = view == platform::FileManagerView::OpenFolder ? resolved : resolved.parent_path();
+    if (platform::open_folder_with_default_program(folder))
+        return {};
+    return std::unexpected(fmt::format("Velk could not reach your file manager ({}).", shown.error()));
 }
 
 std::expected<void, std::string> open_new_window(fs::path const& executable, std::optional<std::string> const& vault)

@@ -6,6 +6,7 @@
 #include "lib/json_text.hpp"
 #include "lib/try.hpp"
 #include "text/utf8_text.hpp"
+#include "platform/file_lock.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -83,9 +84,8 @@ std::expected<nlohmann::json, std::string> current_value(fs::path const& file)
     auto body = without_byte_order_marks(*text);
     if (is_blank(body))
         return nlohmann::json::object();
-    auto parsed = nlohmann::json::parse(body, nullptr, false);
-    if (!parsed.is_discarded())
-        return parsed;
+    if (auto parsed = parse_json_within(body))
+        return *parsed;
     if (auto moved = set_aside(file); !moved)
         return std::unexpected(files::system_error_text(moved.error()));
     return nlohmann::json::object();
@@ -107,16 +107,13 @@ std::expected<nlohmann::json, std::string> prefs_get()
     auto text = read_text(file);
     if (!text)
         return std::unexpected(text.error().reason);
-    try {
-        return nlohmann::json::parse(without_byte_order_marks(*text));
-    } catch (nlohmann::json::exception const& failure) {
-        return std::unexpected(json_error_text(failure));
-    }
+    return parse_json_within(without_byte_order_marks(*text));
 }
 
 std::expected<void, std::string> prefs_set(nlohmann::json const& value)
 {
     auto file = VELK_TRY(prefs_path());
+    platform::StateFileLock lock(file);
     auto merged = VELK_TRY(current_value(file));
     if (merged.is_object() && value.is_object()) {
         for (auto const& [key, member] : value.items())

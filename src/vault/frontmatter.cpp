@@ -50,13 +50,13 @@ std::optional<std::string> split_frontmatter(std::string_view text)
     return std::nullopt;
 }
 
-nlohmann::json frontmatter_object(std::string_view block)
+nlohmann::json frontmatter_object(std::string_view block, AliasBudget* alias_budget)
 {
-    auto object = yaml_mapping_to_json(block);
+    auto object = yaml_mapping_to_json(block, { .alias_budget = alias_budget });
     return object ? std::move(*object) : nlohmann::json::object();
 }
 
-nlohmann::json read_note_parts(std::string const& path)
+nlohmann::json read_note_parts(std::string const& path, AliasBudget* alias_budget)
 {
     int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -80,7 +80,7 @@ nlohmann::json read_note_parts(std::string const& path)
     ::close(fd);
     if (!ok || !block)
         return nlohmann::json::object();
-    return frontmatter_object(*block);
+    return frontmatter_object(*block, alias_budget);
 }
 
 }

@@ -7,6 +7,8 @@
 
 namespace velk::vault {
 
+class AliasBudget;
+
 // How much of a note the frontmatter reader looks at: one head read, and only when that head opens
 // a block it does not close, the rest up to the larger cap.
 inline constexpr std::size_t frontmatter_head_bytes = 8192;
@@ -24,9 +26,10 @@ std::optional<std::string> split_frontmatter(std::string_view text);
 
 // The note's frontmatter as a JSON object: empty when the file is missing or unreadable, has no
 // closed block within 1 MiB, or its block is not a YAML mapping or passes the YAML limits.
-nlohmann::json read_note_parts(std::string const& path);
+// Aliases are charged to `alias_budget` when one is given (a whole-vault scan's).
+nlohmann::json read_note_parts(std::string const& path, AliasBudget* alias_budget = nullptr);
 
 // The frontmatter object of a block's text (as split_frontmatter returns it); empty on any failure.
-nlohmann::json frontmatter_object(std::string_view block);
+nlohmann::json frontmatter_object(std::string_view block, AliasBudget* alias_budget = nullptr);
 
 }

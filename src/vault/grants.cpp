@@ -3,6 +3,9 @@
 #include "files/app_data.hpp"
 #include "files/file_bytes.hpp"
 #include "lib/folder_grant_hook.hpp"
+#include "lib/json_depth.hpp"
+#include "text/utf8_text.hpp"
+#include "platform/file_lock.hpp"
 #include "vault/path_key.hpp"
 
 #include <algorithm>
@@ -35,9 +38,10 @@ std::vector<std::string> read_grants_file(fs::path const& file)
     std::string_view rest = *text;
     while (rest.starts_with(bom))
         rest.remove_prefix(bom.size());
-    auto json = nlohmann::json::parse(rest, nullptr, false);
-    if (!json.is_array())
+    auto parsed = parse_json_within(rest);
+    if (!parsed || !parsed->is_array())
         return {};
+    auto const& json = *parsed;
     std::vector<std::string> keys;
     for (auto const& entry : json) {
         if (!entry.is_string())
@@ -76,12 +80,15 @@ std::vector<std::string> read_grants()
 void grant_folder(fs::path const& folder)
 {
     auto key = key_of(folder);
-    if (key.empty())
+    // The grants file holds JSON text, which cannot carry a name that is not valid UTF-8 exactly; a
+    // replaced form would admit a different folder, so such a folder is not granted.
+    if (key.empty() || !text::is_valid_utf8(key))
         return;
     auto file = grants_file_path();
     if (!file)
         return;
     std::scoped_lock lock(grants_mutex);
+    platform::StateFileLock file_lock(*file);
     auto keys = read_grants_file(*file);
     if (std::ranges::find(keys, key) != keys.end())
         return;

@@ -11,10 +11,7 @@
 #include "vault/scope.hpp"
 #include "vault/write_errors.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 namespace velk::vault {
 
@@ -23,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The first steps shared by the two commands that write a note that need not exist: the target's
-// canonical folder, created when missing, joined with its file name.
+// canonical folder joined with its file name. The writer makes missing folders, beneath the project.
 std::expected<fs::path, std::string> prepare_new_note(fs::path const& vault, fs::path const& path)
 {
     if (!has_markdown_extension(path))
@@ -33,10 +30,6 @@ std::expected<fs::path, std::string> prepare_new_note(fs::path const& vault, fs:
     auto const parent = VELK_TRY(canonicalize_lenient(path.parent_path()));
     if (!is_within(path_key(parent), path_key(canonical_vault)))
         return std::unexpected("path escapes vault");
-    std::error_code error;
-    fs::create_directories(parent, error);
-    if (error)
-        return std::unexpected(describe_write_error(error, parent));
     return parent / file_name;
 }
 
@@ -71,19 +64,12 @@ std::expected<void, std::string> recreate_note(fs::path const& vault, fs::path c
 std::expected<void, std::string> create_note_file(fs::path const& vault, fs::path const& path, std::string_view content)
 {
     auto const target = VELK_TRY(prepare_new_note(vault, path));
-    // O_EXCL refuses anything at the name, a dangling link included, and never follows one.
-    int const fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST)
+    auto const created = create_project_file(target, content);
+    if (!created) {
+        if (created.error() == std::errc::file_exists)
             return std::unexpected(fmt::format("{} already exists", path_text(target)));
-        return std::unexpected(describe_write_error(files::last_errno(), target));
+        return std::unexpected(describe_write_error(created.error(), target));
     }
-    auto const error = files::write_all(fd, content);
-    bool const closed = ::close(fd) == 0;
-    if (error)
-        return std::unexpected(describe_write_error(error, target));
-    if (!closed)
-        return std::unexpected(describe_write_error(files::last_errno(), target));
     return {};
 }
 

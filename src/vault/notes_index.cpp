@@ -8,6 +8,7 @@
 #include "vault/parallel_for.hpp"
 #include "vault/path_key.hpp"
 #include "vault/scope.hpp"
+#include "vault/yaml_to_json.hpp"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -18,6 +19,8 @@ namespace velk::vault {
 
 namespace {
 
+// Nodes and text bytes that aliases may add over one whole scan.
+constexpr std::size_t scan_alias_budget = 64 * 1024 * 1024;
 constexpr std::size_t max_note_text_bytes = 1'048'576;
 
 std::uint64_t own_modified_ms(std::string const& path)
@@ -80,6 +83,9 @@ std::expected<std::vector<NoteMeta>, std::string> scan_notes(std::filesystem::pa
     std::vector<NoteFile> files;
     walk_note_files(root, [&](NoteFile&& file) { files.push_back(std::move(file)); });
     std::vector<NoteMeta> notes(files.size());
+    // Aliases over the whole scan: far above what real notes repeat, far below what copies of a
+    // capped alias-heavy note would add up to. Notes past it read as having no frontmatter.
+    AliasBudget alias_budget(scan_alias_budget);
     // Each note costs one small read and a YAML parse; spread them over the cores, keeping walk order.
     parallel_for(files.size(), [&](std::size_t i) {
         auto names = note_names(files[i]);
@@ -89,7 +95,7 @@ std::expected<std::vector<NoteMeta>, std::string> scan_notes(std::filesystem::pa
         note.folder = std::move(names.folder);
         note.name = std::move(names.name);
         note.modified_ms = own_modified_ms(files[i].path);
-        note.frontmatter = read_note_parts(files[i].path);
+        note.frontmatter = read_note_parts(files[i].path, &alias_budget);
     });
     return notes;
 }

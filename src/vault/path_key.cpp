@@ -11,13 +11,9 @@ std::string path_text(std::filesystem::path const& path)
 
 std::string path_key(std::filesystem::path const& path)
 {
-    auto key = path_text(path);
-    if (key.starts_with(R"(\\?\)"))
-        key.erase(0, 4);
-    for (auto& c : key) {
-        if (c == '\\')
-            c = '/';
-    }
+    // Exact bytes: on Linux "\\" is an ordinary name character and two names that differ only in invalid
+    // UTF-8 bytes are two folders, so neither may be folded into another name here.
+    std::string key = path.native();
     while (!key.empty() && key.back() == '/')
         key.pop_back();
     return key;

@@ -17,8 +17,14 @@ files::WriteObserver const& self_write_marker();
 
 // `files::write_file_atomically` for a file of the open project. A target whose canonical form (links
 // followed, missing folders allowed) lies outside the open project fails with `WriteError::OutsideProject`;
-// with no project open nothing is checked. Every path the write changes is marked as an own write.
+// with no project open nothing is checked. The folder is reached from the project's root by descriptors,
+// so a folder swapped for a link during the write fails the same way instead of sending it outside.
+// Every path the write changes is marked as an own write.
 std::expected<files::WriteOutcome, std::error_code> write_project_file(
     std::filesystem::path const& target, std::string_view bytes, mode_t new_mode = 0666);
+
+// `files::create_file_exclusively` under the same containment as `write_project_file`: anything at the
+// name fails with `errc::file_exists`; outside the open project with `WriteError::OutsideProject`.
+std::expected<void, std::error_code> create_project_file(std::filesystem::path const& target, std::string_view bytes);
 
 }

@@ -93,9 +93,9 @@ std::expected<std::vector<nlohmann::json>, std::string> list_recovery_data()
         auto bytes = files::read_file_bytes(path);
         if (!bytes)
             continue;
-        auto record = nlohmann::json::parse(*bytes, nullptr, false);
-        if (!record.is_discarded() && is_listable(record))
-            records.push_back(std::move(record));
+        auto record = parse_json_within(*bytes);
+        if (record && is_listable(*record))
+            records.push_back(std::move(*record));
     }
     std::ranges::stable_sort(records, std::greater<> {}, timestamp_of);
     return records;

@@ -12,8 +12,6 @@ namespace velk::vault {
 namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-constexpr std::size_t max_nesting = 512;
-
 std::string_view trim_space(std::string_view text)
 {
     auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
@@ -40,31 +38,6 @@ bool has_conflict_markers(std::string_view text)
 
 // The site folder can hold anything a cloned repository brings, and later steps (serialising the answer)
 // recurse over the value, so the depth is checked before parsing. Brackets inside strings do not count.
-bool nested_too_deep(std::string_view text)
-{
-    std::size_t depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > max_nesting)
-                return true;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return false;
-}
-
 std::string invalid_json(std::string_view label, std::string_view reason)
 {
     return fmt::format("{} is not valid JSON ({}). Velk is using defaults and has left the file alone.", label, reason);
@@ -82,14 +55,10 @@ VelkJsonText parse_velk_json_text(std::string_view label, std::string_view text)
     if (has_conflict_markers(text))
         return { std::nullopt, fmt::format("{} has unresolved git merge conflict markers in it. Velk is using defaults "
                                            "and will not write to the file until the conflict is resolved.", label) };
-    if (nested_too_deep(text))
-        return { std::nullopt, invalid_json(label, fmt::format("nested deeper than {} levels", max_nesting)) };
-    nlohmann::json value;
-    try {
-        value = nlohmann::json::parse(text);
-    } catch (nlohmann::json::exception const& error) {
-        return { std::nullopt, invalid_json(label, json_error_text(error)) };
-    }
+    auto parsed = parse_json_within(text);
+    if (!parsed)
+        return { std::nullopt, invalid_json(label, parsed.error()) };
+    auto value = std::move(*parsed);
     if (!value.is_object())
         return { std::nullopt, fmt::format("{} is valid JSON but not an object, so Velk cannot read it. Velk is using "
                                            "defaults and has left the file alone.", label) };

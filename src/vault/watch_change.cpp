@@ -54,6 +54,9 @@ VaultChange coalesce(std::vector<RawChange> const& batch, ExistsFn const& exists
 {
     Sorting sorting { exists, {}, {} };
     std::set<std::string, std::less<>> appeared;
+    // Scratch files that came and went within the batch: the interface never saw them, so their going is
+    // no removal it should hear of.
+    std::set<std::string, std::less<>> scratch;
     bool lost = false;
     for (auto const& raw : batch) {
         switch (raw.kind) {
@@ -65,7 +68,7 @@ VaultChange coalesce(std::vector<RawChange> const& batch, ExistsFn const& exists
             // sed -i, QSaveFile and the like write a scratch file and rename it over the note: for the
             // interface, which never saw the scratch file, that is a change of the note.
             if (appeared.contains(path_key(raw.path))) {
-                sorting.candidates.push_back(raw.path);
+                scratch.insert(path_key(raw.path));
                 sorting.candidates.push_back(raw.to);
             } else {
                 sorting.push_rename(raw.path, raw.to);
@@ -87,9 +90,13 @@ VaultChange coalesce(std::vector<RawChange> const& batch, ExistsFn const& exists
         seen.insert(path_key(rename.to));
     }
     for (auto const& path : sorting.candidates) {
-        if (!seen.insert(path_key(path)).second)
+        auto key = path_key(path);
+        if (!seen.insert(key).second)
             continue;
-        (exists(path) ? change.changed : change.removed).push_back(path_text(path));
+        bool const present = exists(path);
+        if (!present && scratch.contains(key))
+            continue;
+        (present ? change.changed : change.removed).push_back(path_text(path));
     }
     auto total = change.renames.size() + change.changed.size() + change.removed.size();
     change.bulk = lost || total > bulk_threshold;

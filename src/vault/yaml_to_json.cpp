@@ -1,5 +1,6 @@
 #include "vault/yaml_to_json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -180,7 +181,10 @@ public:
         // An alias inside its own anchor would make a cycle; refuse the document.
         if (found == m_anchors.end())
             throw LimitPassed {};
-        count(found->second.cost.nodes, found->second.cost.text_bytes);
+        auto const& cost = found->second.cost;
+        count(cost.nodes, cost.text_bytes);
+        if (m_limits.alias_budget && !m_limits.alias_budget->take(cost.nodes + cost.text_bytes))
+            throw LimitPassed {};
         finish(found->second.value, 0, found->second.cost, found->second.raw_text);
     }
 
@@ -278,12 +282,25 @@ private:
 
 }
 
+bool AliasBudget::take(std::size_t units)
+{
+    auto left = m_left.load();
+    do {
+        if (left < units)
+            return false;
+    } while (!m_left.compare_exchange_weak(left, left - units));
+    return true;
+}
+
 std::optional<nlohmann::json> yaml_to_json(std::string_view text, YamlLimits limits)
 {
     // The text is UTF-8. yaml-cpp guesses UTF-16 or UTF-32 from NUL bytes at the start unless a UTF-8
     // byte-order mark leads, and would then build strings that are not UTF-8 from valid text.
     constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
     std::istringstream stream { text.starts_with(utf8_mark) ? std::string(text) : std::string(utf8_mark).append(text) };
+    auto const scaled = std::max(limits.floor, text.size() * limits.per_input_byte);
+    limits.max_nodes = std::min(limits.max_nodes, scaled);
+    limits.max_text_bytes = std::min(limits.max_text_bytes, scaled);
     JsonBuilder builder(limits);
     try {
         YAML::Parser parser(stream);

@@ -66,31 +66,17 @@ test('a loopback frame can neither see the handler nor get a call relayed', asyn
   assert.equal(await session.execute('return document.visibilityState'), 'visible');
 });
 
-test('a same-origin frame cannot pass off a made-up message event as the page', async () => {
+// A srcdoc frame would share the page's origin and could post to the bridge through its parent: it never
+// loads, so no script of its own ever runs.
+test('a srcdoc frame, which would share the page\'s origin, never loads', async () => {
   await recordArrivals();
   await session.execute(`
     const frame = document.createElement('iframe');
-    frame.srcdoc = '<title>note html</title>';
+    frame.srcdoc = '<title>note html</title><script>parent.postMessage({ velk: "call", text: JSON.stringify({ id: 11, shell: "window.minimize", args: {} }) }, "*")</script>';
     frame.id = 'forger';
     document.body.append(frame);`);
-  await waitFor(() => session.execute('return document.getElementById("forger").contentDocument?.title === "note html"'),
-    { what: 'the srcdoc frame to load' });
-  const frame = await session.execute('return document.getElementById("forger")');
-  await session.command('POST', '/frame', { id: frame });
-  try {
-    // Claims the app's window as its source and the app's origin: everything the relay checks, except
-    // that no real postMessage made it.
-    await session.execute(`
-      for (const message of [{ id: 11, shell: 'window.minimize', args: {} }, { id: 12, cmd: 'List_vault', args: {} }]) {
-        parent.dispatchEvent(new MessageEvent('message', {
-          data: { velk: 'call', text: JSON.stringify(message) }, origin: 'velk://app', source: parent,
-        }));
-      }`);
-  } finally {
-    await session.command('POST', '/frame/parent', {});
-  }
   await new Promise((resolve) => setTimeout(resolve, 1000));
-
+  assert.notEqual(await session.execute('return document.getElementById("forger").contentDocument?.title'), 'note html');
   assert.deepEqual(await session.execute('return window.__arrived'), []);
   assert.equal((await call(session, { shell: 'window.isMinimized', args: {} })).value, false);
   await session.execute('document.getElementById("forger").remove()');

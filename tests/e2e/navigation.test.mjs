@@ -14,7 +14,7 @@ after(() => session?.stop());
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-for (const address of ['file:///etc/hostname', 'data:text/html,<title>elsewhere</title>', 'about:blank', 'velk://other/index.html']) {
+for (const address of ['file:///etc/hostname', 'data:text/html,<title>elsewhere</title>', 'about:blank', 'about:srcdoc', 'velk://other/index.html']) {
   test(`the main frame is not sent to ${address}`, async () => {
     await session.execute('window.__stillHere = true; location.href = arguments[0];', [address]);
     await sleep(700);
@@ -25,18 +25,30 @@ for (const address of ['file:///etc/hostname', 'data:text/html,<title>elsewhere<
   });
 }
 
-test('frames inside the page still load: empty, srcdoc and blob frames', async () => {
+// A frame of the page's own origin could post to the bridge through its parent: srcdoc, blob and data
+// frames never load, sandboxed or not; an empty frame stays empty.
+test('no frame of the page\'s own origin loads: srcdoc, blob and data frames are refused', async () => {
   const titles = await session.executeAsync(`
     const done = arguments[0];
     const blob = URL.createObjectURL(new Blob(['<title>blob</title>'], { type: 'text/html' }));
-    const frames = [{}, { srcdoc: '<title>srcdoc</title>' }, { src: blob }].map((attributes) => {
+    const kinds = [{}, { srcdoc: '<title>srcdoc</title>' }, { srcdoc: '<title>sandboxed</title>', sandbox: 'allow-scripts' },
+      { src: blob }, { src: 'data:text/html,<title>data</title>' }];
+    const frames = kinds.map((attributes) => {
       const frame = document.createElement('iframe');
-      Object.assign(frame, attributes);
+      for (const [name, value] of Object.entries(attributes)) frame.setAttribute(name, value);
       document.body.append(frame);
       return frame;
     });
-    setTimeout(() => done(frames.map((frame) => frame.contentDocument?.title)), 700);`);
-  assert.deepEqual(titles, ['', 'srcdoc', 'blob']);
+    setTimeout(() => done(frames.map((frame) => {
+      try {
+        return frame.contentDocument?.title ?? null;
+      } catch {
+        return 'unreachable';
+      }
+    })), 700);`);
+  // A refused frame keeps its first empty document; none shows the title it was given.
+  for (const title of titles) assert.ok(title === '' || title === null || title === 'unreachable', String(titles));
+  assert.equal((await call(session, { shell: 'app.getName' })).value, 'Velk');
 });
 
 test('a page cannot open a second window', async () => {

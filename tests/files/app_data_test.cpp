@@ -68,3 +68,13 @@ TEST(AppData, StateFilesAreWrittenPrivate)
     ASSERT_TRUE(velk::files::write_state_file(*velk::files::app_data_path("crash-reports.json"), "[]\n"));
     EXPECT_EQ(mode_of(temp / "dev.velk.Velk/crash-reports.json"), 0600u);
 }
+
+TEST(AppData, AnExistingFolderOpenToOthersIsNarrowed)
+{
+    TempFolder temp;
+    EnvVar xdg("XDG_DATA_HOME", temp.path().string());
+    fs::create_directories(temp / "dev.velk.Velk");
+    ASSERT_EQ(::chmod((temp / "dev.velk.Velk").c_str(), 0777), 0);
+    ASSERT_TRUE(velk::files::app_data_dir());
+    EXPECT_EQ(mode_of(temp / "dev.velk.Velk"), 0700u);
+}

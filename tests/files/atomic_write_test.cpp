@@ -3,8 +3,11 @@
 #include "support/temp_folder.hpp"
 #include "text/utf8_text.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace velk::files;
 using velk::test::read_text;
@@ -187,4 +190,24 @@ TEST_F(AtomicWrite, AFifoAtTheTargetIsReplacedWithoutWaitingForAWriter)
     EXPECT_EQ(result, WriteOutcome::Written);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(vault / "pipe.md")));
     EXPECT_EQ(read_text(vault / "pipe.md"), "text");
+}
+
+// A save killed part-way leaves its temp file; the next save in that folder removes it once its process is
+// gone, and leaves those of running processes alone.
+TEST_F(AtomicWrite, TempFilesOfProcessesThatAreGoneAreRemovedByTheNextSave)
+{
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    auto const gone = fmt::format(".note.md.{}.3.tmp", child);
+    auto const ours = fmt::format(".note.md.{}.999.tmp", ::getpid());
+    auto const running = std::string(".other.md.1.2.tmp");
+    for (auto const& name : { gone, ours, running, std::string(".note.md.x.3.tmp") })
+        write_text(vault / name, "partial");
+    ASSERT_TRUE(write_file_atomically(vault / "note.md", "saved"));
+    EXPECT_FALSE(fs::exists(vault / gone));
+    for (auto const& name : { ours, running, std::string(".note.md.x.3.tmp") })
+        EXPECT_TRUE(fs::exists(vault / name)) << name;
 }

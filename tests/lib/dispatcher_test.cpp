@@ -209,3 +209,58 @@ TEST_F(DispatcherTest, RevealWithoutAWindowSaysSo)
 }
 
 }
+
+TEST_F(DispatcherTest, RefusesANulInAnyPathOrNameBeforeRunning)
+{
+    std::atomic<int> runs = 0;
+    auto counting = [&](velk::Call const&) -> velk::CommandResult {
+        ++runs;
+        return nullptr;
+    };
+    std::string const nul("\0", 1);
+    struct Row {
+        char const* name;
+        json args;
+        char const* key;
+    };
+    std::vector<Row> const rows {
+        { "recreate_note", { { "vault", "/v" }, { "path", "/v/package.json" + nul + ".md" }, { "content", "x" } }, "path" },
+        { "create_note_file", { { "vault", "/v" }, { "path", "/v/run.sh" + nul + ".md" }, { "content", "x" } }, "path" },
+        { "write_note", { { "vault", "/v" + nul }, { "path", "/v/a.md" }, { "content", "x" } }, "vault" },
+        { "create_note", { { "vault", "/v" }, { "name", "a" + nul + "b" } }, "name" },
+        { "create_folder", { { "vault", "/v" }, { "relDir", "a" + nul }, { "name", "b" } }, "relDir" },
+        { "write_data_file", { { "vault", "/v" }, { "relPath", "d.json" + nul }, { "content", "{}" } }, "relPath" },
+        { "rename_note", { { "vault", "/v" }, { "path", "/v/a.md" }, { "newSlug", "b" + nul } }, "newSlug" },
+        { "git_sync", { { "root", "/r" }, { "message", "m" }, { "only", json::array({ "a.md", "b" + nul }) } }, "only" },
+        { "open_terminal", { { "dir", "/r" }, { "app", "xterm" + nul } }, "app" },
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        dispatcher.bind(row.name, counting);
+        auto result = dispatcher.invoke_and_wait(row.name, row.args);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), fmt::format("invalid args `{}` for command `{}`: a path or name cannot hold a NUL character",
+                                      row.key, row.name));
+    }
+    EXPECT_EQ(runs, 0);
+
+    // Text that is not a name may hold any character.
+    auto content = dispatcher.invoke_and_wait("write_note", { { "vault", "/v" }, { "path", "/v/a.md" }, { "content", "a" + nul } });
+    EXPECT_TRUE(content.has_value());
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(DispatcherTest, NoAnswerNamesAnInternalExceptionType)
+{
+    dispatcher.bind("scan_notes", [](velk::Call const&) -> velk::CommandResult { throw std::bad_alloc(); });
+    dispatcher.bind("read_notes", [](velk::Call const&) -> velk::CommandResult {
+        std::string text;
+        text.reserve(text.max_size() + 1);
+        return nullptr;
+    });
+    for (auto name : { "scan_notes", "read_notes" }) {
+        auto result = dispatcher.invoke_and_wait(name, { { "vault", "/v" } });
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), fmt::format("Velk ran out of memory in {}.", name));
+    }
+}

@@ -30,7 +30,7 @@ TEST(ContentSecurityPolicy, ListsItsDirectivesInOrder)
         "media-src 'self' data: blob: https: http:",
         "font-src 'self' data:",
         "connect-src 'self' velk://app https: http://localhost:* http://127.0.0.1:*",
-        "frame-src https: http://localhost:* http://127.0.0.1:* blob:",
+        "frame-src https: http://localhost:* http://127.0.0.1:*",
         "worker-src 'self' blob:",
         "object-src 'none'",
         "base-uri 'self'",

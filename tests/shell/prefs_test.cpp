@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace velk::shell;
 using velk::test::mode_of;
@@ -136,4 +138,31 @@ TEST_F(Prefs, AValueTheWriterRefusesFailsWithTheWritersWordsAndLeavesTheFile)
     write_text(file(), "{\"a\": 1}\n");
     EXPECT_EQ(prefs_set({ { "b", "\xff" } }), std::unexpected(std::string("invalid UTF-8 byte at index 0: 0xFF")));
     EXPECT_EQ(read_text(file()), "{\"a\": 1}\n");
+}
+
+// Two windows are two processes: each sets its own keys many times over, and no key is lost between a
+// read and the other's write.
+TEST_F(Prefs, TwoProcessesSettingKeysAtOnceLoseNone)
+{
+    constexpr int processes = 2;
+    constexpr int keys_each = 150;
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int k = 0; k < keys_each; ++k)
+                (void)prefs_set({ { "p" + std::to_string(p) + "-" + std::to_string(k), k } });
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (auto child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto prefs = prefs_get();
+    ASSERT_TRUE(prefs);
+    EXPECT_EQ(prefs->size(), static_cast<std::size_t>(processes * keys_each));
 }

@@ -10,7 +10,10 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <chrono>
+#include <optional>
 #include <thread>
+#include <vector>
 
 using namespace velk::shell;
 using velk::test::TempFolder;
@@ -186,6 +189,58 @@ protected:
 
 }
 
+namespace {
+
+// The desktop's program for folders is a script of the test's own that records what it was asked to open.
+// Every XDG folder points into the test's temporary folder, so no real program is ever found or started.
+class FolderProgram {
+public:
+    explicit FolderProgram(bool installed)
+    {
+        for (auto const* name : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS" }) {
+            if (auto const* old = std::getenv(name))
+                m_saved.emplace_back(name, old);
+            else
+                m_saved.emplace_back(name, std::nullopt);
+            ::setenv(name, (m_folder / name).c_str(), 1);
+        }
+        if (!installed)
+            return;
+        write_text(m_folder / "open-folder.sh", fmt::format("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{}'\n", opened_file().string()));
+        fs::permissions(m_folder / "open-folder.sh", fs::perms::owner_all);
+        write_text(m_folder / "XDG_DATA_HOME/applications/velk-test-folders.desktop",
+            fmt::format("[Desktop Entry]\nType=Application\nName=Folders\nExec={} %f\nMimeType=inode/directory;\n",
+                (m_folder / "open-folder.sh").string()));
+        write_text(m_folder / "XDG_CONFIG_HOME/mimeapps.list", "[Default Applications]\ninode/directory=velk-test-folders.desktop\n");
+    }
+    ~FolderProgram()
+    {
+        for (auto const& [name, value] : m_saved) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+    // What the program was asked to open, waiting a bounded number of rounds for it to run.
+    std::string opened() const
+    {
+        for (int round = 0; round < 100 && !fs::exists(opened_file()); ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return velk::test::read_text(opened_file());
+    }
+
+private:
+    fs::path opened_file() const { return m_folder / "opened.txt"; }
+
+    TempFolder m_folder;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+}
+
 TEST_F(Reveal, AFileIsSelectedAndAFolderOpenedByTheFileManager)
 {
     PrivateBus bus;
@@ -208,8 +263,23 @@ TEST_F(Reveal, NoFileManagerOnTheBusIsASentence)
 {
     PrivateBus bus;
     ASSERT_TRUE(bus.running());
+    FolderProgram none(false);
     auto shown = reveal_in_explorer(vault / "Note One.md");
     ASSERT_FALSE(shown);
     EXPECT_TRUE(shown.error().starts_with("Velk could not reach your file manager (")) << shown.error();
     EXPECT_NE(shown.error().find("org.freedesktop.FileManager1"), std::string::npos) << shown.error();
+}
+
+TEST_F(Reveal, WithoutAFileManagerTheFolderOpensWithTheDesktopsFolderProgram)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.running());
+    FolderProgram program(true);
+    // A file's folder is opened, never the file.
+    ASSERT_TRUE(reveal_in_explorer(vault / "Note One.md"));
+    EXPECT_EQ(program.opened(), vault.string() + "\n");
+    ASSERT_TRUE(reveal_in_explorer(vault / "drafts"));
+    for (int round = 0; round < 100 && program.opened() == vault.string() + "\n"; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(program.opened(), vault.string() + "\n" + (vault / "drafts").string() + "\n");
 }

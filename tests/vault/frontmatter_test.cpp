@@ -113,6 +113,39 @@ TEST(YamlToJson, CountsTheTextEveryAliasRepeats)
     EXPECT_EQ((*few)["copies"][2], big);
 }
 
+// One anchored 7,000-character text used 2,280 times: a 16 MB value from a 14 KB document. It stays
+// within the fixed ceilings, but not within a small multiple of its own size.
+std::string alias_heavy_block()
+{
+    std::string block = "text: &t " + std::string(7000, 'x') + "\ncopies: [";
+    for (int i = 0; i < 2280; ++i)
+        block += i ? ",*t" : "*t";
+    return block + "]\n";
+}
+
+TEST(YamlToJson, ADocumentExpandsToASmallMultipleOfItsOwnSize)
+{
+    auto const block = alias_heavy_block();
+    ASSERT_LT(block.size(), 16'000u);
+    EXPECT_FALSE(yaml_mapping_to_json(block));
+    // The same aliases in a short document under the floor are fine.
+    auto const few = yaml_mapping_to_json("t: &t " + std::string(7000, 'x') + "\ncopies: [*t, *t, *t, *t, *t]\n");
+    ASSERT_TRUE(few);
+    EXPECT_EQ((*few)["copies"].size(), 5u);
+}
+
+TEST(YamlToJson, AliasesOfManyDocumentsShareOneBudget)
+{
+    auto const document = "t: &t " + std::string(1000, 'x') + "\ncopies: [*t, *t, *t]\n";
+    AliasBudget budget(10'000);
+    int read = 0;
+    for (int i = 0; i < 10; ++i)
+        read += yaml_mapping_to_json(document, { .alias_budget = &budget }) ? 1 : 0;
+    // Each document's three aliases cost about 3,000: three fit, the rest read as nothing.
+    EXPECT_EQ(read, 3);
+    EXPECT_TRUE(yaml_mapping_to_json("plain: text\n", { .alias_budget = &budget })) << "no alias, no charge";
+}
+
 TEST(YamlToJson, ReadsValidTextAsUtf8WhateverItsFirstBytes)
 {
     // Valid UTF-8 whose NUL bytes look like UTF-16 or UTF-32; read that way, "x\xD8\x80" would pair

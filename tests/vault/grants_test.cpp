@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace velk::vault;
 using velk::test::read_text;
@@ -153,4 +155,28 @@ TEST_F(Grants, AGrantsFileThatIsNoRegularFileReadsAsEmptyWithoutWaiting)
     fs::create_directories(temp / "Site");
     ASSERT_TRUE(velk::test::ends_without_blocking_on(grants_file(), [&] { grant_folder(temp / "Site"); }));
     EXPECT_EQ(read_grants(), (std::vector<std::string> { (temp / "Site").string() }));
+}
+
+// Two windows are two processes: grants made in both at once all survive.
+TEST_F(Grants, TwoProcessesGrantingAtOnceLoseNone)
+{
+    constexpr int processes = 2;
+    constexpr int grants_each = 90;
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int g = 0; g < grants_each; ++g)
+                grant_folder("/sites/p" + std::to_string(p) + "/s" + std::to_string(g));
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (auto child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(read_grants().size(), static_cast<std::size_t>(processes * grants_each));
 }

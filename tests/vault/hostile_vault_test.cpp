@@ -87,6 +87,20 @@ TEST_F(HostileVault, ScanReadsBombsAsEmptyAndStaysInside)
                            { "huge.md", json::object() }, { "nested/ok.md", json { { "title", "Fine" } } } }));
 }
 
+// A hundred copies of a note whose aliases expand it a thousandfold: the scan answers quickly and small.
+TEST_F(HostileVault, CopiesOfAnAliasHeavyNoteDoNotAddUp)
+{
+    std::string note = "---\ntext: &t " + std::string(7000, 'x') + "\ncopies: [";
+    for (int i = 0; i < 2280; ++i)
+        note += i ? ",*t" : "*t";
+    note += "]\ntitle: Copy\n---\nbody\n";
+    for (int i = 0; i < 100; ++i)
+        write_text(vault / "copies" / ("c" + std::to_string(i) + ".md"), note);
+    auto const notes = scan_notes(vault);
+    ASSERT_TRUE(notes) << notes.error();
+    EXPECT_LT(json(*notes).dump().size(), 8'000'000u);
+}
+
 TEST_F(HostileVault, ReadNotesStaysInside)
 {
     auto const texts = read_notes(vault);

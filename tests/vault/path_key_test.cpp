@@ -4,7 +4,7 @@
 
 using namespace velk::vault;
 
-TEST(PathKey, NormalisesSeparatorsPrefixAndTrailingSlashButKeepsCase)
+TEST(PathKey, KeepsEveryByteButTrailingSlashes)
 {
     struct Row {
         std::string input;
@@ -13,13 +13,16 @@ TEST(PathKey, NormalisesSeparatorsPrefixAndTrailingSlashButKeepsCase)
         { "/x/Site", "/x/Site" },
         { "/x/site/", "/x/site" },
         { "/x/Site///", "/x/Site" },
-        { R"(\\?\C:\Users\A)", "C:/Users/A" },
-        { R"(\\?\\\?\x)", R"(//?/x)" },
-        { R"(a\b\c)", "a/b/c" },
+        // "\\" is a name character: "/x/vault\\x" is a sibling of "/x/vault", never a folder inside it.
+        { R"(/x/vault\x/s.md)", R"(/x/vault\x/s.md)" },
+        { R"(\\?\C:\Users\A)", R"(\\?\C:\Users\A)" },
+        { R"(a\b\c\)", R"(a\b\c\)" },
         { "/", "" },
         { "", "" },
         { "/Ünïcode/Nøte.md", "/Ünïcode/Nøte.md" },
-        { "/bad/\xFF\xFEname", "/bad/\xEF\xBF\xBD\xEF\xBF\xBDname" },
+        // Names that differ only in invalid UTF-8 bytes stay two names.
+        { "/bad/\xFF", "/bad/\xFF" },
+        { "/bad/\xFE/", "/bad/\xFE" },
     };
     for (auto const& row : rows) {
         SCOPED_TRACE(row.input);
@@ -40,6 +43,8 @@ TEST(PathKey, IsWithinNeedsEqualityOrASlashAfterThePrefix)
         { "/x/site/notes", "/x/Site", false },
         { "/x", "/x/Site", false },
         { "/anything", "", true },
+        { R"(/x/vault\x/s.md)", "/x/vault", false },
+        { "/bad/\xFE/n.md", "/bad/\xFF", false },
     };
     for (auto const& row : rows) {
         SCOPED_TRACE(row.key + " in " + row.folder);

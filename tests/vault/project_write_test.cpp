@@ -75,3 +75,13 @@ TEST_F(ProjectWrite, WithNoProjectOpenTheProjectCheckAdmitsAnyTarget)
     clear_scope();
     EXPECT_EQ(write_project_file(temp / "anywhere/file.md", "x"), WriteOutcome::Written);
 }
+
+TEST_F(ProjectWrite, ANameTooLongFailsWithTheWriteErrorNotAsOutside)
+{
+    set_scope({ .vault_root = vault, .astro_root = std::nullopt });
+    auto const target = vault / (std::string(300, 'n') + ".md");
+    auto result = write_project_file(target, "text");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), std::errc::filename_too_long);
+    EXPECT_EQ(describe_write_error(result.error(), target), "Velk could not write " + std::string(300, 'n') + ".md.");
+}

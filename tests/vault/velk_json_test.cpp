@@ -129,9 +129,9 @@ TEST_F(VelkJsonFiles, FilesVelkCannotUnderstandAreReadAsDefaultsAndNeverWritten)
         { "not UTF-8", "{\"a\": \"\xff\"}",
             ".velk/config.json could not be read (it is not UTF-8 text). Velk is using defaults and will not write "
             "to the file." },
-        { "nested too deep", std::string(600, '[') + std::string(600, ']'),
-            ".velk/config.json is not valid JSON (nested deeper than 512 levels). Velk is using defaults and has left "
-            "the file alone." },
+        { "nested too deep", "{\"a\": " + std::string(20'000, '[') + std::string(20'000, ']') + "}",
+            ".velk/config.json is not valid JSON (nested more than 128 levels deep). Velk is using defaults and has "
+            "left the file alone." },
     };
     for (auto const& row : rows) {
         SCOPED_TRACE(row.name);

@@ -58,7 +58,7 @@ TEST(WatchCoalesce, SortsABatchIntoRenamesChangedAndRemoved)
         { "a scratch file made and renamed over a note in one batch is a change of the note",
             { { Kind::Created, "/v/sedAb12" }, { Kind::Changed, "/v/sedAb12" }, { Kind::Rename, "/v/sedAb12", "/v/n.md" } },
             { "/v/n.md" },
-            { { "renames", none }, { "changed", { "/v/n.md" } }, { "removed", { "/v/sedAb12" } }, { "bulk", false } } },
+            { { "renames", none }, { "changed", { "/v/n.md" } }, { "removed", none }, { "bulk", false } } },
         { "letter case counts: Note.md to note.md is a rename",
             { { Kind::Rename, "/v/Note.md", "/v/note.md" } },
             { "/v/note.md" },

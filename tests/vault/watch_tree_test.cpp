@@ -185,3 +185,18 @@ TEST(WatchTree, AnOverflowedQueueIsReportedAndTheTableRebuilt)
     EXPECT_TRUE(recorder.wait_for(TreeEvent::Kind::Overflow, temp / "v", 10s));
     EXPECT_EQ(tree->watched_folders(), folders(temp, { "", "late" }));
 }
+
+// Walks list notes 256 folders deep; a change that deep is reported too.
+TEST(WatchTree, ReportsChangesAsDeepAsWalksGo)
+{
+    TempFolder temp;
+    auto deep = temp.path();
+    for (int level = 0; level < 200; ++level)
+        deep /= "d";
+    fs::create_directories(deep);
+    Recorder recorder;
+    auto tree = watch(temp.path(), recorder);
+    ASSERT_TRUE(tree);
+    write_text(deep / "note.md", "deep\n");
+    EXPECT_TRUE(recorder.wait_for(TreeEvent::Kind::Created, deep / "note.md"));
+}

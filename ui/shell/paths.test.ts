@@ -1,12 +1,14 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { isWithin, pathKey, relativeTo, setPathCaseFolding } from './paths';
+import { isWithin, pathKey, relativeTo, setBackslashSeparates, setPathCaseFolding } from './paths';
 
 describe('path keys', () => {
-  afterEach(() => setPathCaseFolding(false));
+  afterEach(() => {
+    setPathCaseFolding(false);
+    setBackslashSeparates(false);
+  });
 
   it.each<[boolean, string, string]>([
     [false, '/x/Site/', '/x/Site'],
-    [false, '\\\\?\\C:\\Site\\Notes\\', 'C:/Site/Notes'],
     [true, '/x/Site/', '/x/site'],
     [false, '/', '/'],
   ])('with case folding %s, %s becomes %s', (fold, path, key) => {
@@ -23,6 +25,21 @@ describe('path keys', () => {
   ])('with case folding %s, %s within %s: %s', (fold, path, folder, within) => {
     setPathCaseFolding(fold);
     expect(isWithin(path, folder)).toBe(within);
+  });
+
+  it.each<[boolean, string, string]>([
+    [true, '\\\\?\\C:\\Site\\Notes\\', 'C:/Site/Notes'],
+    [false, '\\\\?\\C:\\Site\\Notes\\', '\\\\?\\C:\\Site\\Notes\\'],
+    [false, '/x/vault\\x/s.md', '/x/vault\\x/s.md'],
+  ])('where backslash separates folders (%s), %s becomes %s', (separates, path, key) => {
+    setBackslashSeparates(separates);
+    expect(pathKey(path)).toBe(key);
+  });
+
+  it('a folder whose name goes on with a backslash is not inside the one before it', () => {
+    expect(isWithin('/x/vault\\x/s.md', '/x/vault')).toBe(false);
+    expect(relativeTo('/x/vault\\x/s.md', '/x/vault')).toBeNull();
+    expect(relativeTo('/x/vault/a\\b.md', '/x/vault')).toBe('a\\b.md');
   });
 
   it('keeps the relative part in its own letter case', () => {

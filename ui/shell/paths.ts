@@ -19,8 +19,24 @@ export function pathCaseFolding(): boolean {
   return foldCase;
 }
 
-/** Normalises a path's separators: one leading `\\?\` removed and every "\" turned into "/". */
+/** Whether "\" separates folders: only on Windows. Elsewhere it is an ordinary name character, so
+ * "/x/vault\x" is a folder beside "/x/vault", never one inside it. */
+function detectBackslashSeparator(): boolean {
+  const agent = typeof navigator === 'undefined' ? '' : navigator.userAgent;
+  return /Windows/.test(agent);
+}
+
+let backslashSeparates = detectBackslashSeparator();
+
+/** Sets whether "\" separates folders (tests use it). */
+export function setBackslashSeparates(on: boolean): void {
+  backslashSeparates = on;
+}
+
+/** Normalises a path's separators where "\" is one: one leading `\\?\` removed and every "\" turned
+ * into "/". Elsewhere the path is kept as it is. */
 export function slashPath(path: string): string {
+  if (!backslashSeparates) return path;
   return (path.startsWith('\\\\?\\') ? path.slice(4) : path).replace(/\\/g, '/');
 }
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { setPathCaseFolding } from '../shell/paths';
+import { setBackslashSeparates, setPathCaseFolding } from '../shell/paths';
 import type { NoteMeta } from '../shell/records';
 import { Workspace } from './workspace.svelte';
 
@@ -12,6 +12,7 @@ describe('workspace store', () => {
   afterEach(() => {
     vi.useRealTimers();
     setPathCaseFolding(false);
+    setBackslashSeparates(false);
   });
 
   it('keeps a status set 1 s after another for its own full delay', () => {
@@ -39,6 +40,8 @@ describe('workspace store', () => {
     [true, '\\V\\BLOG\\a.md', true],
   ])('noteMeta with case folding %s finds %s: %s', (fold, path, found) => {
     setPathCaseFolding(fold);
+    // Backslash paths are the form of a platform where "\" separates folders.
+    setBackslashSeparates(path.includes('\\'));
     const ws = new Workspace();
     ws.vault.notesIndex = [meta('/v/blog/A.md')];
     expect(ws.noteMeta(path) !== undefined).toBe(found);
@@ -66,6 +69,7 @@ describe('workspace store', () => {
     const ws = new Workspace();
     ws.tabs.list = [{ path: '/v/Note.md', name: 'Note', dirty: false, kind: 'markdown' }, { path: '/v/note.md', name: 'note', dirty: false, kind: 'markdown' }];
     expect(ws.findTab('/v/note.md')?.name).toBe('note');
+    setBackslashSeparates(true);
     expect(ws.findTab('\\v\\Note.md')?.name).toBe('Note');
     ws.tabs.list = [ws.tabs.list[0]];
     expect(ws.findTab('/v/note.md')).toBeUndefined();
@@ -78,6 +82,7 @@ describe('workspace store', () => {
     ['/site/src/contents/a.md', '/site/src/contents/a.md'],
     ['/SITE/src/content/a.md', '/SITE/src/content/a.md'],
   ])('vaultRelative(%s) is %s', (path, relative) => {
+    setBackslashSeparates(path.includes('\\'));
     const ws = new Workspace();
     ws.vault.contentRoot = '/site/src/content';
     expect(ws.vaultRelative(path)).toBe(relative);

@@ -16,12 +16,14 @@ bool is_app(std::string_view uri)
     return uri.starts_with(app_origin) && uri.size() > app_origin.size() && uri[app_origin.size()] == '/';
 }
 
-// Addresses a frame inside the page may load. about:blank is left out: a frame's first empty document
-// needs no navigation, and this stage cannot tell a frame from the main frame, which about:blank
-// would empty without a response to refuse later.
+// Addresses a frame inside the page may load. This stage cannot tell a frame from the main frame, and
+// about: documents bring no response to refuse later, so about:blank and about:srcdoc are left out: either
+// would empty the main view and cut the bridge. A frame's first empty document needs no navigation. Left
+// out too are blob: and data: documents: like srcdoc ones they could share the page's origin and reach
+// the bridge through it, so the page never holds a frame of its own origin.
 bool frame_may_load(std::string_view uri)
 {
-    return is_app(uri) || is_web(uri) || uri == "about:srcdoc" || uri.starts_with("blob:") || uri.starts_with("data:");
+    return is_app(uri) || is_web(uri);
 }
 
 void open_in_browser(std::string const& uri)

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { setBackslashSeparates } from '../paths';
 import { goalsAfterRename, normalizeGoals, parseGoal, readingTime, withGoal, wordCountView } from './word-goals';
 
 describe('word goals', () => {
@@ -26,10 +27,13 @@ describe('word goals', () => {
   });
 
   it('keys goals by the lower-cased vault and entry, and removes them with 0', () => {
+    // A Windows path, where "\\" separates folders.
+    setBackslashSeparates(true);
     let goals = withGoal({}, 'C:\\Sites\\Blog\\', 'Posts/First.md', 1500);
     expect(goals).toEqual({ 'c:/sites/blog': { 'posts/first.md': 1500 } });
     goals = withGoal(goals, 'C:/Sites/Blog', 'posts/first.md', 0);
     expect(goals).toEqual({});
+    setBackslashSeparates(false);
   });
 
   it('follows renames of an entry and of every entry under a folder', () => {
