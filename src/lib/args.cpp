@@ -93,7 +93,7 @@ bool holds_nul(nlohmann::json const& value)
     return false;
 }
 
-bool names_a_path(ArgSpec const& arg)
+bool names_a_path(ArgRule const& arg)
 {
     return (arg.type == ArgType::String || arg.type == ArgType::StringList)
         && std::ranges::find(path_and_name_keys, arg.key) != std::end(path_and_name_keys);
