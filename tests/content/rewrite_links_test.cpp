@@ -62,8 +62,8 @@ TEST_F(RewriteLinks, PointsEveryLinkAtTheMovedNote)
     };
     for (auto const& move : moves) {
         SCOPED_TRACE(move.name);
-        test::TempFolder temp;
-        auto const root = temp / "vault";
+        test::TempFolder move_folder;
+        auto const root = move_folder / "vault";
         std::filesystem::create_directories(root);
         open(root);
         test::write_text(root / move.to, move.moved_text);
