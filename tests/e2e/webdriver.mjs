@@ -64,10 +64,9 @@ export class Session {
   static ESCAPE = '\uE00C';
 
   /** `files` seeds the temporary home: paths relative to it, mapped to their text; `args` go to velk after
-   * `--automation`. */
-  static async start({ files = {}, args = [] } = {}) {
+   * `--automation`; `home` reuses the home of an earlier session (a restart). */
+  static async start({ files = {}, args = [], home = mkdtempSync(join(tmpdir(), 'velk-e2e-')) } = {}) {
     if (!velkBinary) throw new Error('VELK_BIN must name the velk executable');
-    const home = mkdtempSync(join(tmpdir(), 'velk-e2e-'));
     for (const [path, text] of Object.entries(files)) {
       mkdirSync(dirname(join(home, path)), { recursive: true });
       writeFileSync(join(home, path), text);
@@ -179,7 +178,8 @@ export class Session {
     return this.command('DELETE', '/window');
   }
 
-  async stop() {
+  /** Ends the session; `keepHome` leaves its home for a restart. */
+  async stop({ keepHome = false } = {}) {
     try {
       if (this.id) await this.#request('DELETE', `/session/${this.id}`);
     } catch {
@@ -187,6 +187,8 @@ export class Session {
     }
     this.driver.kill('SIGTERM');
     await new Promise((resolve) => (this.driver.exitCode !== null ? resolve() : this.driver.once('exit', resolve)));
-    rmSync(this.home, { recursive: true, force: true });
+    // velk may still be writing its state files while its window closes.
+    if (this.velkPid) await waitFor(() => !isRunning(this.velkPid), { timeout: 10000, what: 'velk to exit' }).catch(() => {});
+    if (!keepHome) rmSync(this.home, { recursive: true, force: true, maxRetries: 3 });
   }
 }

@@ -52,6 +52,7 @@ beforeEach(() => {
   vi.useFakeTimers();
   core.calls.length = 0;
   core.failing.clear();
+  core.hanging.clear();
   core.recovery.clear();
   settingsStore.values = { ...settingsStore.values, autosaveMs: 900 };
   document.body.innerHTML = '<div id="host"></div>';
@@ -259,6 +260,29 @@ describe('recovery offers', () => {
     const { saveAllDirty } = await import('./saving');
     await saveAllDirty();
     expect(core.recovery.get(`${root}/a.md`)).toMatchObject({ content: 'Ab' });
+  });
+});
+
+describe('closing the window', () => {
+  it('saves dirty entries first, and backs up what a stuck save still holds after 5 s', async () => {
+    const { saveBeforeClose } = await import('./closing');
+    await openVault({ 'a.md': 'A' });
+    await openFile(`${root}/a.md`);
+    type('1');
+    const close = vi.fn(async () => null);
+    await saveBeforeClose(close);
+    expect(core.files.get(`${root}/a.md`)).toBe('A1');
+    expect(close).toHaveBeenCalledTimes(1);
+
+    type('2');
+    core.hanging.add('write_note');
+    const closing = saveBeforeClose(close);
+    await vi.advanceTimersByTimeAsync(4999);
+    expect(close).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1);
+    await closing;
+    expect(close).toHaveBeenCalledTimes(2);
+    expect(core.recovery.get(`${root}/a.md`)).toMatchObject({ reason: 'backup', content: 'A12' });
   });
 });
 

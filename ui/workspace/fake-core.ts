@@ -8,6 +8,8 @@ export interface FakeCore {
   calls: { cmd: string; args: Record<string, unknown> }[];
   /** Makes the next calls of `cmd` fail with `message`. */
   failing: Map<string, string>;
+  /** Commands that never answer. */
+  hanging: Set<string>;
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   emit(event: string, payload: unknown): void;
   listen(event: string, listener: (payload: unknown) => void): () => void;
@@ -21,8 +23,10 @@ export function createFakeCore(): FakeCore {
     recovery: new Map(),
     calls: [],
     failing: new Map(),
+    hanging: new Set(),
     async invoke(cmd, args = {}) {
       core.calls.push({ cmd, args });
+      if (core.hanging.has(cmd)) return new Promise(() => {});
       const failure = core.failing.get(cmd);
       if (failure !== undefined) throw failure;
       const path = args.path as string;

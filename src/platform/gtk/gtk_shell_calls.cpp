@@ -182,7 +182,7 @@ struct Entry {
     void (*run)(Request const&);
 };
 
-constexpr std::array<Entry, 22> shell_calls { {
+constexpr std::array<Entry, 24> shell_calls { {
     { "window.show", [](Request const& call) { reveal_main_window(call.main()); call.done(); } },
     { "window.setFocus", [](Request const& call) { window_action(call, gtk_window_present); } },
     { "window.minimize", [](Request const& call) { window_action(call, gtk_window_iconify); } },
@@ -192,6 +192,11 @@ constexpr std::array<Entry, 22> shell_calls { {
         window_action(call, gtk_window_is_maximized(call.main().window) ? gtk_window_unmaximize : gtk_window_maximize);
     } },
     { "window.close", close_window },
+    { "window.guardClose", [](Request const& call) { call.main().close_guarded = true; call.done(); } },
+    { "window.closeSaved", [](Request const& call) {
+        call.done();
+        close_main_window_saved(call.main());
+    } },
     { "window.startDragging", start_dragging },
     { "window.setFullscreen", set_fullscreen },
     { "window.setBackgroundColor", set_background_color },

@@ -1,16 +1,39 @@
 #include "platform/gtk/gtk_window.hpp"
 
+#include "lib/events.hpp"
 #include "lib/product.hpp"
 #include "platform/gtk/first_paint.hpp"
 #include "platform/gtk/glib_ptr.hpp"
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <fmt/format.h>
 #include <string>
 
 namespace velk::gtk {
 
 namespace {
+
+// The page writes unsaved text before the window goes: it hears "close-requested" and answers with
+// "window.closeSaved" within 5 s; a page that never answers is closed after a little more.
+constexpr guint close_wait_ms = 6000;
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto& main = *static_cast<MainWindow*>(data);
+    if (!main.close_guarded || main.close_saved)
+        return FALSE;
+    if (!main.close_timer) {
+        emit_event("close-requested", nullptr);
+        main.close_timer = g_timeout_add(close_wait_ms, +[](gpointer data) -> gboolean {
+            auto& main = *static_cast<MainWindow*>(data);
+            main.close_timer = 0;
+            close_main_window_saved(main);
+            return G_SOURCE_REMOVE;
+        }, data);
+    }
+    return TRUE;
+}
 
 WebKitSettings* view_settings()
 {
@@ -81,6 +104,8 @@ MainWindow* create_main_window(MainWindowOptions const& options)
     gtk_container_add(GTK_CONTAINER(main->window), GTK_WIDGET(main->view));
     gtk_widget_show(GTK_WIDGET(main->view));
 
+    // Connected before any other close handler, so that a close held for the page records nothing yet.
+    g_signal_connect(main->window, "delete-event", G_CALLBACK(on_delete), main);
     g_signal_connect(main->window, "key-press-event", G_CALLBACK(on_key_press), nullptr);
     g_signal_connect(main->view, "button-press-event", G_CALLBACK(on_button_press), main);
     g_signal_connect(main->window, "window-state-event", G_CALLBACK(on_window_state), main);
@@ -98,6 +123,16 @@ void reveal_main_window(MainWindow& main)
     gtk_widget_show(GTK_WIDGET(main.window));
     gtk_window_present(main.window);
     gtk_widget_grab_focus(GTK_WIDGET(main.view));
+}
+
+void close_main_window_saved(MainWindow& main)
+{
+    main.close_saved = true;
+    if (main.close_timer) {
+        g_source_remove(main.close_timer);
+        main.close_timer = 0;
+    }
+    close_main_window(main);
 }
 
 void close_main_window(MainWindow& main)

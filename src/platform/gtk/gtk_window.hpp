@@ -20,6 +20,11 @@ struct MainWindow {
     gint last_root_x { 0 };
     gint last_root_y { 0 };
     guint32 last_press_time { GDK_CURRENT_TIME };
+    // Once the page listens for "close-requested", a close waits for it to save unsaved text; `close_saved`
+    // lets the close through, and the timer closes anyway if the page never answers.
+    bool close_guarded { false };
+    bool close_saved { false };
+    guint close_timer { 0 };
 };
 
 struct MainWindowOptions {
@@ -37,6 +42,9 @@ void reveal_main_window(MainWindow& main);
 
 // Closes the window the way the user would, which ends the loop; works on a window never shown too.
 void close_main_window(MainWindow& main);
+
+// Closes the window without waiting for the page again: it has saved what it could.
+void close_main_window_saved(MainWindow& main);
 
 // Paints both the window and the view's empty area; false when `color` is not a colour GDK can read.
 bool set_background(MainWindow& main, std::string_view color);

@@ -1,0 +1,131 @@
+// The window as a person uses it: a site opened with --vault, a note opened from the tree, typing saved to
+// disk by the autosave, another program's edit reloading the clean tab, and unsaved text offered back after
+// the app was killed.
+
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, afterEach, before, test } from 'node:test';
+import { waitForReveal } from './page.mjs';
+import { Session, isRunning, waitFor } from './webdriver.mjs';
+
+const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
+const recoveryDir = 'data/dev.velk.Velk/recovery';
+const onboarded = (settings = {}) => ({
+  [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true, ...settings } }),
+});
+
+let site;
+let note;
+let session;
+
+before(() => {
+  site = mkdtempSync(join(tmpdir(), 'velk-site-'));
+  mkdirSync(join(site, 'src/content/blog'), { recursive: true });
+  writeFileSync(join(site, 'package.json'), JSON.stringify({ name: 'site', dependencies: { astro: '5.0.0' } }));
+  writeFileSync(join(site, 'astro.config.mjs'), 'export default {};\n');
+  note = join(site, 'src/content/blog/hello.md');
+});
+after(() => rmSync(site, { recursive: true, force: true }));
+afterEach(async () => {
+  await session?.stop();
+  session = undefined;
+});
+
+const editorText = (s) =>
+  s.execute(`const el = document.querySelector('.cm-content'); return el ? ('value' in el ? el.value : el.innerText) : null;`);
+
+async function openNote(s) {
+  await waitForReveal(s, waitFor);
+  await waitFor(() => s.find('[data-path$="blog/hello.md"]'), { what: 'the tree row' });
+  await s.click('[data-path$="blog/hello.md"]');
+  await waitFor(async () => (await editorText(s))?.includes('Hello'), { what: 'the note in the editor' });
+  await waitFor(() => s.execute('return !!document.querySelector(".vk-tab.vk-active")'), { what: 'the active tab' });
+  // The caret goes to the end of the note, where a person would start typing.
+  await s.execute(`const el = document.querySelector('.cm-content'); el.focus();
+    if ('setSelectionRange' in el) el.setSelectionRange(el.value.length, el.value.length);
+    else { const range = document.createRange(); range.selectNodeContents(el); range.collapse(false);
+      const selection = getSelection(); selection.removeAllRanges(); selection.addRange(range); }`);
+}
+
+test('typing is saved within 2 s, and an outside edit reloads the clean tab', async () => {
+  writeFileSync(note, '---\ntitle: Hello\n---\n\nHello world.\n');
+  session = await Session.start({ files: onboarded(), args: [`--vault=${site}`] });
+  await openNote(session);
+  await session.press('Typed here.');
+  const typedAt = Date.now();
+  await waitFor(() => readFileSync(note, 'utf8').includes('Typed here.'), { timeout: 2000, what: 'the typed text on disk' });
+  assert.ok(Date.now() - typedAt <= 2000);
+  assert.match(readFileSync(note, 'utf8'), /^---\ntitle: Hello\n---\n\nHello world\.\n/);
+
+  // Wait until the tab is clean, then another program rewrites the file.
+  await waitFor(() => session.execute('return !document.querySelector(".vk-tab.vk-active")?.textContent.includes("•")'), { what: 'a clean tab' });
+  writeFileSync(note, '---\ntitle: Hello\n---\n\nRewritten by another program.\n');
+  await waitFor(async () => (await editorText(session))?.includes('Rewritten by another program.'), { what: 'the reload' });
+});
+
+test('a note with CRLF line ends and a byte-order mark keeps both when edited', async () => {
+  writeFileSync(note, '\uFEFF---\r\ntitle: Hello\r\n---\r\n\r\nHello CRLF.\r\n');
+  session = await Session.start({ files: onboarded(), args: [`--vault=${site}`] });
+  await openNote(session);
+  await session.press('More.');
+  await waitFor(() => readFileSync(note, 'utf8').includes('More.'), { timeout: 3000, what: 'the save' });
+  assert.equal(readFileSync(note, 'utf8'), '\uFEFF---\r\ntitle: Hello\r\n---\r\n\r\nHello CRLF.\r\nMore.');
+});
+
+test('unsaved text is offered back after the app is killed', async () => {
+  writeFileSync(note, '---\ntitle: Hello\n---\n\nHello again.\n');
+  // The longest autosave delay, so the note stays dirty while it is typed into.
+  session = await Session.start({ files: onboarded({ autosaveMs: 5000 }), args: [`--vault=${site}`] });
+  const home = session.home;
+  await openNote(session);
+  // Keep typing past the 10 s backup interval.
+  const deadline = Date.now() + 11_500;
+  while (Date.now() < deadline) {
+    await session.press('x');
+    await new Promise((resolve) => setTimeout(resolve, 700));
+  }
+  await waitFor(() => existsSync(join(home, recoveryDir)) && readdirSync(join(home, recoveryDir)).length > 0, {
+    what: 'a recovery copy',
+  });
+  assert.equal(readFileSync(note, 'utf8'), '---\ntitle: Hello\n---\n\nHello again.\n');
+  const pid = session.velkPid;
+  process.kill(pid, 'SIGKILL');
+  await waitFor(() => !isRunning(pid), { what: 'velk to die' });
+  await session.stop({ keepHome: true });
+
+  session = await Session.start({ home, args: [`--vault=${site}`] });
+  await waitForReveal(session, waitFor);
+  await waitFor(() => session.execute('return document.body.innerText.includes("Unsaved work found")'), {
+    what: 'the recovery offer',
+  });
+  await session.click('.vk-modal .vk-primary');
+  await waitFor(async () => /Hello again\.\nx+/.test((await editorText(session)) ?? ''), { what: 'the recovered text' });
+});
+
+test('a first start without a site shows the welcome and the onboarding', async () => {
+  session = await Session.start();
+  await waitForReveal(session, waitFor);
+  await waitFor(() => session.execute('return document.body.innerText.includes("Welcome to Velk")'), { what: 'onboarding' });
+  const text = await session.execute('return document.body.innerText');
+  assert.match(text, /A lean, native markdown workspace for your Astro site\./);
+  assert.match(text, /Point it at a project, a repo, or any folder of markdown\./);
+  await session.click('.vk-skip');
+  await waitFor(() => session.execute('return !document.body.innerText.includes("Welcome to Velk")'), { what: 'onboarding to close' });
+  await waitFor(() => {
+    const file = join(session.home, prefsPath);
+    return existsSync(file) && JSON.parse(readFileSync(file, 'utf8')).settings?.hasOnboarded === true;
+  }, { what: 'hasOnboarded in the preferences' });
+});
+
+test('closing the window saves a dirty note first', async () => {
+  writeFileSync(note, '---\ntitle: Hello\n---\n\nHello there.\n');
+  session = await Session.start({ files: onboarded({ autosaveMs: 5000 }), args: [`--vault=${site}`] });
+  await openNote(session);
+  await session.press('Last words.');
+  const pid = session.velkPid;
+  await session.closeWindow().catch(() => {});
+  await waitFor(() => !isRunning(pid), { what: 'velk to exit' });
+  assert.equal(readFileSync(note, 'utf8'), '---\ntitle: Hello\n---\n\nHello there.\nLast words.');
+});
