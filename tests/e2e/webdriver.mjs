@@ -189,6 +189,7 @@ export class Session {
     await new Promise((resolve) => (this.driver.exitCode !== null ? resolve() : this.driver.once('exit', resolve)));
     // velk may still be writing its state files while its window closes.
     if (this.velkPid) await waitFor(() => !isRunning(this.velkPid), { timeout: 10000, what: 'velk to exit' }).catch(() => {});
-    if (!keepHome) rmSync(this.home, { recursive: true, force: true, maxRetries: 3 });
+    // WebKit's own processes may flush local storage there a moment after velk is gone.
+    if (!keepHome) rmSync(this.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }

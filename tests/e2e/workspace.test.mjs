@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 import { waitForReveal } from './page.mjs';
-import { Session, isRunning, waitFor } from './webdriver.mjs';
+import { Session, childPids, isRunning, waitFor } from './webdriver.mjs';
 
 const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
 const recoveryDir = 'data/dev.velk.Velk/recovery';
@@ -38,8 +38,14 @@ const editorText = (s) =>
 
 async function openNote(s) {
   await waitForReveal(s, waitFor);
-  await waitFor(() => s.find('[data-path$="blog/hello.md"]'), { what: 'the tree row' });
-  await s.click('[data-path$="blog/hello.md"]');
+  // Open the folders down to the note, as a person would.
+  const row = await waitFor(async () => {
+    if (await s.find('[data-path$="blog/hello.md"]')) return '[data-path$="blog/hello.md"]';
+    const closed = await s.find('[aria-expanded="false"]');
+    if (closed) await s.click('[aria-expanded="false"]');
+    return null;
+  }, { what: 'the tree row', interval: 200 });
+  await s.click(row);
   await waitFor(async () => (await editorText(s))?.includes('Hello'), { what: 'the note in the editor' });
   await waitFor(() => s.execute('return !!document.querySelector(".vk-tab.vk-active")'), { what: 'the active tab' });
   // The caret goes to the end of the note, where a person would start typing.
@@ -91,8 +97,10 @@ test('unsaved text is offered back after the app is killed', async () => {
   });
   assert.equal(readFileSync(note, 'utf8'), '---\ntitle: Hello\n---\n\nHello again.\n');
   const pid = session.velkPid;
+  // WebKit's own processes outlive velk for a moment; the restart must not share the home with them.
+  const helpers = childPids(pid);
   process.kill(pid, 'SIGKILL');
-  await waitFor(() => !isRunning(pid), { what: 'velk to die' });
+  await waitFor(() => ![pid, ...helpers].some(isRunning), { what: 'velk and its web processes to die' });
   await session.stop({ keepHome: true });
 
   session = await Session.start({ home, args: [`--vault=${site}`] });
