@@ -180,6 +180,8 @@ export class Session {
 
   /** Ends the session; `keepHome` leaves its home for a restart. */
   async stop({ keepHome = false } = {}) {
+    // WebKit's own processes outlive velk for a moment and may still write into the home.
+    const processes = this.velkPid ? [this.velkPid, ...childPids(this.velkPid)] : [];
     try {
       if (this.id) await this.#request('DELETE', `/session/${this.id}`);
     } catch {
@@ -187,9 +189,7 @@ export class Session {
     }
     this.driver.kill('SIGTERM');
     await new Promise((resolve) => (this.driver.exitCode !== null ? resolve() : this.driver.once('exit', resolve)));
-    // velk may still be writing its state files while its window closes.
-    if (this.velkPid) await waitFor(() => !isRunning(this.velkPid), { timeout: 10000, what: 'velk to exit' }).catch(() => {});
-    // WebKit's own processes may flush local storage there a moment after velk is gone.
+    await waitFor(() => !processes.some(isRunning), { timeout: 10000, what: 'velk to exit' }).catch(() => {});
     if (!keepHome) rmSync(this.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
