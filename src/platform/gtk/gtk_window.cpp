@@ -25,10 +25,10 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data)
         return FALSE;
     if (!main.close_timer) {
         emit_event("close-requested", nullptr);
-        main.close_timer = g_timeout_add(close_wait_ms, +[](gpointer data) -> gboolean {
-            auto& main = *static_cast<MainWindow*>(data);
-            main.close_timer = 0;
-            close_main_window_saved(main);
+        main.close_timer = g_timeout_add(close_wait_ms, +[](gpointer window) -> gboolean {
+            auto& waiting = *static_cast<MainWindow*>(window);
+            waiting.close_timer = 0;
+            close_main_window_saved(waiting);
             return G_SOURCE_REMOVE;
         }, data);
     }
