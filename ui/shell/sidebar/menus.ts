@@ -5,12 +5,10 @@ import { commands } from '../commands';
 import { slashPath } from '../paths';
 import type { MenuEntry } from '../notices';
 import type { Node } from '../records';
-import type { TreeItem } from './tree';
+import { ALWAYS_HIDDEN, type TreeItem } from './tree';
 
 /** The file manager's name on this system. */
 export const FILE_MANAGER = 'file manager';
-
-const ALWAYS_HIDDEN = new Set(['node_modules', '.git', '.obsidian', 'dist', 'target']);
 
 /** Copies text, ignoring a clipboard that refuses. */
 export function copyText(text: string): void {

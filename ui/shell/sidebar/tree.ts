@@ -16,7 +16,7 @@ export const SORT_ORDERS = [
 export type SortOrder = (typeof SORT_ORDERS)[number]['id'];
 
 /** Names that are never shown, whatever the user chooses. */
-const ALWAYS_HIDDEN = new Set(['node_modules', '.git', '.obsidian', 'dist', 'target']);
+export const ALWAYS_HIDDEN = new Set(['node_modules', '.git', '.obsidian', 'dist', 'target']);
 
 const INDEX_NAME = /^index\.(md|mdx|markdown)$/i;
 
