@@ -1,0 +1,94 @@
+// The editor as a person uses it: in a note of a real site, type a heading and bold text; away from the
+// cursor the heading shows rendered (its "#" hidden), and the file on disk holds the Markdown.
+
+import assert from 'node:assert/strict';
+import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+import { waitForReveal } from './page.mjs';
+import { Session, waitFor } from './webdriver.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const fixture = join(here, '../vault/fixtures/node_modules/astro-accelerator');
+const notePath = 'src/pages/search.md';
+const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
+
+let site;
+let session;
+
+before(() => {
+  // A copy, so the fixture stays as installed; a real folder, as the app wants.
+  site = mkdtempSync(join(tmpdir(), 'velk-editor-site-'));
+  cpSync(fixture, site, { recursive: true, dereference: true });
+});
+after(async () => {
+  await session?.stop();
+  rmSync(site, { recursive: true, force: true });
+});
+
+/** Opens the note from the tree, unfolding its folders when the tree shows them folded. */
+async function openNote(s, rel) {
+  await waitForReveal(s, waitFor);
+  await waitFor(() => s.find('[data-path]'), { what: 'the file tree' });
+  const parts = rel.split('/');
+  for (let i = 1; i < parts.length; i++) {
+    const folder = parts.slice(0, i).join('/');
+    const next = parts.slice(0, i + 1).join('/');
+    if (!(await s.find(`[data-path="${next}"]`))) await s.click(`[data-path="${folder}"]`);
+    await waitFor(() => s.find(`[data-path="${next}"]`), { what: `the tree row of ${next}` });
+  }
+  await s.click(`[data-path="${rel}"]`);
+  await waitFor(() => s.execute('return !!document.querySelector(".cm-editor .cm-content .cm-line")'), {
+    what: 'the note in the editor',
+  });
+}
+
+/** Puts the caret at the very end of the note, as a click below the text would. */
+function caretToEnd(s) {
+  return s.execute(`
+    const content = document.querySelector('.cm-content');
+    content.focus();
+    const range = document.createRange();
+    range.selectNodeContents(content);
+    range.collapse(false);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);`);
+}
+
+const END = '\uE010';
+const UP = '\uE013';
+
+test('a typed heading renders away from the cursor and the file holds the Markdown', async () => {
+  const file = join(site, notePath);
+  const before = readFileSync(file, 'utf8');
+  session = await Session.start({
+    files: { [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } }) },
+    args: [`--vault=${site}`],
+  });
+  await openNote(session, notePath);
+  await caretToEnd(session);
+  await session.press(`${Session.ENTER}${Session.ENTER}# Fresh heading${Session.ENTER}${Session.ENTER}Some `);
+  await session.press('b', [Session.CONTROL]);
+  await session.press(`bold${END} words.`);
+
+  const heading = () =>
+    session.execute(`
+      const line = [...document.querySelectorAll('.cm-line.cm-line-h1')].find((l) => l.textContent.includes('Fresh heading'));
+      return line ? line.textContent : null;`);
+  // The caret sits two lines below: the heading's marks are hidden.
+  await waitFor(async () => (await heading()) === 'Fresh heading', { what: 'the rendered heading' });
+  // The caret is on the bold text's line but outside the span: its marks are hidden too.
+  const boldShown = await session.execute(
+    `return [...document.querySelectorAll('.cm-line')].find((l) => l.textContent.includes('words.'))?.textContent`,
+  );
+  assert.equal(boldShown, 'Some bold words.');
+
+  await waitFor(() => readFileSync(file, 'utf8').includes('words.'), { timeout: 5000, what: 'the autosave' });
+  assert.equal(readFileSync(file, 'utf8'), `${before}\n\n# Fresh heading\n\nSome **bold** words.`);
+
+  // Back on the heading line its marks show again.
+  await session.press(`${UP}${UP}`);
+  await waitFor(async () => (await heading()) === '# Fresh heading', { what: 'the heading source at the cursor' });
+});
