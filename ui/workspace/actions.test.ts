@@ -61,6 +61,7 @@ beforeEach(() => {
 afterEach(() => vi.useRealTimers());
 
 describe('autosave and dirty marks', () => {
+  // Thirty edits through the real editor can take seconds on a busy machine; the timing checked is the fake clock's.
   it('saves once, 900 ms after the last keystroke of 3 s of typing', async () => {
     await openVault({ 'a.md': 'A' });
     await openFile(`${root}/a.md`);
@@ -74,7 +75,7 @@ describe('autosave and dirty marks', () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(core.writes(`${root}/a.md`)).toEqual([`A${'x'.repeat(30)}`]);
     expect(tab('a.md').dirty).toBe(false);
-  });
+  }, 20_000);
 
   it('follows the autosave setting', async () => {
     settingsStore.values = { ...settingsStore.values, autosaveMs: 2000 };
