@@ -16,6 +16,8 @@
 #include "vault/list_vault.hpp"
 #include "vault/notes_index.hpp"
 
+#include "../support/bench_timing.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -28,39 +30,16 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double median_ms(int runs, std::function<void()> const& work)
-{
-    work();
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        auto const start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::ranges::sort(times);
-    return times[times.size() / 2];
-}
+using velk::bench::median_ms;
+using velk::bench::quoted;
 
 void run_shell(std::string const& command)
 {
     // ripgrep answers 1 when it finds nothing; only a crash or a missing tool is a failure here.
-    auto const status = std::system(command.c_str());
-    if (status == -1 || WEXITSTATUS(status) > 1) {
-        fmt::print(stderr, "bench_content: `{}` failed\n", command);
-        std::exit(1);
-    }
-}
-
-std::string quoted(std::string const& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+    velk::bench::run_shell("bench_content", command, 1);
 }
 
 void row(std::string_view what, double ours, std::string_view tool = {}, double theirs = 0)

@@ -12,6 +12,8 @@
 #include "vault/notes_index.hpp"
 #include "vault/scope.hpp"
 
+#include "../support/bench_timing.hpp"
+
 #include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,37 +29,15 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double median_ms(int runs, std::function<void()> const& work)
-{
-    work();
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        auto const start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::ranges::sort(times);
-    return times[times.size() / 2];
-}
+using velk::bench::median_ms;
+using velk::bench::quoted;
 
 void run_shell(std::string const& command)
 {
-    if (std::system(command.c_str()) != 0) {
-        fmt::print(stderr, "bench_vault: `{}` failed\n", command);
-        std::exit(1);
-    }
-}
-
-std::string quoted(std::string const& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+    velk::bench::run_shell("bench_vault", command);
 }
 
 void row(std::string_view what, double ours, std::string_view tool, double theirs)
