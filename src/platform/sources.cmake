@@ -1,7 +1,8 @@
-# Display-free platform services of the core: inotify folder watching, child processes, the file manager, the trash.
+# Display-free platform services of the core: inotify folder watching, child processes, the file manager, the web browser, the trash.
 target_sources(velk_core PRIVATE
   src/platform/file_lock.cpp
   src/platform/file_manager.cpp
   src/platform/inotify_watch.cpp
   src/platform/spawn.cpp
-  src/platform/trash.cpp)
+  src/platform/trash.cpp
+  src/platform/web_browser.cpp)

@@ -4,6 +4,7 @@
 #include "lib/try.hpp"
 #include "platform/file_manager.hpp"
 #include "platform/spawn.hpp"
+#include "platform/web_browser.hpp"
 #include "shell/start_options.hpp"
 #include "text/utf8_text.hpp"
 #include "text/web_url.hpp"
@@ -12,7 +13,6 @@
 
 #include <cstdlib>
 #include <fmt/format.h>
-#include <gio/gio.h>
 
 namespace velk::shell {
 
@@ -21,9 +21,8 @@ namespace fs = std::filesystem;
 std::expected<void, std::string> open_url(std::string const& url)
 {
     auto address = VELK_TRY(text::web_url(url));
-    // GIO's default handler for http(s), never a generic opener: only web addresses get this far.
-    g_autoptr(GError) error = nullptr;
-    if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error))
+    // Only web addresses get this far: the browser is never asked to open a file or a script.
+    if (!platform::open_in_browser(address))
         return std::unexpected(std::string("Velk could not open your browser."));
     return {};
 }

@@ -2,6 +2,7 @@
 #include "lib/dispatcher.hpp"
 #include "shell/os_command_bindings.hpp"
 #include "shell/os_commands.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 #include "vault/grants.hpp"
 
@@ -12,31 +13,11 @@
 
 using namespace velk::shell;
 using velk::test::read_text;
+using velk::test::ScopedEnv;
 using velk::test::TempFolder;
 using velk::test::write_text;
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-namespace {
-
-// Replaces an environment variable for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(char const* name, char const* value)
-        : m_name(name)
-    {
-        if (auto const* old = std::getenv(name))
-            m_old = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
-
-private:
-    char const* m_name;
-    std::optional<std::string> m_old;
-};
-
-}
 
 TEST(OpenUrl, RefusesEveryAddressButHttpBeforeLaunchingAnything)
 {
