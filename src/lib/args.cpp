@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 #include <limits>
+#include <stdexcept>
 
 namespace velk {
 
@@ -123,16 +124,21 @@ std::expected<Args, std::string> decode_args(CommandEntry const& command, nlohma
                 "invalid args `{}` for command `{}`: a path or name cannot hold a NUL character", arg.key, command.name));
     }
     // Moved, not copied: a base64 payload can be megabytes.
-    return Args { std::move(args) };
+    return Args { std::move(args), command.args };
 }
 
-bool Args::has(std::string_view key) const
+nlohmann::json const& Args::declared(std::string_view key) const
 {
+    static nlohmann::json const null_value;
+    if (std::ranges::find(m_rules, key, &ArgRule::key) == m_rules.end())
+        throw std::logic_error(fmt::format("the command reads `{}`, which its table row does not declare", key));
     auto it = m_object.find(key);
-    return it != m_object.end() && !it->is_null();
+    return it == m_object.end() ? null_value : *it;
 }
 
-std::string Args::string(std::string_view key) const { return m_object.at(key).get<std::string>(); }
+bool Args::has(std::string_view key) const { return !declared(key).is_null(); }
+
+std::string Args::string(std::string_view key) const { return declared(key).get<std::string>(); }
 
 std::optional<std::string> Args::optional_string(std::string_view key) const
 {
@@ -141,7 +147,7 @@ std::optional<std::string> Args::optional_string(std::string_view key) const
     return string(key);
 }
 
-bool Args::boolean(std::string_view key) const { return m_object.at(key).get<bool>(); }
+bool Args::boolean(std::string_view key) const { return declared(key).get<bool>(); }
 
 std::optional<bool> Args::optional_boolean(std::string_view key) const
 {
@@ -150,11 +156,11 @@ std::optional<bool> Args::optional_boolean(std::string_view key) const
     return boolean(key);
 }
 
-std::uint64_t Args::number(std::string_view key) const { return m_object.at(key).get<std::uint64_t>(); }
+std::uint64_t Args::number(std::string_view key) const { return declared(key).get<std::uint64_t>(); }
 
 std::vector<std::string> Args::string_list(std::string_view key) const
 {
-    return m_object.at(key).get<std::vector<std::string>>();
+    return declared(key).get<std::vector<std::string>>();
 }
 
 std::optional<std::vector<std::string>> Args::optional_string_list(std::string_view key) const
@@ -166,14 +172,9 @@ std::optional<std::vector<std::string>> Args::optional_string_list(std::string_v
 
 std::vector<std::uint8_t> Args::bytes(std::string_view key) const
 {
-    return base64_decode(m_object.at(key).get_ref<std::string const&>()).value_or(std::vector<std::uint8_t> {});
+    return base64_decode(declared(key).get_ref<std::string const&>()).value_or(std::vector<std::uint8_t> {});
 }
 
-nlohmann::json const& Args::json(std::string_view key) const
-{
-    static nlohmann::json const null_value;
-    auto it = m_object.find(key);
-    return it == m_object.end() ? null_value : *it;
-}
+nlohmann::json const& Args::json(std::string_view key) const { return declared(key); }
 
 }

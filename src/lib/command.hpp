@@ -45,11 +45,14 @@ CommandResult to_command_result(std::expected<T, std::string> result)
 }
 
 // Arguments already checked against the command's argument rules: the getters cannot meet a wrong type.
-// An optional key that is absent or null reads as std::nullopt.
+// An optional key that is absent or null reads as std::nullopt. Reading a key the rules do not declare
+// is a fault of the command's binding: the getter throws std::logic_error, which the dispatcher answers
+// as the command's error, so the first test that runs the binding fails.
 class Args {
 public:
-    explicit Args(nlohmann::json object)
+    Args(nlohmann::json object, std::span<ArgRule const> rules)
         : m_object(std::move(object))
+        , m_rules(rules)
     {
     }
 
@@ -65,7 +68,10 @@ public:
     bool has(std::string_view key) const;
 
 private:
+    nlohmann::json const& declared(std::string_view key) const;
+
     nlohmann::json m_object;
+    std::span<ArgRule const> m_rules;
 };
 
 // What a command's function sees: its checked arguments and the process-wide state the shell supplies.

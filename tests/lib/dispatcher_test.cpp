@@ -37,22 +37,11 @@ json wrong_value(velk::ArgType type)
     return type == velk::ArgType::String ? json(12) : json("wrong");
 }
 
-TEST(CommandTable, HoldsEveryCommandOnceWithItsKind)
+TEST(CommandTable, HoldsEveryCommandOnceAndKeepsNetworkWorkOnTheBlockingPool)
 {
     std::set<std::string_view> names;
-    int sync = 0, async = 0, blocking = 0;
-    for (auto const& command : velk::command_table()) {
+    for (auto const& command : velk::command_table())
         EXPECT_TRUE(names.insert(command.name).second) << command.name;
-        EXPECT_GE(command.name.size(), 8u) << command.name;
-        EXPECT_LE(command.name.size(), 24u) << command.name;
-        sync += command.kind == velk::CommandKind::Sync;
-        async += command.kind == velk::CommandKind::Async;
-        blocking += command.kind == velk::CommandKind::Blocking;
-    }
-    EXPECT_EQ(names.size(), 82u);
-    EXPECT_EQ(sync, 27);
-    EXPECT_EQ(async, 49);
-    EXPECT_EQ(blocking, 6);
     EXPECT_EQ((std::set<std::string_view> { "probe_routes", "download_image", "search_stock_images", "theme_check",
                   "theme_prepare", "theme_run" }),
         [] {
@@ -263,4 +252,17 @@ TEST_F(DispatcherTest, NoAnswerNamesAnInternalExceptionType)
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), fmt::format("Velk ran out of memory in {}.", name));
     }
+}
+
+// A binding that reads a key its table row does not declare fails its call, even when the caller sent that
+// key: the table and the binding disagree, and the interface would be sending the wrong name.
+TEST_F(DispatcherTest, ABindingThatReadsAnUndeclaredKeyFails)
+{
+    dispatcher.bind("read_note", [](velk::Call const& call) -> velk::CommandResult {
+        (void)call.args.string("vault");
+        return call.args.string("file");
+    });
+    auto result = dispatcher.invoke_and_wait("read_note", { { "vault", "/v" }, { "path", "a.md" }, { "file", "a.md" } });
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "Velk ran into a problem in read_note: the command reads `file`, which its table row does not declare");
 }

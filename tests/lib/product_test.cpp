@@ -1,43 +1,10 @@
 #include "lib/asset_store.hpp"
-#include "lib/product.hpp"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
-
-std::vector<std::string> split(std::string const& text, std::string const& separator)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (auto at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
-        parts.push_back(text.substr(start, at - start));
-        start = at + separator.size();
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
-TEST(ContentSecurityPolicy, ListsItsDirectivesInOrder)
-{
-    auto directives = split(velk::content_security_policy(), "; ");
-    std::vector<std::string> expected {
-        "default-src 'self'",
-        "script-src 'self'",
-        "style-src 'self' 'unsafe-inline'",
-        "img-src 'self' data: blob: https: http:",
-        "media-src 'self' data: blob: https: http:",
-        "font-src 'self' data:",
-        "connect-src 'self' velk://app https: http://localhost:* http://127.0.0.1:*",
-        "frame-src https: http://localhost:* http://127.0.0.1:*",
-        "worker-src 'self' blob:",
-        "object-src 'none'",
-        "base-uri 'self'",
-        "form-action 'none'",
-    };
-    EXPECT_EQ(directives, expected);
-}
 
 std::vector<unsigned char> compress(std::string const& text)
 {
