@@ -154,26 +154,34 @@ struct TreeWatch::State {
         return error.value() == ENOSPC || error.value() == ENOMEM;
     }
 
+    struct TreeWalk {
+        // Every entry found is reported as Created: a folder that appears with files already inside is
+        // reported whole.
+        bool report_entries { false };
+        // The walk that starts watching: only it fails, when the top or the watch limit fails it.
+        bool first { false };
+        // Collects the watches that are in place.
+        std::set<int>* seen { nullptr };
+    };
+
     // Watches `top` and the admitted folders below it, each before it is read, so an entry made while
-    // the walk runs is either seen by the scan or reported by the new watch. With `report`, every entry
-    // found is reported as Created: a folder that appears with files already inside is reported whole.
-    // `seen` collects the watches that are in place. Only the first walk (`initial`) fails.
-    std::expected<void, std::error_code> add_tree(fs::path const& top, bool report, bool initial, std::set<int>* seen = nullptr)
+    // the walk runs is either seen by the scan or reported by the new watch.
+    std::expected<void, std::error_code> add_tree(fs::path const& top, TreeWalk walk)
     {
         std::vector<std::pair<fs::path, std::size_t>> stack { { top, 0 } };
         while (!stack.empty()) {
             auto [folder, depth] = std::move(stack.back());
             stack.pop_back();
             auto wd = add_watch(folder);
-            if (wd && seen)
-                seen->insert(*wd);
-            if (!wd && initial && (folder == top || out_of_watches(wd.error())))
+            if (wd && walk.seen)
+                walk.seen->insert(*wd);
+            if (!wd && walk.first && (folder == top || out_of_watches(wd.error())))
                 return std::unexpected(wd.error());
             if (!wd && wd.error().value() == ENOSPC)
                 emit({ .kind = TreeEvent::Kind::Unwatched, .path = folder, .is_dir = true, .error = wd.error() });
             else if (!wd)
                 continue;
-            scan(folder, depth, report, stack);
+            scan(folder, depth, walk.report_entries, stack);
         }
         return {};
     }
@@ -212,7 +220,7 @@ struct TreeWatch::State {
                 before.insert(entry.first);
         }
         std::set<int> seen;
-        (void)add_tree(root, false, false, &seen);
+        (void)add_tree(root, { .seen = &seen });
         for (int wd : before) {
             if (!seen.contains(wd)) {
                 ::inotify_rm_watch(inotify, wd);
@@ -232,7 +240,7 @@ struct TreeWatch::State {
             remove_tree(from.path);
         emit({ .kind = TreeEvent::Kind::Moved, .path = from.path, .to = to, .is_dir = from.is_dir });
         if (!watched && admitted)
-            (void)add_tree(to, true, false);
+            (void)add_tree(to, { .report_entries = true });
     }
 
     // The "to" half never came: the entry left the tree, and its folders must not stay watched under a
@@ -286,11 +294,11 @@ struct TreeWatch::State {
         } else if (event.mask & IN_MOVED_TO) {
             emit({ .kind = TreeEvent::Kind::MovedTo, .path = path, .is_dir = is_dir });
             if (is_dir && filter(path))
-                (void)add_tree(path, true, false);
+                (void)add_tree(path, { .report_entries = true });
         } else if (event.mask & IN_CREATE) {
             emit({ .kind = TreeEvent::Kind::Created, .path = path, .is_dir = is_dir });
             if (is_dir && filter(path))
-                (void)add_tree(path, true, false);
+                (void)add_tree(path, { .report_entries = true });
         } else if (event.mask & IN_DELETE) {
             emit({ .kind = TreeEvent::Kind::Removed, .path = path, .is_dir = is_dir });
         } else if (event.mask & (IN_MODIFY | IN_ATTRIB)) {
@@ -342,7 +350,7 @@ std::expected<std::unique_ptr<TreeWatch>, std::error_code> TreeWatch::start(fs::
     state->stop = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (state->stop < 0)
         return std::unexpected(std::error_code(errno, std::system_category()));
-    if (auto walked = state->add_tree(state->root, false, true); !walked)
+    if (auto walked = state->add_tree(state->root, { .first = true }); !walked)
         return std::unexpected(walked.error());
     auto* raw = state.get();
     state->reader = std::thread([raw] { raw->run(); });

@@ -65,10 +65,10 @@ std::expected<CurrentFile, std::string> read_current(fs::path const& file, std::
     if (!bytes) {
         if (bytes.error() == std::errc::no_such_file_or_directory)
             return CurrentFile {};
-        return std::unexpected(velk_json_read_problem(label, bytes.error()));
+        return std::unexpected(velk_json_read_problem(label, { .error = bytes.error() }));
     }
     if (!text::is_valid_utf8(*bytes))
-        return std::unexpected(velk_json_read_problem(label, {}, true));
+        return std::unexpected(velk_json_read_problem(label, { .not_utf8 = true }));
     auto text = parse_velk_json_text(label, *bytes);
     if (text.problem)
         return std::unexpected(*text.problem);
@@ -125,10 +125,10 @@ std::expected<VelkJson, std::string> read_velk_json(fs::path const& vault, std::
     if (!bytes) {
         if (bytes.error() == std::errc::no_such_file_or_directory)
             return VelkJson {};
-        return VelkJson { nullptr, velk_json_read_problem(rel_path, bytes.error()) };
+        return VelkJson { nullptr, velk_json_read_problem(rel_path, { .error = bytes.error() }) };
     }
     if (!text::is_valid_utf8(*bytes))
-        return VelkJson { nullptr, velk_json_read_problem(rel_path, {}, true) };
+        return VelkJson { nullptr, velk_json_read_problem(rel_path, { .not_utf8 = true }) };
     auto text = parse_velk_json_text(rel_path, *bytes);
     if (!text.object)
         return VelkJson { nullptr, text.problem };

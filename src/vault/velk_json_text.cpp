@@ -65,13 +65,13 @@ VelkJsonText parse_velk_json_text(std::string_view label, std::string_view text)
     return { std::move(value), std::nullopt };
 }
 
-std::string velk_json_read_problem(std::string_view label, std::error_code error, bool not_utf8)
+std::string velk_json_read_problem(std::string_view label, VelkJsonUnreadable why)
 {
     // A file held by another program reads on Linux as busy, where other systems report a sharing violation.
-    bool busy = error == std::errc::device_or_resource_busy || error == std::errc::text_file_busy;
-    auto reason = not_utf8 ? std::string("it is not UTF-8 text")
-        : busy             ? std::string("another program has it open")
-                           : files::system_error_text(error);
+    bool busy = why.error == std::errc::device_or_resource_busy || why.error == std::errc::text_file_busy;
+    auto reason = why.not_utf8 ? std::string("it is not UTF-8 text")
+        : busy                 ? std::string("another program has it open")
+                               : files::system_error_text(why.error);
     return fmt::format("{} could not be read ({}). Velk is using defaults and will not write to the file.", label, reason);
 }
 

@@ -23,10 +23,16 @@ struct VelkJsonText {
 // and a value that is not an object. `label` names the file in every sentence.
 VelkJsonText parse_velk_json_text(std::string_view label, std::string_view text);
 
-// The sentence for a file that exists but cannot be read: the reason is "it is not UTF-8 text" for
-// `not_utf8`, "another program has it open" for a busy file (EBUSY, ETXTBSY), else the system error text
-// of `error`.
-std::string velk_json_read_problem(std::string_view label, std::error_code error, bool not_utf8 = false);
+// Why a file that exists could not be read: the bytes could not be read (`error`), or they were read but
+// are not UTF-8 text.
+struct VelkJsonUnreadable {
+    std::error_code error;
+    bool not_utf8 { false };
+};
+
+// The sentence for a file that exists but cannot be read: the reason is "it is not UTF-8 text" when it is
+// not, "another program has it open" for a busy file (EBUSY, ETXTBSY), else the system error text.
+std::string velk_json_read_problem(std::string_view label, VelkJsonUnreadable why);
 
 // The `schemaVersion` member when it is a non-negative whole number; 1 when it is missing or anything
 // else (a negative number, 2.0, the text "2").

@@ -262,7 +262,7 @@ TEST(VelkJsonReadProblem, NamesWhyAFileCouldNotBeRead)
     };
     for (auto const& row : rows) {
         SCOPED_TRACE(row.reason);
-        EXPECT_EQ(velk_json_read_problem(".velk/types.json", row.error, row.not_utf8),
+        EXPECT_EQ(velk_json_read_problem(".velk/types.json", { .error = row.error, .not_utf8 = row.not_utf8 }),
             fmt::format(".velk/types.json could not be read ({}). Velk is using defaults and will not write to the file.",
                 row.reason));
     }

@@ -24,14 +24,28 @@ struct Request {
     void done(Json value = nullptr) const { reply(std::move(value)); }
     void fail(std::string message) const { reply(std::unexpected(std::move(message))); }
 
+    // The value under `key`, which must be there with the wanted JSON type; otherwise the call fails.
+    template<typename T>
+    std::optional<T> require(std::string_view key) const
+    {
+        return take<T>(key, std::nullopt);
+    }
+
     // The value under `key` when it has the wanted JSON type; absent or null gives `fallback`. A value
     // of another type fails the call.
     template<typename T>
-    std::optional<T> read(std::string_view key, T fallback, bool required = false) const
+    std::optional<T> read(std::string_view key, T fallback) const
+    {
+        return take<T>(key, std::move(fallback));
+    }
+
+    // Without a fallback, an absent or null value fails the call.
+    template<typename T>
+    std::optional<T> take(std::string_view key, std::optional<T> fallback) const
     {
         auto found = args.is_object() ? args.find(key) : args.end();
         if (!args.is_object() || found == args.end() || found->is_null()) {
-            if (!required)
+            if (fallback)
                 return fallback;
             fail(fmt::format("invalid args `{}` for shell call `{}`: missing required key {}", key, name, key));
             return std::nullopt;
@@ -54,7 +68,7 @@ void window_action(Request const& call, void (*act)(GtkWindow*))
 
 void set_fullscreen(Request const& call)
 {
-    auto wanted = call.read<bool>("fullscreen", false, true);
+    auto wanted = call.require<bool>("fullscreen");
     if (!wanted)
         return;
     if (*wanted)
@@ -66,7 +80,7 @@ void set_fullscreen(Request const& call)
 
 void set_background_color(Request const& call)
 {
-    auto color = call.read<std::string>("color", "", true);
+    auto color = call.require<std::string>("color");
     if (!color)
         return;
     if (!set_background(call.main(), *color))
@@ -76,7 +90,7 @@ void set_background_color(Request const& call)
 
 void set_decorations(Request const& call)
 {
-    auto decorated = call.read<bool>("decorations", true, true);
+    auto decorated = call.require<bool>("decorations");
     if (!decorated)
         return;
     gtk_window_set_decorated(call.main().window, *decorated);
@@ -106,7 +120,7 @@ void message_dialog(Request const& call)
     auto title = call.read<std::string>("title", "");
     if (!title)
         return;
-    auto message = call.read<std::string>("message", "", true);
+    auto message = call.require<std::string>("message");
     if (!message)
         return;
     auto kind = call.read<std::string>("kind", "info");
