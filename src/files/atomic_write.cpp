@@ -1,6 +1,7 @@
 #include "files/atomic_write.hpp"
 
 #include "files/error_text.hpp"
+#include "files/file_descriptor.hpp"
 #include "text/utf8_text.hpp"
 
 #include <algorithm>
@@ -27,45 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t max_name_bytes = 255;
-
-// Closes the descriptor on every path out of the writer.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(FileDescriptor const&) = delete;
-    FileDescriptor& operator=(FileDescriptor const&) = delete;
-    FileDescriptor(FileDescriptor&& other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        if (this != &other) {
-            if (m_fd >= 0)
-                ::close(m_fd);
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    int get() const { return m_fd; }
-    // Closes now, reporting the error: on some file systems a failed write only shows up at close.
-    std::error_code close()
-    {
-        auto fd = std::exchange(m_fd, -1);
-        return ::close(fd) == 0 ? std::error_code() : last_errno();
-    }
-
-private:
-    int m_fd;
-};
 
 bool holds_same_bytes(int dir, std::string const& name, std::string_view bytes)
 {
@@ -107,7 +69,7 @@ void tell_after(WriteObserver const* observer, fs::path const& path)
 
 // Opens the folder `name` inside the folder `dir`, never leaving it: openat2 with RESOLVE_BENEATH refuses a
 // link that leads out (Linux 5.6 and later); where the call is missing, O_NOFOLLOW refuses every link.
-int open_folder_beneath(int dir, char const* name)
+int open_child_beneath(int dir, char const* name)
 {
     open_how how {};
     how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -127,11 +89,11 @@ std::expected<FileDescriptor, std::error_code> walk_beneath(FileDescriptor dir, 
             continue;
         if (part == "..")
             return std::unexpected(std::make_error_code(std::errc::cross_device_link));
-        int next = open_folder_beneath(dir.get(), part.c_str());
+        int next = open_child_beneath(dir.get(), part.c_str());
         if (next < 0 && errno == ENOENT) {
             if (::mkdirat(dir.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
                 return std::unexpected(last_errno());
-            next = open_folder_beneath(dir.get(), part.c_str());
+            next = open_child_beneath(dir.get(), part.c_str());
         }
         if (next < 0) {
             // EXDEV: the walk would have left the folder; ELOOP: a link where a folder was.
@@ -144,11 +106,27 @@ std::expected<FileDescriptor, std::error_code> walk_beneath(FileDescriptor dir, 
     return dir;
 }
 
-// The open folder that will hold `target`. With `beneath`, the folder is reached from that folder by
-// descriptors, one name at a time, so a folder swapped for a link mid-write cannot send the write
-// elsewhere; a target whose canonical form (existing links followed, missing folders allowed) lies outside
-// fails with EXDEV, as does a link at the target leading out. Without it the folder is made and opened by
-// its path.
+// `path`'s canonical form (existing links followed, missing names allowed), which must lie in the
+// canonical folder `root` or be it, else EXDEV. A path that cannot be resolved (a name too long) fails with
+// its own error, not as being outside.
+std::expected<fs::path, std::error_code> canonical_beneath(fs::path const& path, fs::path const& root)
+{
+    std::error_code error;
+    auto const absolute = fs::absolute(path, error);
+    if (error)
+        return std::unexpected(error);
+    auto canonical = fs::weakly_canonical(absolute, error);
+    if (error)
+        return std::unexpected(error);
+    auto const rel = canonical.lexically_relative(root);
+    if (rel.empty() || *rel.begin() == "..")
+        return std::unexpected(std::make_error_code(std::errc::cross_device_link));
+    return canonical;
+}
+
+// The open folder that will hold `target`. With `beneath`, the folder is reached as
+// `open_folder_beneath` reaches it, and a link at the target leading out fails with EXDEV too. Without
+// it the folder is made and opened by its path.
 std::expected<FileDescriptor, std::error_code> open_parent(
     fs::path const& target, std::optional<fs::path> const& beneath)
 {
@@ -164,24 +142,14 @@ std::expected<FileDescriptor, std::error_code> open_parent(
             return std::unexpected(last_errno());
         return dir;
     }
-    // A path that cannot be resolved (a name too long) fails with its own error, not as being outside.
     std::error_code error;
-    auto root = fs::canonical(*beneath, error);
-    auto absolute = error ? fs::path() : fs::absolute(target, error);
-    auto canonical_target = error ? fs::path() : fs::weakly_canonical(absolute, error);
-    auto canonical_folder = error ? fs::path() : fs::weakly_canonical(absolute.parent_path(), error);
+    auto const root = fs::canonical(*beneath, error);
+    auto const absolute = error ? fs::path() : fs::absolute(target, error);
     if (error)
         return std::unexpected(error);
-    auto within_root = [&](fs::path const& path) {
-        auto rel = path.lexically_relative(root);
-        return !rel.empty() && *rel.begin() != "..";
-    };
-    if (!within_root(canonical_folder) || !within_root(canonical_target))
-        return std::unexpected(std::make_error_code(std::errc::cross_device_link));
-    FileDescriptor root_dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (root_dir.get() < 0)
-        return std::unexpected(last_errno());
-    return walk_beneath(std::move(root_dir), canonical_folder.lexically_relative(root));
+    if (auto inside = canonical_beneath(absolute, root); !inside)
+        return std::unexpected(inside.error());
+    return open_folder_beneath(absolute.parent_path(), root);
 }
 
 // The target's own name, refused where it names no file.
@@ -259,6 +227,21 @@ bool marked_read_only(struct stat const& info)
     return (info.st_mode & 0222) == 0;
 }
 
+}
+
+std::expected<FileDescriptor, std::error_code> open_folder_beneath(fs::path const& folder, fs::path const& beneath)
+{
+    std::error_code error;
+    auto const root = fs::canonical(beneath, error);
+    if (error)
+        return std::unexpected(error);
+    auto const canonical = canonical_beneath(folder, root);
+    if (!canonical)
+        return std::unexpected(canonical.error());
+    FileDescriptor root_dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root_dir.get() < 0)
+        return std::unexpected(last_errno());
+    return walk_beneath(std::move(root_dir), canonical->lexically_relative(root));
 }
 
 std::error_code write_all(int fd, std::string_view bytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/file_descriptor.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -57,6 +59,13 @@ std::expected<WriteOutcome, std::error_code> write_file_atomically(
 // failed write leaves the partly written file.
 std::expected<void, std::error_code> create_file_exclusively(std::filesystem::path const& target,
     std::string_view bytes, std::optional<std::filesystem::path> const& beneath = std::nullopt, mode_t mode = 0666);
+
+// The writer's way to a folder under `beneath`: `folder` is reached from `beneath` by descriptors, one name
+// at a time (openat2 RESOLVE_BENEATH, else O_NOFOLLOW), missing folders made on the way, so a folder swapped
+// for a link at any moment cannot lead outside. A folder whose canonical form lies outside `beneath` fails
+// with `errc::cross_device_link`, as does a link met on the way that leads out of its folder.
+std::expected<FileDescriptor, std::error_code> open_folder_beneath(std::filesystem::path const& folder,
+    std::filesystem::path const& beneath);
 
 // The rename step: renames `temp` over `target`, telling `observer` (if any) about both paths before and
 // after the rename, whether or not it worked.

@@ -46,8 +46,8 @@ std::string note_extension(std::optional<std::string> const& wanted)
     return "md";
 }
 
-std::expected<fs::path, std::string> create_folder_entry(NewEntry const& entry, fs::path const& folder,
-    std::string const& name, std::string const& extension)
+std::expected<fs::path, std::string> create_folder_entry(NewEntry const& entry, fs::path const& root,
+    fs::path const& folder, std::string const& name, std::string const& extension)
 {
     auto const& index = entry.index_file_name;
     if (index.empty() || index.find_first_of("/\\") != std::string::npos || index.find("..") != std::string::npos)
@@ -62,7 +62,7 @@ std::expected<fs::path, std::string> create_folder_entry(NewEntry const& entry, 
             "{} is already an entry, not a folder of entries. Create this note in the collection folder instead.",
             own_name.empty() ? "that folder" : own_name));
     }
-    auto const entry_folder = create_new_folder(folder, [&](std::uint64_t n) {
+    auto const entry_folder = create_new_folder(root, folder, [&](std::uint64_t n) {
         return n == 0 ? name : fmt::format("{}-{}", name, n);
     });
     if (!entry_folder)
@@ -94,7 +94,7 @@ std::expected<std::string, std::string> create_note(fs::path const& vault, std::
 {
     auto const root = VELK_TRY(resolve_in_project(vault));
     auto const slug = title_slug(name);
-    auto const note = write_new_file(root, [&](std::uint64_t n) {
+    auto const note = write_new_file(root, root, [&](std::uint64_t n) {
         return n == 0 ? fmt::format("{}.md", slug) : fmt::format("{}-{}.md", slug, n);
     }, {});
     if (!note)
@@ -159,8 +159,8 @@ std::expected<std::string, std::string> create_note_at(NewEntry const& entry)
     auto const name = entry.keep_name && !one_folder_per_entry ? sanitize_file_name(entry.slug) : text::slugify(entry.slug);
     auto const extension = note_extension(entry.extension);
     if (one_folder_per_entry)
-        return path_text(VELK_TRY(create_folder_entry(entry, folder, name, extension)));
-    auto const note = write_new_file(folder, [&](std::uint64_t n) {
+        return path_text(VELK_TRY(create_folder_entry(entry, root, folder, name, extension)));
+    auto const note = write_new_file(root, folder, [&](std::uint64_t n) {
         return n == 0 ? fmt::format("{}.{}", name, extension) : fmt::format("{}-{}.{}", name, n, extension);
     }, entry.content);
     if (!note)

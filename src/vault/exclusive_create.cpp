@@ -3,6 +3,7 @@
 #include "files/atomic_write.hpp"
 #include "files/error_text.hpp"
 #include "vault/self_write_marks.hpp"
+#include "vault/write_errors.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,21 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Closes a descriptor on every way out.
-struct Descriptor {
-    int fd;
-    explicit Descriptor(int value)
-        : fd(value)
-    {
-    }
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(Descriptor const&) = delete;
-    Descriptor& operator=(Descriptor const&) = delete;
-};
+// The folder of a new entry, reached from the vault; a way that leaves it is "path escapes vault".
+std::expected<files::FileDescriptor, std::error_code> open_in_vault(fs::path const& root, fs::path const& folder)
+{
+    auto opened = files::open_folder_beneath(folder, root);
+    if (!opened && opened.error() == std::errc::cross_device_link)
+        return std::unexpected(make_error_code(WriteError::OutsideProject));
+    return opened;
+}
 
 bool exists_at(int dir, std::string const& name)
 {
@@ -61,63 +55,67 @@ int rename_no_replace(int from_dir, char const* from, int to_dir, char const* to
 
 }
 
-std::expected<fs::path, std::error_code> write_new_file(fs::path const& folder, NameCandidate const& name_for,
-    std::string_view bytes)
+std::expected<fs::path, std::error_code> write_new_file(fs::path const& root, fs::path const& folder,
+    NameCandidate const& name_for, std::string_view bytes)
 {
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd < 0)
-        return std::unexpected(files::last_errno());
+    auto opened = open_in_vault(root, folder);
+    if (!opened)
+        return std::unexpected(opened.error());
+    auto const& dir = *opened;
     auto const temp_name = files::temp_file_name(name_for(0), files::next_temp_number());
     auto const temp = folder / temp_name;
     record_self_write(temp, FileState::pending());
     auto fail = [&](std::error_code error) -> std::expected<fs::path, std::error_code> {
-        ::unlinkat(dir.fd, temp_name.c_str(), 0);
+        ::unlinkat(dir.get(), temp_name.c_str(), 0);
         mark_own_write(temp);
         return std::unexpected(error);
     };
     {
-        Descriptor file(::openat(dir.fd, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (file.fd < 0) {
+        files::FileDescriptor file(
+            ::openat(dir.get(), temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (file.get() < 0) {
             auto const error = files::last_errno();
             mark_own_write(temp);
             return std::unexpected(error);
         }
-        if (auto error = files::write_all(file.fd, bytes))
+        if (auto error = files::write_all(file.get(), bytes))
             return fail(error);
-        if (::fsync(file.fd) != 0)
+        if (::fsync(file.get()) != 0)
             return fail(files::last_errno());
-        if (::close(std::exchange(file.fd, -1)) != 0)
-            return fail(files::last_errno());
+        if (auto error = file.close())
+            return fail(error);
     }
     for (std::uint64_t n = 0;; ++n) {
         auto const name = name_for(n);
         // Names seen taken are passed over without a mark, so an outside file's own events stay reported.
-        if (exists_at(dir.fd, name))
+        if (exists_at(dir.get(), name))
             continue;
         auto const candidate = folder / name;
         record_self_write(candidate, FileState::pending());
-        auto const failure = rename_no_replace(dir.fd, temp_name.c_str(), dir.fd, name.c_str(), false);
+        auto const failure = rename_no_replace(dir.get(), temp_name.c_str(), dir.get(), name.c_str(), false);
         mark_own_write(candidate);
         if (failure == EEXIST)
             continue;
         if (failure != 0)
             return fail({ failure, std::generic_category() });
         mark_own_write(temp);
-        ::fsync(dir.fd);
+        ::fsync(dir.get());
         return candidate;
     }
 }
 
-std::expected<fs::path, std::error_code> create_new_folder(fs::path const& parent, NameCandidate const& name_for)
+std::expected<fs::path, std::error_code> create_new_folder(fs::path const& root, fs::path const& parent,
+    NameCandidate const& name_for)
 {
-    Descriptor dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd < 0)
-        return std::unexpected(files::last_errno());
+    auto opened = open_in_vault(root, parent);
+    if (!opened)
+        return std::unexpected(opened.error());
+    auto const& dir = *opened;
     for (std::uint64_t n = 0;; ++n) {
         auto const name = name_for(n);
-        if (exists_at(dir.fd, name))
+        if (exists_at(dir.get(), name))
             continue;
-        if (::mkdirat(dir.fd, name.c_str(), 0777) == 0)
+        if (::mkdirat(dir.get(), name.c_str(), 0777) == 0)
             return parent / name;
         if (errno != EEXIST)
             return std::unexpected(files::last_errno());

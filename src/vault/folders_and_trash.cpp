@@ -64,7 +64,7 @@ std::expected<std::string, std::string> create_folder(fs::path const& vault, std
     if (!is_plain_name(cleaned))
         return std::unexpected("invalid folder name");
     auto const folder = VELK_TRY(make_folder_in_vault(root, parent));
-    auto const made = create_new_folder(folder, [&](std::uint64_t n) {
+    auto const made = create_new_folder(root, folder, [&](std::uint64_t n) {
         return n == 0 ? std::string(cleaned) : fmt::format("{} {}", cleaned, n);
     });
     if (!made)

@@ -1,5 +1,6 @@
 #include "vault/new_target.hpp"
 
+#include "files/atomic_write.hpp"
 #include "files/error_text.hpp"
 #include "lib/try.hpp"
 #include "vault/path_key.hpp"
@@ -21,10 +22,10 @@ std::expected<fs::path, std::string> resolve_new_target(fs::path const& canonica
 std::expected<fs::path, std::string> make_folder_in_vault(fs::path const& canonical_vault, fs::path const& folder)
 {
     auto canonical = VELK_TRY(resolve_new_target(canonical_vault, folder));
-    std::error_code error;
-    fs::create_directories(canonical, error);
-    if (error)
-        return std::unexpected(files::system_error_text(error));
+    // Made by descriptors from the vault: a folder swapped for a link since the check cannot lead outside.
+    if (auto made = files::open_folder_beneath(canonical, canonical_vault); !made)
+        return std::unexpected(made.error() == std::errc::cross_device_link ? "path escapes vault"
+                                                                             : files::system_error_text(made.error()));
     return canonical;
 }
 

@@ -37,7 +37,7 @@ std::expected<std::string, std::string> save_image_unique(fs::path const& vault,
     auto const slug = text::slugify(text::lossy_utf8(file_name.stem().native()));
     auto const folder = VELK_TRY(make_folder_in_vault(root, joined));
     auto const text = std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size());
-    auto const saved = write_new_file(folder, [&](std::uint64_t n) {
+    auto const saved = write_new_file(root, folder, [&](std::uint64_t n) {
         return n == 0 ? fmt::format("{}.{}", slug, extension) : fmt::format("{}-{}.{}", slug, n, extension);
     }, text);
     if (!saved)

@@ -1,7 +1,10 @@
 #include "vault/project_write.hpp"
+#include "vault/create_notes.hpp"
+#include "vault/folders_and_trash.hpp"
 #include "vault/frontmatter_edit.hpp"
 #include "vault/grants.hpp"
 #include "vault/note_commands.hpp"
+#include "vault/save_image.hpp"
 #include "vault/scope.hpp"
 #include "vault_support.hpp"
 
@@ -107,8 +110,9 @@ TEST_F(HostilePaths, NoteReadsTakeRegularFilesOnly)
     }
 }
 
-// A folder of the vault is swapped with a link to a folder outside, back and forth, while notes are written
-// into it: each write either lands inside the vault or fails, and nothing is ever written outside.
+// A folder of the vault is swapped with a link to a folder outside, back and forth, while notes, folders and
+// images are written or created in it: each either lands inside the vault or fails, and nothing is ever
+// written outside.
 TEST_F(HostilePaths, AFolderSwappedForALinkMidWriteNeverSendsTheWriteOutside)
 {
     fs::create_directories(vault / "sub");
@@ -127,6 +131,18 @@ TEST_F(HostilePaths, AFolderSwappedForALinkMidWriteNeverSendsTheWriteOutside)
         { "recreate_note", [&](int i) { (void)recreate_note(vault, vault / "sub" / fmt::format("r{}.md", i), "r\n"); } },
         { "create_note_file", [&](int i) { (void)create_note_file(vault, vault / "sub" / fmt::format("c{}.md", i), "c\n"); } },
         { "write_note", [&](int i) { (void)write_note(vault, vault / "sub/existing.md", fmt::format("w{}\n", i)); } },
+        { "create_note_at", [&](int i) {
+             (void)create_note_at({ .vault = vault, .folder = "sub", .slug = fmt::format("n{}", i), .content = "n\n" });
+         } },
+        { "create_note_at, one folder per entry", [&](int i) {
+             (void)create_note_at({ .vault = vault, .folder = "sub", .slug = fmt::format("e{}", i),
+                 .file_organization = "folder", .index_file_name = "index", .content = "e\n" });
+         } },
+        { "create_folder", [&](int i) { (void)create_folder(vault, "sub", fmt::format("f{}", i)); } },
+        { "save_image_unique", [&](int i) {
+             std::uint8_t const bytes[] { 0x89, 'P', 'N', 'G' };
+             (void)save_image_unique(vault, "sub", fmt::format("i{}.png", i), bytes);
+         } },
     };
     for (auto const& row : rows) {
         for (int i = 0; i < 300; ++i)
