@@ -15,7 +15,7 @@ function(velk_module_tests module)
   endif()
 endfunction()
 
-foreach(module platform lib text files vault shell content site astro theme_update app)
+foreach(module platform lib text files net vault shell content site astro theme_update app)
   velk_module_tests(${module})
 endforeach()
 
