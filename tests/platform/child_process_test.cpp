@@ -231,7 +231,11 @@ TEST(ChildProcess, GroupCpuTimeCountsEveryBusyMember)
     // Two busy processes for 0.6 s: a good part of that even on a busy machine.
     EXPECT_GT(*second - *first, 100ms);
 
-    auto empty = group_cpu_time(child->pid());
+    // A group whose only member has ended and been collected.
+    auto quick = start_child({ .program = "/bin/true", .group = ProcessGroup::Own });
+    ASSERT_TRUE(quick);
+    quick->wait();
+    auto empty = group_cpu_time(quick->pid());
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->count(), 0);
 }
