@@ -33,18 +33,6 @@ struct UrlFree {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
-bool is_web_address(std::string const& url)
-{
-    std::unique_ptr<CURLU, UrlFree> parsed(curl_url());
-    char* scheme = nullptr;
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK
-        || curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
-        return false;
-    std::string const text(scheme);
-    curl_free(scheme);
-    return text == "http" || text == "https";
-}
-
 // One exchange's state, shared with libcurl's callbacks.
 struct Transfer {
     CURL* handle;
@@ -163,6 +151,18 @@ bool set_options(Transfer& transfer, curl_slist* headers)
     return ok;
 }
 
+}
+
+bool is_web_address(std::string const& url)
+{
+    std::unique_ptr<CURLU, UrlFree> parsed(curl_url());
+    char* scheme = nullptr;
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK
+        || curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+        return false;
+    std::string const text(scheme);
+    curl_free(scheme);
+    return text == "http" || text == "https";
 }
 
 std::expected<Response, std::string> fetch(Request const& request, HeadCheck const& check)

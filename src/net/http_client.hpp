@@ -79,6 +79,9 @@ struct Response {
     bool over_cap { false };
 };
 
+// True when `url` parses (by libcurl) as an absolute address whose scheme is http or https.
+bool is_web_address(std::string const& url);
+
 // One exchange. Fails with the head check's message, or with the client's sentence (client_errors.hpp):
 // "error sending request for url (...)" and the others. A declared length above the cap is refused as a
 // body error before the body is read, after the head check had its say.

@@ -25,6 +25,11 @@ constexpr std::array<std::string_view, 7> allowed_image_extensions { "png", "jpg
 
 }
 
+bool is_allowed_image_extension(std::string_view lower_extension)
+{
+    return std::ranges::find(allowed_image_extensions, lower_extension) != allowed_image_extensions.end();
+}
+
 std::expected<std::string, std::string> save_image_unique(fs::path const& vault, std::string_view rel_dir,
     std::string_view name, std::span<std::uint8_t const> bytes)
 {
@@ -32,7 +37,7 @@ std::expected<std::string, std::string> save_image_unique(fs::path const& vault,
     auto const joined = VELK_TRY(join_relative(root, rel_dir));
     auto const file_name = fs::path(std::string(name)).filename();
     auto const extension = lower_extension(file_name.native());
-    if (std::ranges::find(allowed_image_extensions, extension) == allowed_image_extensions.end())
+    if (!is_allowed_image_extension(extension))
         return std::unexpected(fmt::format("file type not allowed: .{}", extension));
     auto const slug = text::slugify(text::lossy_utf8(file_name.stem().native()));
     auto const folder = VELK_TRY(make_folder_in_vault(root, joined));

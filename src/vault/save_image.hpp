@@ -9,6 +9,9 @@
 
 namespace velk::vault {
 
+// True for the image extensions the vault takes: png, jpg, jpeg, gif, webp, svg, avif (already lower-cased).
+bool is_allowed_image_extension(std::string_view lower_extension);
+
 // Saves an image into the vault folder `rel_dir` (made when missing, and kept inside the vault through
 // links) as the slug of `name`'s stem with its lower-cased extension, "-1", "-2", ... when taken. Only
 // png, jpg, jpeg, gif, webp, svg and avif are saved ("file type not allowed: .{ext}"). Never replaces a
