@@ -38,6 +38,7 @@ protected:
         return path;
     }
 
+    test::LoopbackDirect direct;
     FakeServer server;
 };
 
@@ -176,6 +177,7 @@ TEST_F(ImageDownload, TheDeadlineCoversTheWholeChain)
 
 TEST(ImageDownloadTls, AServerOutsideTheTrustedCasIsNotReached)
 {
+    test::LoopbackDirect direct;
     FakeServer server(FakeServer::Tls::Yes);
     server.set_routes({ { "/x.png", image("image/png", test::png_bytes) } });
     {

@@ -129,4 +129,10 @@ private:
     std::optional<std::string> m_old;
 };
 
+// Keeps the loopback requests of a test off any proxy the environment names, for the test's lifetime.
+class LoopbackDirect {
+    ScopedEnv m_lower { "no_proxy", "127.0.0.1,localhost" };
+    ScopedEnv m_upper { "NO_PROXY", "127.0.0.1,localhost" };
+};
+
 }
