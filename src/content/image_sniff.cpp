@@ -4,18 +4,12 @@
 #include <array>
 #include <fmt/format.h>
 #include <gio/gio.h>
-#include <memory>
 
 namespace velk::content {
 
 namespace {
 
 constexpr std::array<std::string_view, 5> image_types { "image/png", "image/jpeg", "image/gif", "image/webp", "image/avif" };
-
-struct GFree {
-    void operator()(gchar* text) const { g_free(text); }
-};
-using GText = std::unique_ptr<gchar, GFree>;
 
 bool is_a(std::string const& type, char const* super_type)
 {
@@ -35,11 +29,12 @@ bool starts_like_markup(std::string_view body)
 
 std::string sniff_media_type(std::string_view body)
 {
-    GText guessed(g_content_type_guess(nullptr, reinterpret_cast<guchar const*>(body.data()), body.size(), nullptr));
+    g_autofree gchar* guessed
+        = g_content_type_guess(nullptr, reinterpret_cast<guchar const*>(body.data()), body.size(), nullptr);
     if (!guessed)
         return "application/octet-stream";
-    GText mime(g_content_type_get_mime_type(guessed.get()));
-    return mime ? mime.get() : guessed.get();
+    g_autofree gchar* mime = g_content_type_get_mime_type(guessed);
+    return mime ? mime : guessed;
 }
 
 std::expected<void, std::string> refuse_non_image(std::string_view body)

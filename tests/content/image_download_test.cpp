@@ -181,12 +181,12 @@ TEST(ImageDownloadTls, AServerOutsideTheTrustedCasIsNotReached)
     FakeServer server(FakeServer::Tls::Yes);
     server.set_routes({ { "/x.png", image("image/png", test::png_bytes) } });
     {
-        ScopedEnv ca("VELK_TEST_CA_FILE", server.ca_file().string());
+        ScopedEnv ca("VELK_TEST_CA_FILE", server.ca_file().c_str());
         auto const trusted = fetch_image(server.url("/x.png"), std::chrono::seconds(10));
         ASSERT_TRUE(trusted) << trusted.error();
         EXPECT_EQ(trusted->extension, "png");
     }
-    ScopedEnv ca("VELK_TEST_CA_FILE", std::nullopt);
+    ScopedEnv ca("VELK_TEST_CA_FILE", nullptr);
     auto const untrusted = fetch_image(server.url("/x.png"), std::chrono::seconds(10));
     ASSERT_FALSE(untrusted);
     EXPECT_EQ(untrusted.error(), fmt::format("error sending request for url ({})", server.url("/x.png")));

@@ -15,9 +15,9 @@ using test::ScopedEnv;
 class StockSearch : public ::testing::Test {
 protected:
     StockSearch()
-        : unsplash("VELK_TEST_UNSPLASH_API", server.url(""))
-        , pexels("VELK_TEST_PEXELS_API", server.url(""))
-        , pixabay("VELK_TEST_PIXABAY_API", server.url(""))
+        : unsplash("VELK_TEST_UNSPLASH_API", server.url("").c_str())
+        , pexels("VELK_TEST_PEXELS_API", server.url("").c_str())
+        , pixabay("VELK_TEST_PIXABAY_API", server.url("").c_str())
     {
     }
 
@@ -184,7 +184,8 @@ TEST_F(StockSearch, KeysAndUserInfoStayOutOfErrors)
     server.set_routes({ { "/api/", { { "status", 500 } } } });
     errors.push_back(search_stock_images(query("pixabay", secret)).error());
     {
-        ScopedEnv refused("VELK_TEST_PIXABAY_API", fmt::format("http://127.0.0.1:{}", closed_port));
+        auto const refused_root = fmt::format("http://127.0.0.1:{}", closed_port);
+        ScopedEnv refused("VELK_TEST_PIXABAY_API", refused_root.c_str());
         errors.push_back(search_stock_images(query("pixabay", secret)).error());
     }
     auto with_proxy = query("unsplash", "");

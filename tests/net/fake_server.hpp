@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 
 #include <algorithm>
@@ -99,34 +100,6 @@ private:
     TempFolder m_folder;
     pid_t m_pid { 0 };
     int m_port { 0 };
-};
-
-// Sets an environment variable for a scope, restoring the old value (or its absence) after.
-class ScopedEnv {
-public:
-    ScopedEnv(char const* name, std::optional<std::string> const& value)
-        : m_name(name)
-    {
-        if (auto const* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnv(ScopedEnv const&) = delete;
-    ScopedEnv& operator=(ScopedEnv const&) = delete;
-
-private:
-    char const* m_name;
-    std::optional<std::string> m_old;
 };
 
 // Keeps the loopback requests of a test off any proxy the environment names, for the test's lifetime.

@@ -181,9 +181,9 @@ TEST(Fetch, ProxiesComeFromTheEnvironmentUnlessTurnedOff)
     proxy.set_routes({ { "http://photos.invalid/x", { { "body", "via proxy" } } } });
     FakeServer direct;
     direct.set_routes({ { "/x", { { "body", "direct" } } } });
-    ScopedEnv http_proxy("http_proxy", proxy.url(""));
-    ScopedEnv no_proxy("no_proxy", std::nullopt);
-    ScopedEnv no_proxy_upper("NO_PROXY", std::nullopt);
+    ScopedEnv http_proxy("http_proxy", proxy.url("").c_str());
+    ScopedEnv no_proxy("no_proxy", nullptr);
+    ScopedEnv no_proxy_upper("NO_PROXY", nullptr);
 
     auto request = get("http://photos.invalid/x");
     request.use_proxy = true;
@@ -203,12 +203,12 @@ TEST(Fetch, TlsIsVerifiedAgainstTheTestCaOnly)
     FakeServer server(FakeServer::Tls::Yes);
     server.set_routes({ { "/x", { { "body", "secure" } } } });
     {
-        ScopedEnv ca("VELK_TEST_CA_FILE", server.ca_file().string());
+        ScopedEnv ca("VELK_TEST_CA_FILE", server.ca_file().c_str());
         auto const trusted = fetch(get(server.url("/x")));
         ASSERT_TRUE(trusted) << trusted.error();
         EXPECT_EQ(trusted->body, "secure");
     }
-    ScopedEnv ca("VELK_TEST_CA_FILE", std::nullopt);
+    ScopedEnv ca("VELK_TEST_CA_FILE", nullptr);
     auto const untrusted = fetch(get(server.url("/x")));
     ASSERT_FALSE(untrusted);
     EXPECT_EQ(untrusted.error(), "error sending request for url (" + server.url("/x") + ")");
