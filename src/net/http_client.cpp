@@ -33,6 +33,20 @@ struct UrlFree {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
+// A header line must stay one line: a control character (CR or LF above all) in a name or value could
+// smuggle another header or request in. Tab is allowed in values.
+bool is_clean_header(Header const& header)
+{
+    auto const clean = [](std::string_view text, bool tab_ok) {
+        return std::ranges::none_of(text, [&](char c) {
+            auto const byte = static_cast<unsigned char>(c);
+            return (byte < 0x20 && !(tab_ok && c == '\t')) || byte == 0x7F;
+        });
+    };
+    return !header.name.empty() && header.name.find(':') == std::string::npos && clean(header.name, false)
+        && clean(header.value, true);
+}
+
 // One exchange's state, shared with libcurl's callbacks.
 struct Transfer {
     CURL* handle;
@@ -89,12 +103,13 @@ bool take_head(Transfer& transfer)
             return false;
         }
     }
-    if (head.declared_length && *head.declared_length > transfer.request.body_cap) {
+    bool const has_body = transfer.request.method != Method::Head;
+    if (has_body && head.declared_length && *head.declared_length > transfer.request.body_cap) {
         transfer.refusal = client_error_text(ClientFailure::Body, head.url);
         transfer.stopped = true;
         return false;
     }
-    if (head.declared_length)
+    if (has_body && head.declared_length)
         transfer.response.body.reserve(static_cast<std::size_t>(*head.declared_length));
     return true;
 }
@@ -134,8 +149,10 @@ bool set_options(Transfer& transfer, curl_slist* headers)
         set(CURLOPT_CAINFO, ca_file);
     if (!request.use_proxy)
         set(CURLOPT_PROXY, ""); // an empty proxy overrides the environment's
-    set(CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.value_or(request.timeout).count()));
+    // libcurl reads 0 as "no time-out": the shortest wait we ask for is one millisecond.
+    auto const millis = [](std::chrono::milliseconds wait) { return std::max(1L, static_cast<long>(wait.count())); };
+    set(CURLOPT_TIMEOUT_MS, millis(request.timeout));
+    set(CURLOPT_CONNECTTIMEOUT_MS, millis(request.connect_timeout.value_or(request.timeout)));
     if (request.redirects == Redirects::Follow) {
         set(CURLOPT_FOLLOWLOCATION, 1L);
         set(CURLOPT_MAXREDIRS, request.max_redirects);
@@ -175,6 +192,8 @@ std::expected<Response, std::string> fetch(Request const& request, HeadCheck con
         return std::unexpected(client_error_text(ClientFailure::Builder, request.url));
     HeaderList headers;
     for (auto const& header : request.headers) {
+        if (!is_clean_header(header))
+            return std::unexpected(client_error_text(ClientFailure::Builder, request.url));
         // "Name:" alone would tell libcurl to drop the header; "Name;" sends it with an empty value.
         auto const line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
         auto* grown = curl_slist_append(headers.get(), line.c_str());

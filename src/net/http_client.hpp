@@ -84,7 +84,8 @@ bool is_web_address(std::string const& url);
 
 // One exchange. Fails with the head check's message, or with the client's sentence (client_errors.hpp):
 // "error sending request for url (...)" and the others. A declared length above the cap is refused as a
-// body error before the body is read, after the head check had its say.
+// body error before the body is read, after the head check had its say (not for HEAD, which reads no
+// body). A header whose name or value holds a control character (tab in a value aside) is a builder error.
 std::expected<Response, std::string> fetch(Request const& request, HeadCheck const& check = {});
 
 }

@@ -15,6 +15,13 @@ Request get(std::string url, std::size_t cap = 1000)
     return { .url = std::move(url), .timeout = 5s, .use_proxy = false, .body_cap = cap };
 }
 
+Request with_header(std::string url, Header header)
+{
+    auto request = get(std::move(url));
+    request.headers = { std::move(header) };
+    return request;
+}
+
 std::string fill(std::size_t count) { return std::string(count, 'A'); }
 
 TEST(Fetch, AnswersStatusHeadAndBodyAndSendsNoUserAgent)
@@ -71,6 +78,20 @@ TEST(Fetch, BodyCapHoldsForDeclaredAndChunkedBodies)
         EXPECT_EQ(refused.error(), "request or response body error for url (" + server.url(target) + ")");
         EXPECT_TRUE(read_any) << "the caller's check runs before the length check";
     }
+}
+
+TEST(Fetch, HeadRequestsReadNoBodyWhateverTheLength)
+{
+    FakeServer server;
+    server.set_routes({ { "/big", { { "fill", { { "byte", 65 }, { "count", 5000 } } } } } });
+    auto request = get(server.url("/big"), 10);
+    request.method = Method::Head;
+    auto const response = fetch(request);
+    ASSERT_TRUE(response) << response.error();
+    EXPECT_EQ(response->head.status, 200);
+    EXPECT_EQ(response->head.declared_length, 5000u);
+    EXPECT_EQ(response->body, "");
+    EXPECT_EQ(server.requests().at(0)["line"], "HEAD /big HTTP/1.1");
 }
 
 TEST(Fetch, HeadCheckRefusesOrSkipsBeforeTheBody)
@@ -234,6 +255,8 @@ TEST(Fetch, ClientFailuresAreOneRedactedSentence)
              { get(fmt::format("http://user:pw@127.0.0.1:{}/x?key=abc", closed_port)),
                  fmt::format("error sending request for url (http://***@127.0.0.1:{}/x?key=***)", closed_port) },
              { get("ftp://127.0.0.1/x"), "builder error for url (ftp://127.0.0.1/x)" },
+             { with_header(server.url("/x"), { "Authorization", "key\r\nX-Injected: 1" }),
+                 "builder error for url (" + server.url("/x") + ")" },
              { get("not an address"), "builder error for url (not an address)" },
          }) {
         auto const response = fetch(request);
