@@ -8,7 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libyaml-cpp-dev libfmt-dev
   libcurl4-openssl-dev libicu-dev libhunspell-dev hunspell-en-us libzip-dev libbrotli-dev brotli libsodium-dev
   googletest libgtest-dev libgmock-dev
-  ripgrep
+  ripgrep curl openssl shared-mime-info
   xvfb xauth webkit2gtk-driver dbus dbus-x11 at-spi2-core
 )
 # Node.js and npm from Debian only when the machine has none: a newer Node.js already installed brings

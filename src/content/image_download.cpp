@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <fmt/format.h>
 #include <span>
 #include <utility>
@@ -53,7 +54,8 @@ std::string media_type(std::optional<std::string> const& content_type)
 std::optional<std::string> extension_from_address(std::string_view address)
 {
     auto const path = address.substr(0, address.find_first_of("?#"));
-    auto const segment = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+    auto const slash = path.rfind('/');
+    auto const segment = slash == std::string_view::npos ? path : path.substr(slash + 1);
     auto const dot = segment.rfind('.');
     if (dot == std::string_view::npos)
         return std::nullopt;
