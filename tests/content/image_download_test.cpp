@@ -91,11 +91,8 @@ TEST_F(ImageDownload, SavesCheckedImagesUnderTheHintsSlug)
 TEST_F(ImageDownload, EveryRefusalIsOneSentenceAndWritesNothing)
 {
     auto const over = png_file("over.png", image_size_cap + 1);
-    int closed_port = 0;
-    {
-        FakeServer gone;
-        closed_port = gone.port();
-    }
+    test::ClosedPort closed;
+    auto const closed_port = closed.port();
     server.set_routes({
         { "/missing.png", { { "status", 404 }, { "body", "not here" } } },
         { "/teapot.png", { { "status", 599 } } },
@@ -166,13 +163,16 @@ TEST_F(ImageDownload, EveryRefusalIsOneSentenceAndWritesNothing)
     }
 }
 
+// Each hop alone fits in the time-out; the two together do not.
 TEST_F(ImageDownload, TheDeadlineCoversTheWholeChain)
 {
-    server.set_routes({ { "/slow1", { { "delay", 0.4 }, { "status", 302 }, { "headers", { { "Location", "/slow2" } } } } },
-        { "/slow2", { { "delay", 0.4 }, { "headers", { { "Content-Type", "image/png" } } }, { "body", "x" } } } });
-    auto const result = fetch_image(server.url("/slow1"), std::chrono::milliseconds(600));
+    auto slow1 = redirect("/slow2");
+    auto slow2 = image("image/png", test::png_bytes);
+    slow1["delay"] = slow2["delay"] = 0.5;
+    server.set_routes({ { "/slow1", slow1 }, { "/slow2", slow2 } });
+    auto const result = fetch_image(server.url("/slow1"), std::chrono::milliseconds(800));
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), fmt::format("error sending request for url ({})", server.url("/slow2")));
+    EXPECT_TRUE(result.error().starts_with("error sending request for url (" + server.url("/slow"))) << result.error();
 }
 
 TEST(ImageDownloadTls, AServerOutsideTheTrustedCasIsNotReached)

@@ -173,11 +173,8 @@ TEST_F(StockSearch, AnswersWithoutAListAreEmptyAndBadAnswersAreErrors)
 TEST_F(StockSearch, KeysAndUserInfoStayOutOfErrors)
 {
     std::string const secret = "SeCrEtKeY42";
-    int closed_port = 0;
-    {
-        FakeServer gone;
-        closed_port = gone.port();
-    }
+    test::ClosedPort closed;
+    auto const closed_port = closed.port();
     std::vector<std::string> errors;
     server.set_routes({ { "/api/", { { "body", "not json" } } } });
     errors.push_back(search_stock_images(query("pixabay", secret)).error());

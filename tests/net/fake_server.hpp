@@ -11,10 +11,13 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <netinet/in.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -106,6 +109,33 @@ private:
 class LoopbackDirect {
     ScopedEnv m_lower { "no_proxy", "127.0.0.1,localhost" };
     ScopedEnv m_upper { "NO_PROXY", "127.0.0.1,localhost" };
+};
+
+// A loopback port that refuses connections for the object's lifetime: bound, so no other test can take
+// it, but never listening.
+class ClosedPort {
+public:
+    ClosedPort()
+        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("could not reserve a loopback port");
+        m_port = ntohs(address.sin_port);
+    }
+    ~ClosedPort() { ::close(m_fd); }
+    ClosedPort(ClosedPort const&) = delete;
+    ClosedPort& operator=(ClosedPort const&) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_fd;
+    int m_port { 0 };
 };
 
 }

@@ -241,11 +241,8 @@ TEST(Fetch, ClientFailuresAreOneRedactedSentence)
     server.set_routes({ { "/slow", { { "delay", 2 }, { "body", "late" } } } });
     auto slow = get(server.url("/slow?key=abc"));
     slow.timeout = 300ms;
-    int closed_port = 0;
-    {
-        FakeServer gone;
-        closed_port = gone.port();
-    }
+    test::ClosedPort closed;
+    auto const closed_port = closed.port();
     struct Case {
         Request request;
         std::string expected;
