@@ -13,6 +13,7 @@
 
 #include "app/all_commands.hpp"
 #include "lib/app_context.hpp"
+#include "lib/base64.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/json_depth.hpp"
 #include "lib/events.hpp"
@@ -154,7 +155,7 @@ int main(int argc, char** argv)
             std::cerr << result.error() << std::endl;
             finish(1);
         }
-        std::cout << result->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+        std::cout << velk::bytes_as_base64(std::move(*result)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
     }
     if (event_seconds > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(event_seconds));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # write_binary_file and read_file_bytes of a generated image (20 MB unless SIZE_MB is given), through the
-# bridge's message handling and through velk-cmd, each run in its own process under /usr/bin/time -v.
+# bridge's message handling and through velk-cmd, each run in its own process under /usr/bin/time -v, then
+# through the real window when it is built.
 # BUILD names the build folder (default: build).
 set -euo pipefail
 size_mb=${1:-20}
@@ -44,3 +45,11 @@ read_args=$(printf '{"vault":"%s","path":"%s"}' "$vault" "$written")
 measure "velk-cmd read_file_bytes" "$build/velk-cmd" --grant "$vault" list_vault "$open_args" read_file_bytes "$read_args"
 tail -n1 "$work/out" | python3 -c 'import base64,json,sys; sys.stdout.buffer.write(base64.b64decode(json.load(sys.stdin)))' | cmp - "$image" \
   && echo "  bytes read match the source"
+
+# The same through the real window, when it is built and an X server can be had: base64 in the bridge's
+# JSON against raw bytes through the scheme.
+if [ -x "$build/velk" ] && command -v xvfb-run > /dev/null && command -v dbus-run-session > /dev/null; then
+  echo "through the window:"
+  VELK_BIN="$build/velk" WEBKIT_DISABLE_DMABUF_RENDERER=1 NO_AT_BRIDGE=1 \
+    xvfb-run -a --server-args='-screen 0 1600x1000x24' dbus-run-session -- node "$(dirname "$0")/webview.mjs" "$size_mb" 2> /dev/null
+fi

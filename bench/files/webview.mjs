@@ -1,7 +1,8 @@
-// write_binary_file and read_file_bytes of a generated image through the real window: the page posts the
-// call as JSON text exactly as ui/shell/bridge.ts does, WebKit carries it to the core's bridge, and the
-// answer comes back into the page, where it is decoded as ui/shell/base64.ts does. Prints the time seen
-// by the page and the peak memory of the velk process and of its web process.
+// write_binary_file and read_file_bytes of a generated image through the real window, both ways the page
+// can send bytes: as base64 inside the bridge's JSON text (the page posts the call exactly as
+// ui/shell/bridge.ts does and decodes the answer as ui/shell/base64.ts does), and raw through the app's
+// scheme as ui/shell/byte-route.ts sends them. Prints the time seen by the page and the peak memory of the
+// velk process and of its web process after each.
 //
 //   VELK_BIN=build/velk xvfb-run -a dbus-run-session -- node bench/files/webview.mjs [SIZE_MB]
 
@@ -35,7 +36,7 @@ try {
   const granted = await call(session, { cmd: 'list_vault', args: { path: vault } });
   if (!granted.ok) throw new Error(`the bench vault could not be opened: ${granted.error}`);
   report('before', session);
-  const result = await session.executeAsync(
+  const viaJson = await session.executeAsync(
     `const [vault, size, done] = arguments;
      const bytes = new Uint8Array(size);
      for (let i = 0; i < size; i += 65536) crypto.getRandomValues(bytes.subarray(i, Math.min(size, i + 65536)));
@@ -62,11 +63,40 @@ try {
      done({ path: written.value, same, encodeMs: t1 - t0, writeMs: t2 - t1, readMs: t3 - t2, decodeMs: t4 - t3 });`,
     [vault, sizeMb * 1024 * 1024],
   );
-  if (result.error) throw new Error(result.error);
+  if (viaJson.error) throw new Error(viaJson.error);
   const f = (ms) => `${Math.round(ms)} ms`;
-  console.log(`${sizeMb} MiB image: page base64 encode ${f(result.encodeMs)}, write_binary_file round trip ${f(result.writeMs)}, ` +
-    `read_file_bytes round trip ${f(result.readMs)}, page base64 decode ${f(result.decodeMs)}; bytes match: ${result.same}`);
-  report('after', session);
+  console.log(`${sizeMb} MiB image as base64 in JSON: page encode ${f(viaJson.encodeMs)}, write_binary_file round trip ${f(viaJson.writeMs)}, ` +
+    `read_file_bytes round trip ${f(viaJson.readMs)}, page decode ${f(viaJson.decodeMs)}; ` +
+    `total ${f(viaJson.encodeMs + viaJson.writeMs + viaJson.readMs + viaJson.decodeMs)}; bytes match: ${viaJson.same}`);
+  report('after the JSON round trip', session);
+
+  const viaScheme = await session.executeAsync(
+    `const [vault, size, done] = arguments;
+     const bytes = new Uint8Array(size);
+     for (let i = 0; i < size; i += 65536) crypto.getRandomValues(bytes.subarray(i, Math.min(size, i + 65536)));
+     const send = async (cmd, args, init) => {
+       const response = await fetch('/_bytes/' + cmd + '?args=' + encodeURIComponent(JSON.stringify(args)), { ...init, headers: { 'X-Velk-Bytes': '1' } });
+       if (!response.ok) throw new Error(await response.text());
+       return response;
+     };
+     try {
+       const t0 = performance.now();
+       const path = await (await send('write_binary_file', { vault, relDir: 'img', name: 'Scheme Photo.png' }, { method: 'POST', body: bytes })).json();
+       const t1 = performance.now();
+       const back = new Uint8Array(await (await send('read_file_bytes', { vault, path }, { method: 'GET' })).arrayBuffer());
+       const t2 = performance.now();
+       let same = back.length === bytes.length;
+       for (let i = 0; same && i < bytes.length; i += 4093) same = back[i] === bytes[i];
+       done({ path, same, writeMs: t1 - t0, readMs: t2 - t1 });
+     } catch (error) {
+       done({ error: String(error) });
+     }`,
+    [vault, sizeMb * 1024 * 1024],
+  );
+  if (viaScheme.error) throw new Error(viaScheme.error);
+  console.log(`${sizeMb} MiB image raw through the scheme: write_binary_file POST ${f(viaScheme.writeMs)}, ` +
+    `read_file_bytes GET ${f(viaScheme.readMs)}; total ${f(viaScheme.writeMs + viaScheme.readMs)}; bytes match: ${viaScheme.same}`);
+  report('after the scheme round trip', session);
 } finally {
   await session.stop();
   rmSync(vault, { recursive: true, force: true });

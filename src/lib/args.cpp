@@ -70,6 +70,8 @@ std::string check_type(ArgType type, nlohmann::json const& value)
         return {};
     }
     case ArgType::Bytes:
+        if (value.is_binary())
+            return {};
         if (!value.is_string())
             return mismatch("base64 text", value);
         return is_base64(value.get_ref<std::string const&>()) ? std::string {} : "expected base64 text, found other text";
@@ -172,6 +174,8 @@ std::optional<std::vector<std::string>> Args::optional_string_list(std::string_v
 
 std::vector<std::uint8_t> Args::bytes(std::string_view key) const
 {
+    if (auto const& value = declared(key); value.is_binary())
+        return value.get_binary();
     return base64_decode(declared(key).get_ref<std::string const&>()).value_or(std::vector<std::uint8_t> {});
 }
 

@@ -45,4 +45,11 @@ std::string base64_encode(std::span<std::uint8_t const> bytes)
     return text;
 }
 
+nlohmann::json bytes_as_base64(nlohmann::json value)
+{
+    if (!value.is_binary())
+        return value;
+    return base64_encode(value.get_binary());
+}
+
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,5 +17,9 @@ std::string base64_encode(std::span<std::uint8_t const> bytes);
 // True when `base64_decode` would accept the text; allocates nothing, so a payload of megabytes can be
 // checked before it is decoded once.
 bool is_base64(std::string_view text);
+
+// A command's answer on its way into JSON text (the bridge's reply, velk-cmd's line): bytes, which a
+// command answers as a JSON binary value, become base64 text; any other value is left as it is.
+nlohmann::json bytes_as_base64(nlohmann::json value);
 
 }

@@ -19,7 +19,9 @@ class AppContext;
 // long file, network and process work.
 enum class CommandKind { Sync, Async, Blocking };
 
-// The JSON shapes an argument may take. Bytes travel as base64 text, never as arrays of numbers.
+// The JSON shapes an argument may take. Bytes travel as base64 text, never as arrays of numbers; a caller
+// in this process (the window's byte route, which takes them raw) may hand them over as a JSON binary
+// value instead, which no JSON text can make.
 enum class ArgType { String, Bool, U32, Size, Json, StringList, BoolMap, Bytes };
 
 // One argument of a command: its key in the argument object, its JSON shape, and whether it may be left out.

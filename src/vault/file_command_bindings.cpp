@@ -1,6 +1,5 @@
 #include "vault/file_command_bindings.hpp"
 
-#include "lib/base64.hpp"
 #include "lib/dispatcher.hpp"
 #include "vault/create_notes.hpp"
 #include "vault/data_files.hpp"
@@ -73,13 +72,12 @@ void bind_file_commands(Dispatcher& dispatcher)
         return to_command_result(write_text_file(call.args.string("vault"), call.args.string("path"), call.args.string("content"),
             optional_path(call, "projectRoot")));
     });
-    // The bytes cross the bridge as base64 text.
+    // Answered as bytes: the window's byte route sends them as they are, JSON text carries them as base64.
     dispatcher.bind("read_file_bytes", [](Call const& call) -> CommandResult {
         auto bytes = read_file_bytes(call.args.string("vault"), call.args.string("path"), optional_path(call, "projectRoot"));
         if (!bytes)
             return std::unexpected(std::move(bytes).error());
-        auto const view = std::span(reinterpret_cast<std::uint8_t const*>(bytes->data()), bytes->size());
-        return nlohmann::json(base64_encode(view));
+        return nlohmann::json::binary(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
     });
     dispatcher.bind("write_binary_file", [](Call const& call) {
         return to_command_result(save_image_unique(call.args.string("vault"), call.args.string("relDir"),

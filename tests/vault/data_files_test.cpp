@@ -180,7 +180,8 @@ TEST_F(DataFiles, ConcurrentImageSavesNeverReplaceEachOther)
         EXPECT_EQ(read_text(vault / results[i]), "bytes " + std::to_string(i)) << results[i];
 }
 
-TEST_F(DataFiles, BinaryPayloadsCrossTheDispatcherAsBase64)
+// Bytes go in as base64 text and come back as a binary value, which JSON text carries as base64 again.
+TEST_F(DataFiles, BinaryPayloadsCrossTheDispatcherWithoutArraysOfNumbers)
 {
     velk::AppContext app;
     velk::Dispatcher dispatcher(app, 2, 1);
@@ -194,7 +195,9 @@ TEST_F(DataFiles, BinaryPayloadsCrossTheDispatcherAsBase64)
     EXPECT_EQ(*written, json((vault / "img/shot.png").string()));
     auto const read = dispatcher.invoke_and_wait("read_file_bytes", { { "vault", vault.string() }, { "path", written->get<std::string>() } });
     ASSERT_TRUE(read) << read.error();
-    EXPECT_EQ(velk::base64_decode(read->get<std::string>()), bytes);
+    ASSERT_TRUE(read->is_binary());
+    EXPECT_EQ(read->get_binary(), bytes);
+    EXPECT_EQ(velk::base64_decode(velk::bytes_as_base64(*read).get<std::string>()), bytes);
 
     auto const numbers = dispatcher.invoke_and_wait("write_binary_file",
         { { "vault", vault.string() }, { "relDir", "img" }, { "name", "a.png" }, { "bytes", json::array({ 1, 2 }) } });

@@ -3,6 +3,7 @@
 // leaves out is sent as null.
 import { invoke as bridgeInvoke } from './bridge';
 import { base64ToBytes, bytesToBase64 } from './base64';
+import { schemeBytes } from './byte-route';
 import type * as R from './records';
 
 /** The one entry to the core: a command name and its argument object. */
@@ -10,8 +11,25 @@ export type Invoke = (cmd: string, args?: Record<string, unknown>) => Promise<un
 
 type Str = string | null | undefined;
 
-/** Builds the command client over `invoke` (the bridge's in the app, a fake in tests). */
-export function createCommands(invoke: Invoke) {
+/** How the binary commands move their bytes: `read` answers a command's bytes, `write` sends them as its
+ * `bytes` argument beside the others. */
+export type ByteChannel = {
+  read: (cmd: string, args: Record<string, unknown>) => Promise<Uint8Array>;
+  write: <T>(cmd: string, args: Record<string, unknown>, bytes: Uint8Array) => Promise<T>;
+};
+
+/** Bytes as base64 text through `invoke`, as velk-cmd and the tests' fakes take them. */
+export function invokeBytes(invoke: Invoke): ByteChannel {
+  return {
+    read: async (cmd, args) => base64ToBytes((await invoke(cmd, args)) as string),
+    write: <T>(cmd: string, args: Record<string, unknown>, bytes: Uint8Array) =>
+      invoke(cmd, { ...args, bytes: bytesToBase64(bytes) }) as Promise<T>,
+  };
+}
+
+/** Builds the command client over `invoke` (the bridge's in the app, a fake in tests); the binary
+ * commands go through `bytes`. */
+export function createCommands(invoke: Invoke, bytes: ByteChannel = invokeBytes(invoke)) {
   const call = <T>(cmd: string, args: Record<string, unknown> = {}) => invoke(cmd, args) as Promise<T>;
   const opt = (value: unknown) => value ?? null;
 
@@ -65,12 +83,10 @@ export function createCommands(invoke: Invoke) {
       call<null>('write_data_file', { vault, relPath, content }),
     writeTextFile: (vault: string, path: string, content: string, projectRoot?: Str) =>
       call<null>('write_text_file', { vault, path, content, projectRoot: opt(projectRoot) }),
-    /** Answers the file's bytes, decoded from the base64 text the bridge carries. */
-    readFileBytes: async (vault: string, path: string, projectRoot?: Str) =>
-      base64ToBytes(await call<string>('read_file_bytes', { vault, path, projectRoot: opt(projectRoot) })),
-    /** Sends the bytes as base64 text. */
-    writeBinaryFile: (vault: string, relDir: string, name: string, bytes: Uint8Array) =>
-      call<string>('write_binary_file', { vault, relDir, name, bytes: bytesToBase64(bytes) }),
+    readFileBytes: (vault: string, path: string, projectRoot?: Str) =>
+      bytes.read('read_file_bytes', { vault, path, projectRoot: opt(projectRoot) }),
+    writeBinaryFile: (vault: string, relDir: string, name: string, data: Uint8Array) =>
+      bytes.write<string>('write_binary_file', { vault, relDir, name }, data),
     pathExists: (path: string) => call<boolean>('path_exists', { path }),
     readVelkJson: (vault: string, relPath: string) => call<R.VelkJson>('read_velk_json', { vault, relPath }),
     writeVelkJson: (vault: string, relPath: string, updates: unknown) =>
@@ -100,9 +116,8 @@ export function createCommands(invoke: Invoke) {
       call<string>('download_image', { vault, relDir, nameHint, url }),
     importImage: (vault: string, relDir: string, nameHint: string, sourceAbs: string) =>
       call<string>('import_image', { vault, relDir, nameHint, sourceAbs }),
-    /** Sends the bytes as base64 text. */
-    overwriteImage: (vault: string, path: string, bytes: Uint8Array) =>
-      call<null>('overwrite_image', { vault, path, bytes: bytesToBase64(bytes) }),
+    overwriteImage: (vault: string, path: string, data: Uint8Array) =>
+      bytes.write<null>('overwrite_image', { vault, path }, data),
     /** Takes one record and sends its six fields. */
     searchStockImages: (q: R.StockQuery) =>
       call<R.StockImage[]>('search_stock_images', {
@@ -162,5 +177,8 @@ export function createCommands(invoke: Invoke) {
 /** The command client's type. */
 export type Commands = ReturnType<typeof createCommands>;
 
-/** The app's command client, over the bridge. */
-export const commands: Commands = createCommands(bridgeInvoke);
+/** The app's command client, over the bridge; in the app's own page the bytes go through its scheme. */
+export const commands: Commands = createCommands(
+  bridgeInvoke,
+  typeof location !== 'undefined' && location.protocol === 'velk:' ? schemeBytes : undefined,
+);

@@ -1,5 +1,6 @@
 #include "platform/gtk/bridge_message.hpp"
 
+#include "lib/base64.hpp"
 #include "lib/json_depth.hpp"
 
 namespace velk::gtk {
@@ -99,7 +100,7 @@ std::string encode_reply(nlohmann::json const& id, CommandResult result)
 {
     nlohmann::json reply { { "id", id }, { "ok", result.has_value() } };
     if (result)
-        reply["value"] = std::move(*result);
+        reply["value"] = bytes_as_base64(std::move(*result));
     else
         reply["error"] = std::move(result).error();
     return dump(reply);

@@ -1,9 +1,13 @@
 #include "platform/gtk/gtk_scheme.hpp"
 
 #include "lib/asset_store.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/json_depth.hpp"
 #include "lib/product.hpp"
 #include "platform/gtk/glib_ptr.hpp"
+#include "platform/gtk/main_thread.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <libsoup/soup.h>
 #include <string_view>
@@ -15,20 +19,41 @@ namespace {
 constexpr char const* scheme = "velk";
 constexpr std::string_view host = "app";
 
+// The commands whose bytes go through the scheme, and the method each takes.
+struct ByteCommand {
+    std::string_view name;
+    std::string_view method;
+};
+constexpr ByteCommand byte_commands[] {
+    { "read_file_bytes", "GET" },
+    { "write_binary_file", "POST" },
+    { "overwrite_image", "POST" },
+};
+constexpr std::string_view byte_route = "/_bytes/";
+// The page's byte client sends this header. A plain load or form post from a frame cannot carry it, and
+// a fetch from another origin that sets it must first ask the scheme's leave (a CORS preflight), which it
+// never gets; its Origin header gives it away besides.
+constexpr char const* byte_header = "X-Velk-Bytes";
+
 struct SchemeState {
     AssetStore const& assets;
     std::string content_security_policy;
+    Dispatcher& dispatcher;
 };
 
 void respond(WebKitURISchemeRequest* request, SchemeState const& state, int status, std::string body, std::string_view mime)
 {
     auto size = static_cast<gint64>(body.size());
-    auto* bytes = g_bytes_new_take(g_memdup2(body.data(), body.size()), body.size());
+    // The body is handed over, not copied: an answer can be a file of megabytes.
+    auto* held = new std::string(std::move(body));
+    auto* bytes = g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer data) {
+        delete static_cast<std::string*>(data);
+    }, held);
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
 
     GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
-    webkit_uri_scheme_response_set_status(response.get(), status, status == 200 ? "OK" : "Not Found");
+    webkit_uri_scheme_response_set_status(response.get(), status, soup_status_get_phrase(status));
     // Text assets are UTF-8 as Vite writes them; saying so keeps WebKit from guessing.
     auto content_type = mime.starts_with("text/") || mime == "application/json" || mime == "image/svg+xml"
         ? fmt::format("{}; charset=utf-8", mime)
@@ -44,6 +69,156 @@ void respond(WebKitURISchemeRequest* request, SchemeState const& state, int stat
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+// One byte-route call on its way: the request stays alive until it is answered.
+struct ByteCall {
+    GObjectPtr<WebKitURISchemeRequest> request;
+    SchemeState const& state;
+    std::string name;
+    nlohmann::json args;
+};
+
+void answer_byte_call(std::shared_ptr<ByteCall> call, CommandResult result)
+{
+    // Commands answer from pool threads; WebKit is touched on the main thread only.
+    run_on_main_thread([call = std::move(call), result = std::move(result)]() mutable {
+        auto* request = call->request.get();
+        if (!result)
+            respond(request, call->state, 422, std::move(result).error(), "text/plain");
+        else if (result->is_binary())
+            respond(request, call->state, 200, std::string(result->get_binary().begin(), result->get_binary().end()),
+                "application/octet-stream");
+        else
+            respond(request, call->state, 200, result->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                "application/json");
+    });
+}
+
+void run_byte_call(std::shared_ptr<ByteCall> call)
+{
+    auto& dispatcher = call->state.dispatcher;
+    auto name = call->name;
+    auto args = std::move(call->args);
+    // The reply hands the call on rather than keeping it, so the request is let go on the main thread.
+    dispatcher.answer_call(std::move(name), std::move(args), [call = std::move(call)](CommandResult result) mutable {
+        answer_byte_call(std::move(call), std::move(result));
+    });
+}
+
+// A POST body on its way in. With its length known it is read in one go; otherwise it is copied into a
+// growing buffer.
+struct BodyRead {
+    std::shared_ptr<ByteCall> call;
+    GObjectPtr<GInputStream> body;
+    std::vector<std::uint8_t> bytes;
+};
+
+void run_with_bytes(std::unique_ptr<BodyRead> read, GError* error)
+{
+    if (error) {
+        respond(read->call->request.get(), read->call->state, 400,
+            fmt::format("Velk could not read the bytes: {}", error->message), "text/plain");
+        return;
+    }
+    read->call->args["bytes"] = nlohmann::json::binary(std::move(read->bytes));
+    run_byte_call(std::move(read->call));
+}
+
+// Reads a POST's whole body, then runs the call with it as the `bytes` argument.
+void run_with_body(std::shared_ptr<ByteCall> call)
+{
+    auto* request = call->request.get();
+    auto read = std::make_unique<BodyRead>(BodyRead { std::move(call), GObjectPtr<GInputStream>(webkit_uri_scheme_request_get_http_body(request)), {} });
+    if (!read->body) {
+        run_with_bytes(std::move(read), nullptr);
+        return;
+    }
+    auto* headers = webkit_uri_scheme_request_get_http_headers(request);
+    auto const length = headers ? soup_message_headers_get_content_length(headers) : 0;
+    if (length > 0) {
+        read->bytes.resize(static_cast<std::size_t>(length));
+        auto* stream = read->body.get();
+        auto* buffer = read->bytes.data();
+        g_input_stream_read_all_async(stream, buffer, read->bytes.size(), G_PRIORITY_DEFAULT, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<BodyRead> owned(static_cast<BodyRead*>(data));
+                gsize got = 0;
+                g_autoptr(GError) error = nullptr;
+                if (g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &got, &error))
+                    owned->bytes.resize(got);
+                run_with_bytes(std::move(owned), error);
+            },
+            read.release());
+        return;
+    }
+    auto* sink = g_memory_output_stream_new_resizable();
+    auto* stream = read->body.get();
+    g_output_stream_splice_async(sink, stream,
+        static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
+        G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<BodyRead> owned(static_cast<BodyRead*>(data));
+            GObjectPtr<GOutputStream> memory(G_OUTPUT_STREAM(source));
+            g_autoptr(GError) error = nullptr;
+            if (g_output_stream_splice_finish(memory.get(), result, &error) >= 0) {
+                auto const* start = static_cast<std::uint8_t const*>(g_memory_output_stream_get_data(G_MEMORY_OUTPUT_STREAM(memory.get())));
+                owned->bytes.assign(start, start + g_memory_output_stream_get_data_size(G_MEMORY_OUTPUT_STREAM(memory.get())));
+            }
+            run_with_bytes(std::move(owned), error);
+        },
+        read.release());
+}
+
+// Whether the request comes from the app's own page: it carries the byte client's header, and no origin
+// but the app's (a same-origin GET carries none).
+bool from_app_page(WebKitURISchemeRequest* request)
+{
+    auto* headers = webkit_uri_scheme_request_get_http_headers(request);
+    if (!headers || !soup_message_headers_get_one(headers, byte_header))
+        return false;
+    char const* origin = soup_message_headers_get_one(headers, "Origin");
+    return !origin || std::string_view(origin) == app_origin;
+}
+
+void handle_byte_request(WebKitURISchemeRequest* request, SchemeState const& state, GUri* uri, std::string_view name)
+{
+    auto const* command = std::ranges::find(byte_commands, name, &ByteCommand::name);
+    char const* method = webkit_uri_scheme_request_get_http_method(request);
+    if (command == std::end(byte_commands)) {
+        respond(request, state, 404, "Not found.\n", "text/plain");
+        return;
+    }
+    if (!from_app_page(request)) {
+        respond(request, state, 403, "Only Velk's own page can run this.\n", "text/plain");
+        return;
+    }
+    if (!method || command->method != method) {
+        respond(request, state, 405, fmt::format("{} takes {}.\n", name, command->method), "text/plain");
+        return;
+    }
+    nlohmann::json args = nlohmann::json::object();
+    if (char const* query = g_uri_get_query(uri)) {
+        g_autoptr(GHashTable) params = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr);
+        auto const* text = params ? static_cast<char const*>(g_hash_table_lookup(params, "args")) : nullptr;
+        if (text) {
+            auto parsed = parse_json_within(text, max_json_depth + 1);
+            if (!parsed || !parsed->is_object()) {
+                respond(request, state, 400, "Velk could not read the call's arguments.\n", "text/plain");
+                return;
+            }
+            args = std::move(*parsed);
+        }
+    }
+    // Bytes come only as the body.
+    args.erase("bytes");
+    auto call = std::make_shared<ByteCall>(ByteCall {
+        GObjectPtr<WebKitURISchemeRequest>::retain(request), state, std::string(name),
+        std::move(args) });
+    if (command->method == "POST")
+        run_with_body(std::move(call));
+    else
+        run_byte_call(std::move(call));
+}
+
 void handle_request(WebKitURISchemeRequest* request, gpointer data)
 {
     auto const& state = *static_cast<SchemeState const*>(data);
@@ -52,7 +227,12 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data)
         respond(request, state, 404, "Not found.\n", "text/plain");
         return;
     }
-    auto asset = state.assets.load(g_uri_get_path(uri));
+    std::string_view path = g_uri_get_path(uri);
+    if (path.starts_with(byte_route)) {
+        handle_byte_request(request, state, uri, path.substr(byte_route.size()));
+        return;
+    }
+    auto asset = state.assets.load(path);
     if (!asset) {
         respond(request, state, 404, asset.error() + "\n", "text/plain");
         return;
@@ -62,10 +242,11 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data)
 
 }
 
-void register_app_scheme(WebKitWebContext* context, AssetStore const& assets, std::string content_security_policy)
+void register_app_scheme(WebKitWebContext* context, AssetStore const& assets, std::string content_security_policy,
+    Dispatcher& dispatcher)
 {
     // Lives as long as the context, which lives as long as the process.
-    auto* state = new SchemeState { assets, std::move(content_security_policy) };
+    auto* state = new SchemeState { assets, std::move(content_security_policy), dispatcher };
     webkit_web_context_register_uri_scheme(context, scheme, handle_request, state, [](gpointer data) {
         delete static_cast<SchemeState*>(data);
     });

@@ -41,7 +41,7 @@ std::expected<void, std::string> GtkShell::build(ShellSetup const& setup)
     }
     m_setup.emplace(setup);
     m_context = webkit_web_context_get_default();
-    register_app_scheme(m_context, setup.assets, setup.content_security_policy);
+    register_app_scheme(m_context, setup.assets, setup.content_security_policy, setup.dispatcher);
     if (setup.automation)
         allow_automation(m_context);
     return {};

@@ -1,0 +1,37 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { schemeBytes } from './byte-route';
+
+function answering(response: Response) {
+  const fetch = vi.fn(async (_address: string, _init?: RequestInit) => response);
+  vi.stubGlobal('fetch', fetch);
+  return fetch;
+}
+
+afterEach(() => vi.unstubAllGlobals());
+
+describe('bytes through the scheme', () => {
+  it('reads with a GET whose address carries the other arguments, answering the body as bytes', async () => {
+    const fetch = answering(new Response(new Uint8Array([0, 1, 254, 255])));
+    const read = await schemeBytes.read('read_file_bytes', { vault: '/v ä', path: '/v ä/a&b.png', projectRoot: null });
+    expect(Array.from(read)).toEqual([0, 1, 254, 255]);
+    const [address, init] = fetch.mock.calls[0];
+    const url = new URL(address, 'velk://app/index.html');
+    expect(url.pathname).toBe('/_bytes/read_file_bytes');
+    expect(JSON.parse(url.searchParams.get('args') ?? '')).toEqual({ vault: '/v ä', path: '/v ä/a&b.png', projectRoot: null });
+    expect(init).toMatchObject({ method: 'GET', headers: { 'X-Velk-Bytes': '1' } });
+  });
+
+  it('writes the bytes as a POST body, answering the command\'s JSON value', async () => {
+    const fetch = answering(Response.json('/v/img/a-1.png'));
+    const bytes = new Uint8Array([9, 8, 7]);
+    expect(await schemeBytes.write('write_binary_file', { vault: '/v', relDir: 'img', name: 'a.png' }, bytes)).toBe('/v/img/a-1.png');
+    const [address, init] = fetch.mock.calls[0];
+    expect(address.startsWith('/_bytes/write_binary_file?args=')).toBe(true);
+    expect(init).toMatchObject({ method: 'POST', body: bytes, headers: { 'X-Velk-Bytes': '1' } });
+  });
+
+  it('rejects with the core\'s message unchanged', async () => {
+    answering(new Response('path escapes vault', { status: 422 }));
+    await expect(schemeBytes.read('read_file_bytes', { vault: '/v', path: '/etc/passwd' })).rejects.toBe('path escapes vault');
+  });
+});

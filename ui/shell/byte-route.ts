@@ -1,0 +1,22 @@
+// The binary commands through the app's own scheme: their bytes travel raw, as the body of a GET's answer
+// or of a POST, instead of as base64 inside the bridge's JSON text, which costs seconds for a large image.
+// The core checks the other arguments (sent as JSON in the address) exactly as it checks the bridge's.
+import type { ByteChannel } from './commands';
+
+const route = '/_bytes/';
+
+async function send(cmd: string, args: Record<string, unknown>, init: RequestInit): Promise<Response> {
+  const address = `${route}${cmd}?args=${encodeURIComponent(JSON.stringify(args))}`;
+  // The header marks the app's own page: a frame's plain load or form post cannot carry it.
+  const response = await fetch(address, { ...init, headers: { 'X-Velk-Bytes': '1' } });
+  // A failed command answers with its message, which the promise rejects with unchanged, as the bridge's.
+  if (!response.ok) return Promise.reject(await response.text());
+  return response;
+}
+
+/** Reads and writes bytes through velk://app/_bytes/. */
+export const schemeBytes: ByteChannel = {
+  read: async (cmd, args) => new Uint8Array(await (await send(cmd, args, { method: 'GET' })).arrayBuffer()),
+  write: async <T>(cmd: string, args: Record<string, unknown>, bytes: Uint8Array) =>
+    (await (await send(cmd, args, { method: 'POST', body: bytes as BlobPart })).json()) as T,
+};
