@@ -66,6 +66,11 @@ test('an image written as raw bytes lands in the vault and reads back the same',
   const read = await fetchBytes('read_file_bytes', { vault, path });
   assert.equal(read.status, 200, read.text);
   assert.deepEqual(read.bytes, png);
+
+  const edited = [...png.slice(0, 8), 1, 2, 3];
+  const overwritten = await fetchBytes('overwrite_image', { vault, path }, { method: 'POST', body: edited });
+  assert.deepEqual([overwritten.status, overwritten.text], [200, 'null']);
+  assert.deepEqual([...readFileSync(path)], edited);
 });
 
 test('the vault rules hold: a path outside answers the command\'s own message', async () => {
