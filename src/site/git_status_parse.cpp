@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace velk::site {
 
@@ -14,13 +15,6 @@ namespace {
 // Files that belong to the site's pages wherever they lie: a publish never leaves them out.
 constexpr std::array<std::string_view, 21> media_extensions { "png", "jpg", "jpeg", "gif", "webp", "svg", "avif",
     "ico", "bmp", "tif", "tiff", "heic", "mp4", "webm", "mov", "m4v", "mp3", "wav", "ogg", "m4a", "pdf" };
-
-std::int64_t signed_number(std::string_view text)
-{
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc {} && end == text.data() + text.size() ? value : 0;
-}
 
 // The first `count - 1` space-separated fields and then the rest as the last one, spaces and all.
 std::vector<std::string_view> split_fields(std::string_view text, std::size_t count)
@@ -57,9 +51,9 @@ void read_ahead_behind(std::string_view rest, GitStatus& status)
         auto end = rest.find_first_of(" \t", start);
         auto piece = rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (piece.starts_with('+'))
-            status.ahead = signed_number(piece.substr(1));
+            status.ahead = count_or_zero(piece.substr(1));
         else if (piece.starts_with('-'))
-            status.behind = signed_number(piece.substr(1));
+            status.behind = count_or_zero(piece.substr(1));
         if (end == std::string_view::npos)
             break;
         start = end;
@@ -88,6 +82,21 @@ bool in_obsidian_folder(std::string_view path)
     return false;
 }
 
+}
+
+std::int64_t count_or_zero(std::string_view text)
+{
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc {} && end == text.data() + text.size() ? value : 0;
+}
+
+AheadBehind left_right_counts(std::string_view text)
+{
+    std::istringstream pieces { std::string(text) };
+    std::string ahead, behind;
+    pieces >> ahead >> behind;
+    return { count_or_zero(ahead), count_or_zero(behind) };
 }
 
 void to_json(nlohmann::json& json, GitChange const& change)

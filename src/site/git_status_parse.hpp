@@ -49,4 +49,15 @@ std::string status_word(std::string_view xy);
 
 bool is_outside_change(InsidePrefixes const& prefixes, std::string_view path);
 
+// A signed decimal count as git prints it; 0 when it does not read as one.
+std::int64_t count_or_zero(std::string_view text);
+
+struct AheadBehind {
+    std::int64_t ahead { 0 };
+    std::int64_t behind { 0 };
+};
+
+// The two counts `rev-list --left-right --count` prints, 0 for a missing or unreadable one.
+AheadBehind left_right_counts(std::string_view text);
+
 }

@@ -1,0 +1,50 @@
+#include "site/git_probes.hpp"
+
+#include <array>
+#include <utility>
+
+namespace velk::site {
+
+std::vector<std::string> split_nul(std::string_view text)
+{
+    std::vector<std::string> pieces;
+    while (!text.empty()) {
+        auto end = std::min(text.find('\0'), text.size());
+        if (end > 0)
+            pieces.emplace_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return pieces;
+}
+
+std::optional<std::string> operation_in_progress(PullGit const& context)
+{
+    static constexpr std::array<std::pair<char const*, char const*>, 5> markers { {
+        { "rebase-merge", "a rebase" },
+        { "rebase-apply", "a rebase" },
+        { "MERGE_HEAD", "a merge" },
+        { "CHERRY_PICK_HEAD", "a cherry-pick" },
+        { "REVERT_HEAD", "a revert" },
+    } };
+    for (auto [name, label] : markers) {
+        auto path = git_stdout(context, { "rev-parse", "--git-path", name });
+        if (!path)
+            continue;
+        std::error_code error;
+        if (std::filesystem::exists(context.dir / *path, error))
+            return label;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> unmerged(PullGit const& context)
+{
+    return split_nul(git_stdout(context, { "diff", "--name-only", "--diff-filter=U", "-z" }).value_or(""));
+}
+
+std::vector<std::string> changed_between(PullGit const& context, std::string const& commit)
+{
+    return split_nul(git_stdout(context, { "diff", "--name-only", "-z", commit, "HEAD" }).value_or(""));
+}
+
+}

@@ -1,0 +1,201 @@
+#include "site/git_runner.hpp"
+
+#include "files/error_text.hpp"
+#include "platform/child_process.hpp"
+#include "site/tool_env.hpp"
+#include "text/utf8_text.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unordered_set>
+
+namespace velk::site {
+
+std::mutex GIT_LOCK;
+
+namespace {
+
+// Configuration given on git's command line ahead of the caller's arguments: no askpass program and no
+// credential helper that may open a window.
+std::vector<std::string> const quiet_config { "-c", "core.askPass=", "-c", "credential.interactive=false" };
+
+std::string trim_line_ends(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+std::string joined(std::vector<std::string> const& args)
+{
+    std::string out;
+    for (auto const& arg : args) {
+        if (!out.empty())
+            out += ' ';
+        out += arg;
+    }
+    return out;
+}
+
+// ssh in batch mode fails at once where it would ask for a password, a passphrase or a new host key. An ssh
+// command the user chose (in the environment or in git's configuration) is left as it is.
+bool wants_batch_ssh(std::filesystem::path const& dir)
+{
+    if (std::getenv("GIT_SSH_COMMAND") || std::getenv("GIT_SSH"))
+        return false;
+    auto configured = run_git(dir, { "config", "--get", "core.sshCommand" });
+    return configured && !configured->success;
+}
+
+std::string decoded_end_trimmed(std::string const& bytes)
+{
+    return std::string(text::trim_end_unicode_space(text::lossy_utf8(bytes)));
+}
+
+bool exists_in_work_tree(std::filesystem::path const& dir, std::string path)
+{
+    while (path.ends_with('/'))
+        path.pop_back();
+    struct stat info {};
+    return !path.empty() && ::lstat((dir / path).c_str(), &info) == 0;
+}
+
+}
+
+std::expected<GitOutput, std::string> run_git(std::filesystem::path const& dir, std::vector<std::string> const& args,
+    GitRunOptions const& options)
+{
+    platform::ChildRequest request;
+    request.program = "git";
+    request.arguments = quiet_config;
+    request.arguments.insert(request.arguments.end(), args.begin(), args.end());
+    request.working_dir = dir;
+    request.set_env = {
+        { "GIT_TERMINAL_PROMPT", "0" },
+        { "GCM_INTERACTIVE", "never" },
+        { "GIT_ASKPASS", "" },
+        { "SSH_ASKPASS_REQUIRE", "never" },
+        { "LC_ALL", "C" },
+    };
+    apply_tool_env(request);
+    request.remove_env.emplace_back("SSH_ASKPASS");
+    if (options.network && wants_batch_ssh(dir))
+        request.set_env.emplace_back("GIT_SSH_COMMAND", "ssh -o BatchMode=yes");
+    request.input = options.input;
+    request.group = platform::ProcessGroup::OwnSession;
+    request.time_limit = options.time_limit;
+    auto finished = platform::run_child(request);
+    if (!finished)
+        return std::unexpected("failed to run git: " + files::system_error_text(finished.error()));
+    GitOutput output;
+    output.success = finished->status.success();
+    output.standard_output = std::move(finished->standard_output);
+    output.standard_error = std::move(finished->standard_error);
+    output.timed_out = finished->timed_out;
+    return output;
+}
+
+std::expected<GitOutput, std::string> run_git_with_input(std::filesystem::path const& dir,
+    std::vector<std::string> const& args, std::string input)
+{
+    return run_git(dir, args, GitRunOptions { .input = std::move(input) });
+}
+
+std::string process_output_text(GitOutput const& output)
+{
+    auto text = decoded_end_trimmed(output.standard_output);
+    auto error = decoded_end_trimmed(output.standard_error);
+    if (!error.empty()) {
+        if (!text.empty())
+            text += '\n';
+        text += error;
+    }
+    return text;
+}
+
+std::optional<std::string> git_stdout(PullGit const& context, std::vector<std::string> const& args)
+{
+    auto output = run_git(context.dir, args);
+    if (!output || !output->success)
+        return std::nullopt;
+    return trim_line_ends(text::lossy_utf8(output->standard_output));
+}
+
+std::expected<void, std::string> git_step(std::string& log, std::filesystem::path const& dir, std::string const& step,
+    std::vector<std::string> const& args, GitRunOptions const& options)
+{
+    auto output = run_git(dir, args, options);
+    if (!output)
+        return std::unexpected(output.error());
+    auto text = process_output_text(*output);
+    if (!text.empty())
+        log += "[" + step + "] " + text + "\n";
+    if (!output->success)
+        return std::unexpected(step + " failed:\n" + text);
+    return {};
+}
+
+std::expected<void, std::string> git_step_with_input(std::string& log, std::filesystem::path const& dir,
+    std::string input, std::string const& step, std::vector<std::string> const& args)
+{
+    return git_step(log, dir, step, args, GitRunOptions { .input = std::move(input) });
+}
+
+std::expected<GitOutput, std::string> git_logged(PullGit& context, std::vector<std::string> const& args,
+    GitRunOptions const& options)
+{
+    auto output = run_git(context.dir, args, options);
+    if (!output)
+        return output;
+    context.log += "$ git " + joined(args) + "\n";
+    auto text = process_output_text(*output);
+    if (!text.empty())
+        context.log += text + "\n";
+    return output;
+}
+
+std::expected<void, std::string> git_add_and_commit(std::string& log, std::filesystem::path const& dir,
+    std::string const& message, std::vector<std::string> const& paths)
+{
+    auto nul_list = [](std::vector<std::string> const& list) {
+        std::string input;
+        for (auto const& path : list)
+            input += path + '\0';
+        return input;
+    };
+    // "add" refuses a path it cannot find anywhere, and the old side of a staged rename or deletion is gone
+    // from both the work tree and the index. "commit --only" still finds it in HEAD and records it.
+    std::unordered_set<std::string> deleted;
+    if (auto listed = run_git(dir, { "ls-files", "-z", "--deleted" }); listed && listed->success) {
+        std::string_view rest = listed->standard_output;
+        while (!rest.empty()) {
+            auto end = std::min(rest.find('\0'), rest.size());
+            deleted.emplace(rest.substr(0, end));
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+        }
+    }
+    auto in_index_only = [&](std::string path) {
+        while (path.ends_with('/'))
+            path.pop_back();
+        if (deleted.contains(path))
+            return true;
+        auto folder = path + "/";
+        return std::ranges::any_of(deleted, [&](std::string const& entry) { return entry.starts_with(folder); });
+    };
+    std::vector<std::string> stageable;
+    for (auto const& path : paths) {
+        if (exists_in_work_tree(dir, path) || in_index_only(path))
+            stageable.push_back(path);
+    }
+    if (!stageable.empty()) {
+        auto added = git_step_with_input(log, dir, nul_list(stageable), "add",
+            { "--literal-pathspecs", "add", "-A", "--pathspec-from-file=-", "--pathspec-file-nul" });
+        if (!added)
+            return added;
+    }
+    return git_step_with_input(log, dir, nul_list(paths), "commit",
+        { "--literal-pathspecs", "commit", "-m", message, "--only", "--pathspec-from-file=-", "--pathspec-file-nul" });
+}
+
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "support/temp_folder.hpp"
+#include "vault/scope.hpp"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+// Real repositories for the git commands: a bare repository as the remote, the site as one clone and
+// "another computer" as a second clone, all in one temporary folder. git reads only the test's own
+// configuration (HOME and GIT_CONFIG_GLOBAL point into the folder), never the user's.
+namespace velk::test {
+
+class ScopedEnv {
+public:
+    ScopedEnv(char const* name, std::string const& value)
+        : m_name(name)
+    {
+        if (auto const* old = std::getenv(name))
+            m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedEnv(ScopedEnv const&) = delete;
+    ScopedEnv& operator=(ScopedEnv const&) = delete;
+
+private:
+    char const* m_name;
+    std::optional<std::string> m_old;
+};
+
+// Runs a shell command in `dir` and gives what it printed (both streams); fails the test when it fails.
+inline std::string sh(std::filesystem::path const& dir, std::string const& command)
+{
+    std::string full = "cd '" + dir.string() + "' && { " + command + " ; } 2>&1";
+    std::string output;
+    FILE* pipe = ::popen(full.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "popen failed";
+        return output;
+    }
+    std::array<char, 4096> buffer;
+    while (auto got = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        output.append(buffer.data(), got);
+    int status = ::pclose(pipe);
+    EXPECT_EQ(status, 0) << command << "\n" << output;
+    return output;
+}
+
+// The output without its trailing line feed: for one-line answers such as a commit id.
+inline std::string sh_line(std::filesystem::path const& dir, std::string const& command)
+{
+    auto output = sh(dir, command);
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+}
+
+class GitRepos : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(home);
+        write_text(home / ".gitconfig",
+            "[user]\n\tname = Global Should Not Be Used\n[init]\n\tdefaultBranch = main\n[advice]\n\tdetachedHead = false\n");
+        sh(temp.path(), "git init -q --bare -b main remote.git");
+    }
+    void TearDown() override { vault::clear_scope(); }
+
+    // A repository at `dir` with one commit of `files` (path, text), pushed to the remote as main, its
+    // upstream; `dir` becomes the open project when `open` is set.
+    void make_repo(std::filesystem::path const& dir, std::vector<std::pair<std::string, std::string>> const& files)
+    {
+        std::filesystem::create_directories(dir);
+        sh(dir, "git init -q -b main && git config user.name Site && git config user.email site@example.com");
+        for (auto const& [path, text] : files)
+            write_text(dir / path, text);
+        sh(dir, "git add -A && git commit -qm start && git remote add origin '" + remote.string()
+                + "' && git push -q -u origin main");
+    }
+
+    // A second clone standing for another computer that pushes its own commits.
+    std::filesystem::path other_computer()
+    {
+        auto other = temp / "other";
+        if (!std::filesystem::exists(other))
+            sh(temp.path(), "git clone -q remote.git other && cd other && git config user.name Other && "
+                            "git config user.email other@example.com");
+        return other;
+    }
+
+    // Commits `text` to `path` on the other computer and pushes it.
+    void push_from_other(std::string const& path, std::string const& text, std::string const& message = "other")
+    {
+        auto other = other_computer();
+        sh(other, "git pull -q --rebase");
+        write_text(other / path, text);
+        sh(other, "git add -A && git commit -qm '" + message + "' && git push -q");
+    }
+
+    static void open_project(std::filesystem::path const& folder)
+    {
+        vault::set_scope(vault::VaultScope { std::filesystem::canonical(folder), std::nullopt });
+    }
+
+    TempFolder temp;
+    std::filesystem::path home = temp / "home";
+    std::filesystem::path remote = temp / "remote.git";
+    ScopedEnv home_env { "HOME", (temp / "home").string() };
+    ScopedEnv config_env { "GIT_CONFIG_GLOBAL", (temp / "home" / ".gitconfig").string() };
+    ScopedEnv no_system { "GIT_CONFIG_NOSYSTEM", "1" };
+};
+
+}
