@@ -1,21 +1,11 @@
 #include "site/git_probes.hpp"
 
+#include "site/git_status_parse.hpp"
+
 #include <array>
 #include <utility>
 
 namespace velk::site {
-
-std::vector<std::string> split_nul(std::string_view text)
-{
-    std::vector<std::string> pieces;
-    while (!text.empty()) {
-        auto end = std::min(text.find('\0'), text.size());
-        if (end > 0)
-            pieces.emplace_back(text.substr(0, end));
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return pieces;
-}
 
 std::optional<std::string> operation_in_progress(PullGit const& context)
 {

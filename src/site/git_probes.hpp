@@ -19,7 +19,4 @@ std::vector<std::string> unmerged(PullGit const& context);
 // Paths that differ between `commit` and HEAD, relative to the repository's top folder.
 std::vector<std::string> changed_between(PullGit const& context, std::string const& commit);
 
-// The pieces of a NUL-separated list, empty pieces dropped.
-std::vector<std::string> split_nul(std::string_view text);
-
 }

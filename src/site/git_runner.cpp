@@ -2,6 +2,7 @@
 
 #include "files/error_text.hpp"
 #include "platform/child_process.hpp"
+#include "site/git_status_parse.hpp"
 #include "site/tool_env.hpp"
 #include "text/utf8_text.hpp"
 
@@ -168,12 +169,8 @@ std::expected<void, std::string> git_add_and_commit(std::string& log, std::files
     // from both the work tree and the index. "commit --only" still finds it in HEAD and records it.
     std::unordered_set<std::string> deleted;
     if (auto listed = run_git(dir, { "ls-files", "-z", "--deleted" }); listed && listed->success) {
-        std::string_view rest = listed->standard_output;
-        while (!rest.empty()) {
-            auto end = std::min(rest.find('\0'), rest.size());
-            deleted.emplace(rest.substr(0, end));
-            rest.remove_prefix(std::min(end + 1, rest.size()));
-        }
+        for (auto& path : split_nul(listed->standard_output))
+            deleted.insert(std::move(path));
     }
     auto in_index_only = [&](std::string path) {
         while (path.ends_with('/'))

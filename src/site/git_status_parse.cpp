@@ -84,6 +84,18 @@ bool in_obsidian_folder(std::string_view path)
 
 }
 
+std::vector<std::string> split_nul(std::string_view text)
+{
+    std::vector<std::string> pieces;
+    while (!text.empty()) {
+        auto end = std::min(text.find('\0'), text.size());
+        if (end > 0)
+            pieces.emplace_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return pieces;
+}
+
 std::int64_t count_or_zero(std::string_view text)
 {
     std::int64_t value = 0;

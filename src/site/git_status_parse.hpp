@@ -49,6 +49,9 @@ std::string status_word(std::string_view xy);
 
 bool is_outside_change(InsidePrefixes const& prefixes, std::string_view path);
 
+// The pieces of a NUL-separated list of paths, empty pieces dropped.
+std::vector<std::string> split_nul(std::string_view text);
+
 // A signed decimal count as git prints it; 0 when it does not read as one.
 std::int64_t count_or_zero(std::string_view text);
 

@@ -50,13 +50,14 @@ TEST_F(Publish, LeavesFilesOutAndPublishesAStagedRename)
         open_project(site);
         test::sh(site, "git mv src/content/old.md 'src/content/new*.md' && git rm -q src/content/gone.md");
         test::write_text(site / "src/content/fresh.md", "fresh\n");
+        test::write_text(site / "-lead.md", "lead\n");
         test::write_text(site / "package.json", "{\"left\": \"out\"}\n");
 
         auto log = git_sync(site.string(), "Content only",
             std::vector<std::string> { prefix + "src/content/new*.md", prefix + "src/content/old.md",
-                prefix + "src/content/gone.md", prefix + "src/content/fresh.md" });
+                prefix + "src/content/gone.md", prefix + "src/content/fresh.md", prefix + "-lead.md" });
         ASSERT_TRUE(log) << log.error();
-        EXPECT_EQ(remote_files(remote), prefix + "package.json:{}\n" + prefix + "src/content/fresh.md:fresh\n" + prefix
+        EXPECT_EQ(remote_files(remote), prefix + "-lead.md:lead\n" + prefix + "package.json:{}\n" + prefix + "src/content/fresh.md:fresh\n" + prefix
                 + "src/content/new*.md:old\n");
         // The file left out is still changed, and nothing else is left over.
         EXPECT_EQ(test::sh(repo, "git status --porcelain"), " M " + prefix + "package.json\n");
