@@ -31,8 +31,14 @@ std::expected<void, std::string> commit_changes(std::string& log, std::filesyste
     }
     // The chosen paths are relative to the repository's top folder, as git status prints them, so they are
     // staged and committed from there: a site in a sub-folder would otherwise match none of them.
-    auto top = git_stdout(PullGit { folder, {} }, { "rev-parse", "--show-toplevel" });
-    return git_add_and_commit(log, top ? std::filesystem::path(*top) : folder, message, *only);
+    auto top = folder;
+    if (auto shown = run_git(folder, { "rev-parse", "--show-toplevel" }); shown && shown->success) {
+        auto& path = shown->standard_output;
+        while (path.ends_with('\n'))
+            path.pop_back();
+        top = path;
+    }
+    return git_add_and_commit(log, top, message, *only);
 }
 
 }
