@@ -123,8 +123,8 @@ TEST_F(GitRunner, NoPasswordPromptOrAskpassProgramRuns)
     auto mark = temp / "asked";
     test::write_text(askpass, "#!/bin/sh\ntouch '" + mark.string() + "'\necho secret\n");
     std::filesystem::permissions(askpass, std::filesystem::perms::owner_all);
-    test::ScopedEnv git_askpass { "GIT_ASKPASS", askpass.string() };
-    test::ScopedEnv ssh_askpass { "SSH_ASKPASS", askpass.string() };
+    test::ScopedEnv git_askpass { "GIT_ASKPASS", askpass.c_str() };
+    test::ScopedEnv ssh_askpass { "SSH_ASKPASS", askpass.c_str() };
     test::ScopedEnv display { "DISPLAY", ":0" };
     test::sh(site, "git config core.askPass '" + askpass.string() + "'");
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 #include "vault/scope.hpp"
 
@@ -14,30 +15,6 @@
 // "another computer" as a second clone, all in one temporary folder. git reads only the test's own
 // configuration (HOME and GIT_CONFIG_GLOBAL point into the folder), never the user's.
 namespace velk::test {
-
-class ScopedEnv {
-public:
-    ScopedEnv(char const* name, std::string const& value)
-        : m_name(name)
-    {
-        if (auto const* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnv(ScopedEnv const&) = delete;
-    ScopedEnv& operator=(ScopedEnv const&) = delete;
-
-private:
-    char const* m_name;
-    std::optional<std::string> m_old;
-};
 
 // Runs a shell command in `dir` and gives what it printed (both streams); fails the test when it fails.
 inline std::string sh(std::filesystem::path const& dir, std::string const& command)
@@ -116,8 +93,10 @@ protected:
     TempFolder temp;
     std::filesystem::path home = temp / "home";
     std::filesystem::path remote = temp / "remote.git";
-    ScopedEnv home_env { "HOME", (temp / "home").string() };
-    ScopedEnv config_env { "GIT_CONFIG_GLOBAL", (temp / "home" / ".gitconfig").string() };
+    std::string home_text = home.string();
+    std::string config_text = (home / ".gitconfig").string();
+    ScopedEnv home_env { "HOME", home_text.c_str() };
+    ScopedEnv config_env { "GIT_CONFIG_GLOBAL", config_text.c_str() };
     ScopedEnv no_system { "GIT_CONFIG_NOSYSTEM", "1" };
 };
 
