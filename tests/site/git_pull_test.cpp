@@ -114,8 +114,8 @@ TEST_F(Pull, OfflineRemoteIsExplained)
     auto site = temp / "site";
     make_repo(site, { { "a.md", "a\n" } });
     open_project(site);
-    // Port 1 on the loopback refuses every connection.
-    test::sh(site, "git remote set-url origin http://127.0.0.1:1/site.git");
+    test::ClosedPort closed;
+    test::sh(site, "git remote set-url origin http://127.0.0.1:" + std::to_string(closed.port()) + "/site.git");
 
     auto report = git_pull(site.string());
     ASSERT_TRUE(report) << report.error();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/fake_server.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 #include "vault/scope.hpp"
@@ -98,6 +99,8 @@ protected:
     ScopedEnv home_env { "HOME", home_text.c_str() };
     ScopedEnv config_env { "GIT_CONFIG_GLOBAL", config_text.c_str() };
     ScopedEnv no_system { "GIT_CONFIG_NOSYSTEM", "1" };
+    // The http remotes of the tests are on the loopback and must not go through a proxy.
+    LoopbackDirect direct;
 };
 
 }
