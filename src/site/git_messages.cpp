@@ -13,7 +13,8 @@ namespace {
 
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> phrases)
 {
-    return std::ranges::any_of(phrases, [&](std::string_view phrase) { return text.find(phrase) != std::string_view::npos; });
+    return std::ranges::any_of(phrases,
+        [&](std::string_view phrase) { return text.find(phrase) != std::string_view::npos; });
 }
 
 std::string fill(std::string_view pattern, std::string_view value)

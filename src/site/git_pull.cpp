@@ -198,9 +198,11 @@ PullReport Pull::run()
     }
     auto full_name = read({ "rev-parse", "--symbolic-full-name", "@{u}" });
     if (!full_name)
-        return finish("gone", m_report.upstream + " no longer exists on the remote, so there is nothing to pull. Nothing changed.");
+        return finish("gone",
+            m_report.upstream + " no longer exists on the remote, so there is nothing to pull. Nothing changed.");
 
-    auto const [ahead, behind] = left_right_counts(read({ "rev-list", "--left-right", "--count", "HEAD..." + *full_name }).value_or(""));
+    auto const counts = read({ "rev-list", "--left-right", "--count", "HEAD..." + *full_name });
+    auto const [ahead, behind] = left_right_counts(counts.value_or(""));
     m_report.rebased = ahead;
     if (behind == 0)
         return finish("up-to-date", "Already up to date with " + m_report.upstream + ".", true);
@@ -232,7 +234,8 @@ PullReport Pull::run()
     if (!rebased->success)
         return rebase_failed(*rebased, *old_head, old_stash);
     auto new_stash = stash();
-    bool stash_conflicted = process_output_text(*rebased).find("Applying autostash resulted in conflicts") != std::string::npos
+    bool stash_conflicted
+        = process_output_text(*rebased).find("Applying autostash resulted in conflicts") != std::string::npos
         || (dirty && new_stash && new_stash != old_stash);
     if (stash_conflicted)
         return stash_conflict(*old_head, old_stash, new_stash);

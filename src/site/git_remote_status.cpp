@@ -51,7 +51,8 @@ std::expected<RemoteStatus, std::string> git_remote_status(std::string const& ro
     if (!upstream)
         return status;
     status.upstream = *upstream;
-    auto counts = left_right_counts(git_stdout(context, { "rev-list", "--left-right", "--count", "HEAD...@{u}" }).value_or(""));
+    auto counts = left_right_counts(
+        git_stdout(context, { "rev-list", "--left-right", "--count", "HEAD...@{u}" }).value_or(""));
     status.ahead = counts.ahead;
     status.behind = counts.behind;
     return status;
