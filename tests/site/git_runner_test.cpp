@@ -2,12 +2,11 @@
 #include "site/git_runner.hpp"
 #include "site/git_support.hpp"
 
-#include <arpa/inet.h>
 #include <atomic>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace velk::site {
@@ -64,15 +63,7 @@ class PasswordServer {
 public:
     PasswordServer()
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_fd, 16);
-        socklen_t length = sizeof address;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        std::tie(m_fd, m_port) = test::listen_on_loopback();
         m_thread = std::thread([this] { serve(); });
     }
     ~PasswordServer()

@@ -6,6 +6,11 @@
 #include "vault/scope.hpp"
 
 #include <array>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -16,6 +21,20 @@
 // "another computer" as a second clone, all in one temporary folder. git reads only the test's own
 // configuration (HOME and GIT_CONFIG_GLOBAL point into the folder), never the user's.
 namespace velk::test {
+
+// A socket listening on a free loopback port, and the port; the caller closes it.
+inline std::pair<int, int> listen_on_loopback()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("could not listen on a loopback port");
+    return { fd, ntohs(address.sin_port) };
+}
 
 // Runs a shell command in `dir` and gives what it printed (both streams); fails the test when it fails.
 inline std::string sh(std::filesystem::path const& dir, std::string const& command)
