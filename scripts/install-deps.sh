@@ -38,7 +38,7 @@ if ! node_ok; then
 fi
 echo "node $(node --version), npm $(npm --version)"
 
-for folder in ui ui/test-fixtures tests/vault/fixtures; do
+for folder in ui ui/test-fixtures tests/vault/fixtures tests/astro/fixtures; do
   if [ -f "$folder/package-lock.json" ]; then
     (cd "$folder" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
   fi

@@ -1,2 +1,10 @@
 target_sources(velk_core PRIVATE
-  src/astro/commands.cpp)
+  src/astro/commands.cpp
+  src/astro/config_eval.cpp
+  src/astro/content_root.cpp
+  src/astro/detect_project.cpp
+  src/astro/module_resolution.cpp
+  src/astro/scanners.cpp
+  src/astro/schemas.cpp
+  src/astro/site_config.cpp
+  src/astro/site_config_patch.cpp)
