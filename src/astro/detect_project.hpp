@@ -59,7 +59,9 @@ void read_astro_config_facts(std::string_view config_text, std::filesystem::path
 
 // How a key of a configuration text is written: a plain string literal (its text as written), present in
 // some other form, or absent.
-struct LiteralPresent { };
+struct LiteralPresent {
+    bool operator==(LiteralPresent const&) const = default;
+};
 using LiteralSetting = std::variant<std::monostate, LiteralPresent, std::string>;
 LiteralSetting literal_setting(std::string_view text, std::string_view key);
 
