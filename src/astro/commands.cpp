@@ -2,6 +2,7 @@
 
 #include "astro/content_root.hpp"
 #include "astro/detect_project.hpp"
+#include "astro/route_probe.hpp"
 #include "astro/schemas.hpp"
 #include "astro/site_config.hpp"
 #include "astro/site_config_patch.hpp"
@@ -32,6 +33,9 @@ void bind_commands(Dispatcher& dispatcher)
     dispatcher.bind("patch_site_config", [](Call const& call) {
         return to_command_result(patch_site_config(call.args.string("path"), call.args.string("key"),
             call.args.string("value"), call.args.string("valueKind")));
+    });
+    dispatcher.bind("probe_routes", [](Call const& call) {
+        return to_command_result(probe_routes(call.args.string("base"), call.args.string_list("routes")));
     });
 }
 

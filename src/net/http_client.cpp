@@ -78,8 +78,12 @@ ResponseHead read_head(CURL* handle, Request const& request)
     curl_off_t length = -1;
     if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
         head.declared_length = static_cast<std::uint64_t>(length);
-    if (request.redirects == Redirects::Manual && head.status >= 300 && head.status < 400)
+    if (request.redirects == Redirects::Manual && head.status >= 300 && head.status < 400) {
         head.redirect_url = info_text(handle, CURLINFO_REDIRECT_URL);
+        curl_header* location = nullptr;
+        if (curl_easy_header(handle, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK)
+            head.location = location->value;
+    }
     return head;
 }
 

@@ -63,6 +63,9 @@ struct ResponseHead {
     std::optional<std::uint64_t> declared_length;
     // For a 3xx under Redirects::Manual: the Location resolved to an absolute address, when it parses.
     std::optional<std::string> redirect_url;
+    // For a 3xx under Redirects::Manual: the Location header's value as the server sent it, for callers
+    // whose rules read the written form (a local path, "//host").
+    std::optional<std::string> location;
 };
 
 // Called once per exchange with the head, before any body byte is kept: answer Read to take the body,
