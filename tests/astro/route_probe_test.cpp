@@ -1,5 +1,6 @@
 #include "astro/route_probe.hpp"
 #include "net/fake_server.hpp"
+#include "support/scoped_env.hpp"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -108,8 +109,9 @@ TEST_F(ProbeRoutes, JoinsBaseAndRouteWithOneSlashAndKeepsTheBasePath)
 
 TEST_F(ProbeRoutes, GoesStraightToTheServerWhateverTheProxySettings)
 {
-    velk::test::ScopedEnv http_proxy("http_proxy", fmt::format("http://127.0.0.1:{}", closed_port()));
-    velk::test::ScopedEnv all_proxy("ALL_PROXY", fmt::format("http://127.0.0.1:{}", closed_port()));
+    auto const proxy = fmt::format("http://127.0.0.1:{}", closed_port());
+    velk::test::ScopedEnv http_proxy("http_proxy", proxy.c_str());
+    velk::test::ScopedEnv all_proxy("ALL_PROXY", proxy.c_str());
     server.set_routes({ { "/a/", { { "status", 200 } } } });
     EXPECT_EQ(probe({ "/a/" }, fmt::format("http://localhost:{}", server.port())).route, "/a/");
 }
