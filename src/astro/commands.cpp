@@ -2,6 +2,7 @@
 
 #include "astro/content_root.hpp"
 #include "astro/detect_project.hpp"
+#include "astro/package_manager_probe.hpp"
 #include "astro/route_probe.hpp"
 #include "astro/schemas.hpp"
 #include "astro/site_config.hpp"
@@ -15,7 +16,7 @@ namespace velk::astro {
 void bind_commands(Dispatcher& dispatcher)
 {
     dispatcher.bind("detect_project", [](Call const& call) -> CommandResult {
-        auto const project = detect_project(call.args.string("vault"), [](std::string_view) { return false; });
+        auto const project = detect_project(call.args.string("vault"), package_manager_answers);
         if (!project)
             return std::unexpected(project.error());
         return *project ? nlohmann::json(**project) : nlohmann::json(nullptr);

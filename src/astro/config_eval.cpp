@@ -124,42 +124,26 @@ std::optional<json> eval_import(ImportBinding const& binding, std::vector<std::s
 
 std::optional<std::tuple<std::string_view, std::string_view, std::string_view>> split_ternary(std::string_view text)
 {
-    std::size_t depth = 0;
-    char quote = 0;
+    TopLevelScan scan { .escapes = true };
     std::optional<std::size_t> question;
     std::size_t nested = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size();) {
         char const c = text[i];
-        if (quote) {
-            if (c == '\\')
-                ++i;
-            else if (c == quote)
-                quote = 0;
-            continue;
-        }
-        if (c == '"' || c == '\'' || c == '`') {
-            quote = c;
-        } else if (c == '(' || c == '[' || c == '{') {
-            ++depth;
-        } else if (c == ')' || c == ']' || c == '}') {
-            if (depth > 0)
-                --depth;
-        } else if (depth == 0 && c == '?') {
+        if (scan.at_top() && c == '?') {
             if (i + 1 < text.size() && (text[i + 1] == '.' || text[i + 1] == '?')) {
-                ++i;
+                i += 2;
                 continue;
             }
             if (!question)
                 question = i;
             else
                 ++nested;
-        } else if (depth == 0 && c == ':' && question) {
-            if (nested > 0) {
-                --nested;
-                continue;
-            }
-            return std::tuple { text.substr(0, *question), text.substr(*question + 1, i - *question - 1), text.substr(i + 1) };
+        } else if (scan.at_top() && c == ':' && question) {
+            if (nested == 0)
+                return std::tuple { text.substr(0, *question), text.substr(*question + 1, i - *question - 1), text.substr(i + 1) };
+            --nested;
         }
+        i += scan.feed(text, i);
     }
     return std::nullopt;
 }
@@ -324,29 +308,11 @@ std::optional<std::string_view> config_key_expr(std::string_view text, std::stri
             return key;
         if (next >= text.size() || text[next] != ':')
             continue;
-        std::size_t depth = 0;
-        char quote = 0;
+        // The value runs to the first comma or closing bracket outside quotes and brackets.
+        TopLevelScan scan { .escapes = true };
         std::size_t i = next + 1;
-        for (; i < text.size(); ++i) {
-            char const c = text[i];
-            if (quote) {
-                if (c == '\\')
-                    ++i;
-                else if (c == quote)
-                    quote = 0;
-                continue;
-            }
-            if (c == '"' || c == '\'' || c == '`')
-                quote = c;
-            else if (c == '(' || c == '[' || c == '{')
-                ++depth;
-            else if (c == ')' || c == ']' || c == '}') {
-                if (depth == 0)
-                    break;
-                --depth;
-            } else if (c == ',' && depth == 0)
-                break;
-        }
+        while (i < text.size() && !(scan.at_top() && (text[i] == ',' || is_closing_bracket(text[i]))))
+            i += scan.feed(text, i);
         return trim(text.substr(next + 1, std::min(i, text.size()) - next - 1));
     }
     return std::nullopt;

@@ -31,36 +31,6 @@ bool is_ascii_letter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Tracks quoted runs and bracket depth over a byte scan; `escapes` says whether a backslash inside a run
-// protects the next byte. Brackets inside a run do not count, and the depth never goes below 0.
-struct TopLevelScan {
-    bool escapes;
-    char quote { 0 };
-    std::size_t depth { 0 };
-
-    // Feeds byte `i`; answers how many bytes were consumed (2 for an escaped pair inside a run).
-    std::size_t feed(std::string_view text, std::size_t i)
-    {
-        char const c = text[i];
-        if (quote) {
-            if (escapes && c == '\\')
-                return 2;
-            if (c == quote)
-                quote = 0;
-            return 1;
-        }
-        if (is_quote(c))
-            quote = c;
-        else if (is_opening(c))
-            ++depth;
-        else if (is_closing(c) && depth > 0)
-            --depth;
-        return 1;
-    }
-    // True when the byte about to be fed is outside any run at depth 0.
-    bool at_top() const { return quote == 0 && depth == 0; }
-};
-
 }
 
 bool is_word_byte(char c)
@@ -78,6 +48,30 @@ std::size_t skip_ascii_space(std::string_view text, std::size_t from)
     while (from < text.size() && is_ascii_space(text[from]))
         ++from;
     return std::min(from, text.size());
+}
+
+std::size_t TopLevelScan::feed(std::string_view text, std::size_t i)
+{
+    char const c = text[i];
+    if (quote) {
+        if (escapes && c == '\\')
+            return 2;
+        if (c == quote)
+            quote = 0;
+        return 1;
+    }
+    if (is_quote(c))
+        quote = c;
+    else if (is_opening(c))
+        ++depth;
+    else if (is_closing(c) && depth > 0)
+        --depth;
+    return 1;
+}
+
+bool is_closing_bracket(char c)
+{
+    return is_closing(c);
 }
 
 std::string_view trim(std::string_view text)

@@ -96,7 +96,22 @@ std::optional<std::string> unquote_js_string(std::string_view text);
 std::optional<std::string> first_existing_file(std::filesystem::path const& root,
     std::span<std::string_view const> candidates);
 
+// Tracks quoted runs ("", '', ``) and bracket depth over a byte-by-byte scan. `escapes` says whether a
+// backslash inside a run protects the next byte. Brackets inside a run do not count, kinds are not
+// matched, and the depth never goes below 0.
+struct TopLevelScan {
+    bool escapes;
+    char quote { 0 };
+    std::size_t depth { 0 };
+
+    // Takes in byte `i` of `text`; answers how many bytes it consumed (2 for an escaped pair in a run).
+    std::size_t feed(std::string_view text, std::size_t i);
+    // The next byte to feed stands outside every run, at depth 0.
+    bool at_top() const { return quote == 0 && depth == 0; }
+};
+
 // Scanner helpers shared by the readers built on them.
+bool is_closing_bracket(char c);
 bool is_word_byte(char c);
 bool is_ascii_space(char c);
 // Position of the first byte at or after `from` that is not ASCII white space (`text.size()` at the end).

@@ -1,6 +1,8 @@
 #include "astro/site_config_patch.hpp"
 
 #include "astro/site_config.hpp"
+#include "content/link_paths.hpp"
+#include "files/path_locks.hpp"
 #include "files/read_text.hpp"
 #include "lib/try.hpp"
 #include "text/utf8_text.hpp"
@@ -11,8 +13,6 @@
 
 #include <algorithm>
 #include <fmt/format.h>
-#include <map>
-#include <memory>
 #include <mutex>
 
 namespace velk::astro {
@@ -20,32 +20,6 @@ namespace velk::astro {
 namespace fs = std::filesystem;
 
 namespace {
-
-// One lock per configuration file, by path key, for the life of the process: a patch reads, edits and
-// writes the whole file, so a second patch of the same file must start from the first one's result.
-std::shared_ptr<std::mutex> patch_lock_of(std::string const& key)
-{
-    static std::mutex map_mutex;
-    static std::map<std::string, std::shared_ptr<std::mutex>> locks;
-    std::scoped_lock guard(map_mutex);
-    auto& entry = locks[key];
-    if (!entry)
-        entry = std::make_shared<std::mutex>();
-    return entry;
-}
-
-std::string replace_all(std::string_view text, char from, std::string_view to)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char const c : text) {
-        if (c == from)
-            out += to;
-        else
-            out += c;
-    }
-    return out;
-}
 
 std::expected<std::string, std::string> literal_for(ConfigField const& field, std::string_view value)
 {
@@ -59,13 +33,13 @@ std::expected<std::string, std::string> literal_for(ConfigField const& field, st
             return std::unexpected(fmt::format("invalid number value: {}", value));
         return std::string(value);
     }
-    auto escaped = replace_all(value, '\\', "\\\\");
-    escaped = replace_all(escaped, '\n', "\\n");
-    escaped = replace_all(escaped, '\r', "\\r");
-    escaped = replace_all(escaped, '\t', "\\t");
+    auto escaped = content::replace_all(value, '\\', "\\\\");
+    escaped = content::replace_all(escaped, '\n', "\\n");
+    escaped = content::replace_all(escaped, '\r', "\\r");
+    escaped = content::replace_all(escaped, '\t', "\\t");
     if (field.value.quote_style == "double")
-        return "\"" + replace_all(escaped, '"', "\\\"") + "\"";
-    return "'" + replace_all(escaped, '\'', "\\'") + "'";
+        return "\"" + content::replace_all(escaped, '"', "\\\"") + "\"";
+    return "'" + content::replace_all(escaped, '\'', "\\'") + "'";
 }
 
 // The new text of the file with the field's value line rewritten, or the message saying why not.
@@ -184,7 +158,8 @@ std::expected<void, std::string> patch_site_config(fs::path const& path, std::st
     std::error_code error;
     if (!resolved || !fs::is_regular_file(*resolved, error))
         return std::unexpected("site config not found");
-    auto const lock = patch_lock_of(vault::path_key(*resolved));
+    // A patch reads, edits and writes the whole file: a second patch of it must start from the first one's result.
+    auto const lock = files::path_lock(vault::path_key(*resolved));
     std::scoped_lock guard(*lock);
 
     auto const text = VELK_TRY(files::read_utf8_file(*resolved));

@@ -4,6 +4,7 @@ target_sources(velk_core PRIVATE
   src/astro/content_root.cpp
   src/astro/detect_project.cpp
   src/astro/module_resolution.cpp
+  src/astro/package_manager_probe.cpp
   src/astro/route_probe.cpp
   src/astro/scanners.cpp
   src/astro/schemas.cpp

@@ -3,4 +3,5 @@ target_sources(velk_core PRIVATE
   src/files/atomic_write.cpp
   src/files/error_text.cpp
   src/files/file_bytes.cpp
+  src/files/path_locks.cpp
   src/files/read_text.cpp)

@@ -2,6 +2,7 @@
 #include "vault/velk_json.hpp"
 
 #include "files/file_bytes.hpp"
+#include "files/path_locks.hpp"
 #include "lib/json_text.hpp"
 #include "lib/try.hpp"
 #include "text/utf8_text.hpp"
@@ -25,19 +26,6 @@ namespace velk::vault {
 namespace fs = std::filesystem;
 
 namespace {
-
-// One lock per settings file, by path key, kept for the life of the process: writes of one file are
-// serialised as whole read-merge-write steps, writes of different files run in parallel.
-std::shared_ptr<std::mutex> lock_of(std::string const& key)
-{
-    static std::mutex map_mutex;
-    static std::map<std::string, std::shared_ptr<std::mutex>> locks;
-    std::scoped_lock guard(map_mutex);
-    auto& entry = locks[key];
-    if (!entry)
-        entry = std::make_shared<std::mutex>();
-    return entry;
-}
 
 // The keys of the files and folders that writes of this process brought into existence. Only those are
 // deleted again when they become empty; a file the user had keeps its version member.
@@ -148,7 +136,7 @@ std::expected<bool, std::string> write_velk_json(fs::path const& vault, std::str
     if (!updates.is_object())
         return std::unexpected(std::string("updates must be a JSON object"));
     auto const file_key = path_key(*file);
-    auto file_lock = lock_of(file_key);
+    auto file_lock = files::path_lock(file_key);
     std::scoped_lock guard(*file_lock);
 
     auto current = read_current(*file, rel_path);

@@ -1,4 +1,5 @@
 #include "astro/detect_project.hpp"
+#include "astro/package_manager_probe.hpp"
 #include "astro_support.hpp"
 
 #include <gtest/gtest.h>
@@ -154,4 +155,12 @@ TEST(LiteralSetting, FoundPresentOrAbsent)
     EXPECT_EQ(first_literal_setting("{ title: '', name: 'N' }", { "siteTitle", "title", "name" }), "N");
     EXPECT_EQ(normalize_base_path(" //a/b// "), "/a/b");
     EXPECT_EQ(normalize_base_path("///"), "");
+}
+
+TEST(PackageManagerProbe, AnswersOnlyForAToolThatExitsCleanly)
+{
+    // Stand-ins found through the tool PATH: `true` exits 0 whatever it is given, `false` never does.
+    EXPECT_TRUE(package_manager_answers("true"));
+    EXPECT_FALSE(package_manager_answers("false"));
+    EXPECT_FALSE(package_manager_answers("velk-no-such-package-manager"));
 }
