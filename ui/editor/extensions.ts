@@ -17,6 +17,7 @@ import {
   rectangularSelection,
   type ViewUpdate,
 } from '@codemirror/view';
+import { blockNavigation, structureBlocks, trailingBlocks } from './blocks';
 import { toggleBold, toggleItalic } from './format/wrap';
 import { linkOpener } from './links';
 import { foldMark, markdownFolding } from './live/folding';
@@ -54,8 +55,9 @@ export function readOnlyFor(mode: EditorMode): Extension {
 }
 
 /** The live extensions of a note, in their order; features the site does not render are left out. */
-export function liveExtensions(_ref: DocRef, dialect: DialectView | null): Extension[] {
+export function liveExtensions(ref: DocRef, dialect: DialectView | null): Extension[] {
   return [
+    blockNavigation,
     syntaxHiding,
     bullets,
     featureOn(dialect, 'wikilinks') ? wikilinks : [],
@@ -63,6 +65,8 @@ export function liveExtensions(_ref: DocRef, dialect: DialectView | null): Exten
     featureOn(dialect, 'highlights') ? highlights : [],
     taskBoxes,
     taskBoxClicks,
+    structureBlocks(ref, dialect),
+    trailingBlocks(ref, dialect),
   ];
 }
 

@@ -55,7 +55,7 @@ const constructs: [string, string, number, string, [number, string][]][] = [
   ['highlight', 'x\nsome ==hot== text', 2, 'some hot text', [[9, 'some ==hot== text'], [2, 'some hot text']]],
   ['open task', 'x\n- [ ] todo', 2, ' todo', [[2, '- [ ] todo']]],
   ['done task', 'x\n- [X] done', 2, ' done', [[10, '- [X] done']]],
-  ['callout marker stays', 'x\n> [!note] Title', 2, '[!note] Title', [[2, '> [!note] Title']]],
+  ['callout marker gives way to its title', 'x\n> [!note] Title', 2, 'Title', [[2, '> [!note] Title']]],
 ];
 
 describe('live rendering: markers show where the cursor touches', () => {

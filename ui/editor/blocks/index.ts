@@ -1,0 +1,27 @@
+// The block renderers of a note's live extensions, in the order the editor assembles them; features the
+// site does not render are left out.
+import type { Extension } from '@codemirror/state';
+import type { DocRef } from '../extensions';
+import { type DialectView, featureOn } from '../store';
+import { callouts, directives } from './callouts';
+import { html } from './html';
+import { blockKeys } from './registry';
+import { tables } from './tables';
+import { blockTheme } from './theme';
+
+/** The arrow keys that step into drawn blocks; they come first. */
+export const blockNavigation: Extension = blockKeys;
+
+/** Callouts, directives and tables (after wikilinks and the external-link mark). */
+export function structureBlocks(ref: DocRef, dialect: DialectView | null): Extension[] {
+  return [
+    featureOn(dialect, 'callouts') ? callouts() : [],
+    featureOn(dialect, 'directives') ? directives() : [],
+    tables(() => ref.path),
+  ];
+}
+
+/** Blocks that come last: HTML. */
+export function trailingBlocks(_ref: DocRef, _dialect: DialectView | null): Extension[] {
+  return [html(), blockTheme];
+}
