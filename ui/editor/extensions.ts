@@ -17,7 +17,7 @@ import {
   rectangularSelection,
   type ViewUpdate,
 } from '@codemirror/view';
-import { blockNavigation, structureBlocks, trailingBlocks } from './blocks';
+import { blockNavigation, ruleBlocks, structureBlocks, trailingBlocks, typewriter } from './blocks';
 import { toggleBold, toggleItalic } from './format/wrap';
 import { linkOpener } from './links';
 import { foldMark, markdownFolding } from './live/folding';
@@ -60,6 +60,7 @@ export function liveExtensions(ref: DocRef, dialect: DialectView | null): Extens
     blockNavigation,
     syntaxHiding,
     bullets,
+    ruleBlocks,
     featureOn(dialect, 'wikilinks') ? wikilinks : [],
     externalLinkMarks,
     featureOn(dialect, 'highlights') ? highlights : [],
@@ -133,6 +134,7 @@ export function noteExtensions({ ref, live, mode, dialect, onChange }: NoteSetup
     markdownFolding(),
     noteLanguage(),
     slots.spellcheck.of([]),
+    typewriter,
     linkOpener(ref),
     placeholder('Start writing…'),
     keymap.of(keyBindings(NOTE_DROPPED, true)),

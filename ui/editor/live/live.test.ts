@@ -111,7 +111,7 @@ describe('live rendering: markers show where the cursor touches', () => {
 describe('line classes', () => {
   const doc = '---\ntitle: x\n---\n# One\nSetext\n===\n> quote\n```js\ncode\n```\n    indented\n\nplain';
   const classesOf = () => [...view.contentDOM.querySelectorAll('.cm-line')].map((el) =>
-    [...el.classList].filter((c) => c !== 'cm-line' && c !== 'cm-activeLine').join(' '),
+    [...el.classList].filter((c) => c !== 'cm-line' && c !== 'cm-activeLine' && !c.startsWith('vk-')).join(' '),
   );
 
   it('marks headings, quotes, code and frontmatter in live mode', () => {
