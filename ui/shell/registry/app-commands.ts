@@ -14,6 +14,8 @@ import { foldAll, unfoldAll } from '@codemirror/language';
 import { toggleTabFocusMode } from '@codemirror/commands';
 import type { EditorView } from '@codemirror/view';
 import { applyEditorMode, editorView, insertLinkMarkup, toggleSourceFor, toggleTaskStatus } from '../../editor';
+import { refreshTypewriter } from '../../editor/blocks';
+import { dismissNotice, notify } from '../notices';
 import type { Command } from './registry.svelte';
 import { platform } from './shortcut';
 
@@ -39,6 +41,18 @@ function find(replace: boolean): () => void {
     openSearchPanel(view);
     if (replace) queueMicrotask(() => view.dom.querySelector<HTMLInputElement>('.cm-search input[name="replace"]')?.focus());
   });
+}
+
+let typewriterNotice = 0;
+
+/** Turns typewriter mode on or off, says so, and re-centres the editor at once. */
+function toggleTypewriter(): void {
+  const on = !settingsStore.values.typewriterMode;
+  settingsStore.update({ typewriterMode: on });
+  const text = !on ? 'Typewriter mode off' : settingsStore.values.typewriterZenOnly && !workspace.panels.zen ? 'Typewriter mode on, in zen mode' : 'Typewriter mode on';
+  if (typewriterNotice) dismissNotice(typewriterNotice);
+  typewriterNotice = notify(text, 'info', 1800);
+  editorView()?.dispatch({ effects: refreshTypewriter.of(null) });
 }
 
 /** The app's commands. */
@@ -125,6 +139,7 @@ export function appCommands(): Command[] {
         if (settingsStore.values.zenFullscreen) return setFullscreen(panels.zen);
       },
     },
+    { id: 'typewriter-mode', name: 'Toggle typewriter mode', hotkey: 'Ctrl+Shift+T', when: vaultOpen, run: toggleTypewriter },
     { id: 'word-goal', name: 'Set word goal', when: activeMarkdown, run: () => askWordGoal() },
     {
       id: 'word-goal-remove', name: 'Remove word goal', when: () => activeEntry() && activeGoal() !== undefined,
