@@ -3,9 +3,13 @@
 import type { Extension } from '@codemirror/state';
 import type { DocRef } from '../extensions';
 import { type DialectView, featureOn } from '../store';
+import { coverBanner } from './banner';
 import { callouts, directives } from './callouts';
 import { codeBlocks } from './code';
 import { comments } from './comments';
+import { bannerConfig, embedContext } from './context';
+import { diagrams } from './diagrams';
+import { embeds } from './embeds';
 import { html } from './html';
 import { math } from './math';
 import { blockKeys } from './registry';
@@ -14,6 +18,8 @@ import { tables } from './tables';
 import { blockTheme } from './theme';
 
 export { typewriter, refreshTypewriter } from './typewriter';
+export { refreshCoverBanner } from './banner';
+export { stopParkedMedia } from './media';
 
 /** The arrow keys that step into drawn blocks; they come first. */
 export const blockNavigation: Extension = blockKeys;
@@ -27,13 +33,14 @@ export function structureBlocks(ref: DocRef, dialect: DialectView | null): Exten
     featureOn(dialect, 'callouts') ? callouts() : [],
     featureOn(dialect, 'directives') ? directives() : [],
     tables(() => ref.path),
+    featureOn(dialect, 'mermaid') ? diagrams() : [],
     codeBlocks,
     featureOn(dialect, 'math') ? math() : [],
     comments(featureOn(dialect, 'comments')),
   ];
 }
 
-/** Blocks that come last: HTML. */
-export function trailingBlocks(_ref: DocRef, _dialect: DialectView | null): Extension[] {
-  return [html(), blockTheme];
+/** Blocks that come last: the banner, media and embeds, HTML. */
+export function trailingBlocks(ref: DocRef, dialect: DialectView | null): Extension[] {
+  return [coverBanner(bannerConfig(ref)), embeds(embedContext(ref, featureOn(dialect, 'embeds'))), html(), blockTheme];
 }

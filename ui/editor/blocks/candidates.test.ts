@@ -1,0 +1,48 @@
+import { describe, expect, it } from 'vitest';
+import { cleanMediaSource, firstImageCandidate, mediaCandidates, tryCandidates } from './candidates';
+
+const site = { vault: '/s/src/content', projectRoot: '/s' };
+
+describe('mediaCandidates', () => {
+  it.each([
+    ['a site path: public, project root, src/assets, then the vault', '/images/a.png', '/s/src/content/blog/p.md', site, [
+      '/s/public/images/a.png', '/s/images/a.png', '/s/src/assets/images/a.png', '/s/src/content/images/a.png',
+    ]],
+    ['/assets is not doubled under src/assets', '/assets/a.png', '/s/src/content/p.md', site, [
+      '/s/public/assets/a.png', '/s/assets/a.png', '/s/src/assets/a.png', '/s/src/content/assets/a.png',
+    ]],
+    ['"../" resolves inside the project as the site does', '../../assets/x.png', '/s/src/content/blog/a.md', site, [
+      '/s/src/assets/x.png', '/s/src/content/assets/x.png', '/s/public/assets/x.png',
+    ]],
+    ['"../" at the top of a vault that is the project root gives nothing from the top', '../x.mp4', '/v/a.md', { vault: '/v', projectRoot: '/v' }, [
+      '/v/x.mp4', '/v/public/x.mp4',
+    ]],
+    ['a bare name: beside the note, the vault', 'clip.mp4', '/v/notes/a.md', { vault: '/v', projectRoot: null }, [
+      '/v/notes/clip.mp4', '/v/clip.mp4',
+    ]],
+    ['a web address has none', 'https://e.x/a.mp4', '/v/a.md', { vault: '/v', projectRoot: null }, []],
+  ])('%s', (_name, src, noteAbsPath, roots, expected) => {
+    const got = mediaCandidates({ src, noteAbsPath, ...roots });
+    expect(got.slice(0, expected.length)).toEqual(expected);
+    for (const path of got) expect(path.startsWith(roots.projectRoot ?? roots.vault)).toBe(true);
+  });
+
+  it('looks an embed with a size up by the part before "|"', () => {
+    expect(cleanMediaSource('![[my%20clip.mp4|320]]')).toBe('my clip.mp4');
+    expect(firstImageCandidate({ src: '![[a.png|200]]', noteAbsPath: '/v/a.md', vault: '/v', projectRoot: null })).toBe('/v/a.png');
+    expect(firstImageCandidate({ src: 'a.mp4', noteAbsPath: '/v/a.md', vault: '/v', projectRoot: null })).toBeNull();
+  });
+
+  it('tries candidates in order and fails with the last failure', async () => {
+    const tried: string[] = [];
+    const read = async (p: string) => {
+      tried.push(p);
+      if (p !== 'b') throw new Error(`no ${p}`);
+      return p.toUpperCase();
+    };
+    await expect(tryCandidates(['a', 'b', 'c'], read)).resolves.toBe('B');
+    expect(tried).toEqual(['a', 'b']);
+    await expect(tryCandidates(['a'], read)).rejects.toThrow('no a');
+    await expect(tryCandidates([], read)).rejects.toThrow('no media candidates');
+  });
+});

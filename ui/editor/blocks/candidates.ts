@@ -1,0 +1,118 @@
+// Where a media reference written in a note may lie: an ordered list of absolute paths to try, the way an
+// Astro site finds it (public folder for "/" paths, beside the note, the vault's top, src/assets).
+
+export interface MediaLookup {
+  src: string;
+  noteAbsPath: string;
+  vault: string;
+  projectRoot: string | null;
+}
+
+const IMAGE = /\.(?:png|jpe?g|gif|webp|avif|bmp|svg)$/i;
+
+/** The reference reduced to a path: wikilink brackets and a "|" size removed, percent-decoded. */
+export function cleanMediaSource(src: string): string {
+  let s = src.trim().replace(/^!?\[\[/, '').replace(/\]\]$/, '');
+  s = s.split('|')[0].trim();
+  try {
+    return decodeURIComponent(s);
+  } catch {
+    return s;
+  }
+}
+
+const normalisePath = (p: string) => p.replace(/^\\\\\?\\/, '').replace(/\\/g, '/').replace(/\/+$/, '');
+
+/** "." and empty segments dropped, ".." taking away the segment before it (nothing at the start). */
+function normaliseRelative(p: string): string {
+  const out: string[] = [];
+  for (const part of p.split('/')) {
+    if (part === '' || part === '.') continue;
+    if (part === '..') out.pop();
+    else out.push(part);
+  }
+  return out.join('/');
+}
+
+/** `rel` resolved against the absolute folder `folder`, or null when it climbs above `top`. */
+function resolveWithin(folder: string, rel: string, top: string): string | null {
+  const segments = folder.split('/');
+  const floor = top.split('/').length;
+  for (const part of rel.split('/')) {
+    if (part === '' || part === '.') continue;
+    if (part === '..') {
+      if (segments.length <= floor) return null;
+      segments.pop();
+    } else segments.push(part);
+  }
+  return segments.join('/');
+}
+
+function isUnder(path: string, folder: string): boolean {
+  return path === folder || path.startsWith(`${folder}/`);
+}
+
+/** The absolute paths to try for a reference, best first; none for a web address. A relative reference
+ * resolves against the note's folder as the site does, but never to a place outside the open project (the
+ * vault when there is no project root). */
+export function mediaCandidates({ src, noteAbsPath, vault, projectRoot }: MediaLookup): string[] {
+  if (/^https?:/i.test(src.trim())) return [];
+  const S = cleanMediaSource(src).replace(/\\/g, '/');
+  if (!S) return [];
+  const V = normalisePath(vault);
+  const P = projectRoot ? normalisePath(projectRoot) : null;
+  const note = normalisePath(noteAbsPath);
+  const noteFolder = note.slice(0, note.lastIndexOf('/'));
+  const D = isUnder(noteFolder, V) && noteFolder !== V ? noteFolder.slice(V.length + 1) : '';
+  const out: string[] = [];
+  if (S.startsWith('/')) {
+    if (P) {
+      out.push(`${P}/public${S}`, `${P}${S}`);
+      out.push(S.startsWith('/assets/') ? `${P}/src/assets${S.slice('/assets'.length)}` : `${P}/src/assets${S}`);
+    }
+    out.push(`${V}/${S.slice(1)}`);
+  } else {
+    const beside = resolveWithin(D ? `${V}/${D}` : V, S, P && isUnder(V, P) ? P : V);
+    if (beside) out.push(beside);
+    if (D) out.push(`${V}/${normaliseRelative(`${D}/${S}`)}`);
+    out.push(`${V}/${normaliseRelative(S)}`);
+    if (P) {
+      const last = S.split('/').pop() ?? S;
+      if (D) {
+        const joined = normaliseRelative(`${D}/${S}`);
+        out.push(`${P}/public/${joined}`, `${P}/${joined}`);
+      }
+      out.push(`${P}/public/${normaliseRelative(S)}`, `${P}/${normaliseRelative(S)}`);
+      out.push(`${P}/public/${last}`, `${P}/public/${S}`, `${P}/src/assets/${last}`, `${P}/src/assets/${S}`);
+    }
+  }
+  const sep = vault.includes('\\') ? '\\' : '/';
+  const seen = new Set<string>();
+  const unique: string[] = [];
+  for (const path of out) {
+    const key = path.toLowerCase();
+    if (seen.has(key)) continue;
+    seen.add(key);
+    unique.push(sep === '/' ? path : path.replace(/\//g, sep));
+  }
+  return unique;
+}
+
+/** The first candidate of a local image reference, or null. */
+export function firstImageCandidate(lookup: MediaLookup): string | null {
+  if (/^https?:/i.test(lookup.src.trim()) || !IMAGE.test(cleanMediaSource(lookup.src))) return null;
+  return mediaCandidates(lookup)[0] ?? null;
+}
+
+/** The first success of `operation` over `paths`, in order. */
+export async function tryCandidates<T>(paths: readonly string[], operation: (path: string) => Promise<T>): Promise<T> {
+  let failure: unknown = new Error('no media candidates');
+  for (const path of paths) {
+    try {
+      return await operation(path);
+    } catch (error) {
+      failure = error;
+    }
+  }
+  throw failure;
+}

@@ -1,0 +1,73 @@
+// What the block renderers need from the workspace: the open note's files, found among the media source
+// candidates and read through the core, and the banner's settings and frontmatter values.
+import type { EditorState } from '@codemirror/state';
+import type { Node } from '../../shell/records';
+import { commands } from '../../shell/commands';
+import { settingsStore } from '../../settings/settings.svelte';
+import { workspace } from '../../workspace/workspace.svelte';
+import type { DocRef } from '../extensions';
+import type { BannerConfig } from './banner';
+import { mediaCandidates } from './candidates';
+import type { EmbedContext } from './embeds';
+
+const treeFiles = new WeakMap<readonly Node[], Set<string>>();
+
+/** The file paths of the vault tree, made once per tree. */
+function filesOf(tree: readonly Node[]): Set<string> {
+  let files = treeFiles.get(tree);
+  if (files) return files;
+  files = new Set();
+  const walk = (nodes: readonly Node[]) => {
+    for (const n of nodes) {
+      if (n.isDir) walk(n.children ?? []);
+      else files!.add(n.path);
+    }
+  };
+  walk(tree);
+  treeFiles.set(tree, files);
+  return files;
+}
+
+/** The first candidate of `src` that the vault holds (the first candidate when the tree is not known). */
+export function resolveMedia(ref: DocRef, src: string): string | null {
+  const vault = workspace.vault.contentRoot;
+  if (!vault || /^https?:/i.test(src.trim())) return null;
+  const candidates = mediaCandidates({ src, noteAbsPath: ref.path, vault, projectRoot: null });
+  const tree = workspace.vault.tree;
+  if (!tree.length) return candidates[0] ?? null;
+  const files = filesOf(tree);
+  return candidates.find((c) => files.has(c)) ?? null;
+}
+
+export function loadMedia(path: string): Promise<Uint8Array> {
+  const vault = workspace.vault.contentRoot;
+  if (!vault) return Promise.reject(new Error('no vault'));
+  return commands.readFileBytes(vault, path);
+}
+
+export function embedContext(ref: DocRef, markdownEmbeds: boolean): EmbedContext {
+  return { resolve: (src) => resolveMedia(ref, src), load: loadMedia, markdownEmbeds };
+}
+
+/** A frontmatter value of the note as the notes index holds it; a dotted name not itself a key is a path. */
+function frontmatterValue(ref: DocRef, field: string): string {
+  const note = workspace.vault.notesIndex.find((n) => n.path === ref.path);
+  if (!note) return '';
+  let value: unknown = note.frontmatter[field];
+  if (value === undefined && field.includes('.')) {
+    value = field.split('.').reduce<unknown>((v, k) => (v && typeof v === 'object' ? (v as Record<string, unknown>)[k] : undefined), note.frontmatter);
+  }
+  return typeof value === 'string' ? value.trim() : '';
+}
+
+export function bannerConfig(ref: DocRef): BannerConfig {
+  const values = settingsStore.values as unknown as { showBanner?: boolean; bannerHeight?: number };
+  return {
+    enabled: () => values.showBanner === true,
+    height: () => Math.min(480, Math.max(80, Number(values.bannerHeight) || 180)),
+    src: (_state: EditorState) => frontmatterValue(ref, 'image'),
+    alt: (_state: EditorState) => frontmatterValue(ref, 'imageAlt'),
+    resolve: (src) => resolveMedia(ref, src),
+    load: loadMedia,
+  };
+}
