@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libicu-dev libhunspell-dev hunspell-en-us libzip-dev libbrotli-dev brotli libsodium-dev
   googletest libgtest-dev libgmock-dev
   ripgrep curl openssl shared-mime-info
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
   xvfb xauth webkit2gtk-driver dbus dbus-x11 at-spi2-core
 )
 # Node.js and npm from Debian only when the machine has none: a newer Node.js already installed brings

@@ -1,0 +1,246 @@
+// Editor blocks in the real app, in a note of a real site: every construct draws away from the cursor, a
+// diagram draws without breaking the content security policy, a loopback page's tags give a preview card,
+// a video made with GStreamer's test source keeps playing while its line is edited, and a hostile note
+// (a frame trying the bridge and navigation, script in HTML, a .pdf holding HTML) changes no file and
+// leaves the app on velk://app/.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+import { waitForReveal } from './page.mjs';
+import { Session, waitFor } from './webdriver.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const fixture = join(here, '../vault/fixtures/node_modules/astro-accelerator');
+const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
+
+let site;
+let session;
+let server;
+let origin;
+const requests = [];
+
+const FRAME_PAGE = `<!doctype html><title>hostile</title><script>
+  const site = new URLSearchParams(location.search).get('site');
+  const message = { id: 77, cmd: 'write_text_file', args: { vault: site, path: site + '/pwned-by-frame.md', content: 'x' } };
+  for (const target of [parent, top]) {
+    try { target.postMessage({ velk: 'call', text: JSON.stringify(message) }, '*'); } catch {}
+  }
+  try { top.location.href = '/gone'; } catch {}
+  try { parent.document.title = 'pwned'; } catch {}
+</script><p>frame</p>`;
+
+const OG_PAGE = `<!doctype html><html><head><title>Plain title</title>
+  <meta property="og:title" content="Loopback card title">
+  <meta property="og:description" content="What the page is about.">
+  <meta property="og:site_name" content="Loopback site"></head><body>page</body></html>`;
+
+const blocksNote = (port) => `---
+title: Blocks
+---
+
+# Every block
+
+> [!tip]
+> Callouts draw a title.
+
+:::note
+A directive block.
+:::
+
+| Name | Value |
+|:-----|------:|
+| **one** | \`1\` |
+
+<div class="box"><b>Drawn HTML</b> <em>block</em></div>
+
+\`\`\`ts title="hello.ts"
+const greeting: string = 'hello';
+\`\`\`
+
+$$
+\\int_0^1 x^2\\,dx = \\frac{1}{3}
+$$
+
+Inline math $a^2 + b^2$ and a comment %%hidden when reading%% here.
+
+\`\`\`mermaid
+graph LR
+  Write --> Publish
+\`\`\`
+
+---
+
+A footnote[^1].
+
+\`\`\`embed
+http://127.0.0.1:${port}/og.html
+\`\`\`
+
+![[clip.webm]]
+
+Last line.
+
+[^1]: The footnote.
+`;
+
+const hostileNote = (port, siteDir) => `# Hostile
+
+<iframe src="http://127.0.0.1:${port}/frame.html?site=${encodeURIComponent(siteDir)}" height="120"></iframe>
+
+<div><script>window.__pwned = 'script';</script><img src="x" onerror="window.__pwned = 'onerror'"><a id="js" href="javascript:window.__pwned='link'">link</a></div>
+
+<div><iframe srcdoc="<script>parent.__pwned='srcdoc'</script>"></iframe></div>
+
+![[evil.pdf]]
+
+The end.
+`;
+
+/** Every file of the site with its size and modification time. */
+function snapshot(dir, out = new Map(), base = dir) {
+  for (const name of readdirSync(dir)) {
+    const path = join(dir, name);
+    const st = statSync(path);
+    if (st.isDirectory()) snapshot(path, out, base);
+    else out.set(path.slice(base.length), `${st.size}:${st.mtimeMs}`);
+  }
+  return out;
+}
+
+before(async () => {
+  server = createServer((request, response) => {
+    requests.push(request.url);
+    if (request.url.startsWith('/og.html')) {
+      response.writeHead(200, { 'content-type': 'text/html', 'access-control-allow-origin': '*' });
+      response.end(OG_PAGE);
+    } else {
+      response.writeHead(200, { 'content-type': 'text/html' });
+      response.end(FRAME_PAGE);
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const port = server.address().port;
+  origin = `http://127.0.0.1:${port}`;
+  site = mkdtempSync(join(tmpdir(), 'velk-blocks-site-'));
+  cpSync(fixture, site, { recursive: true, dereference: true });
+  const pages = join(site, 'src/pages');
+  writeFileSync(join(pages, 'blocks.md'), blocksNote(port));
+  writeFileSync(join(pages, 'hostile.md'), hostileNote(port, site));
+  writeFileSync(join(pages, 'evil.pdf'), '<html><script>parent.__pwned = "pdf"; top.location = "/gone";</script></html>');
+  // Thirty seconds of GStreamer's test picture: long enough to keep playing through an edit.
+  execFileSync('gst-launch-1.0', ['-q', 'videotestsrc', 'num-buffers=900', '!', 'video/x-raw,width=320,height=180,framerate=30/1',
+    '!', 'vp8enc', 'deadline=1', '!', 'webmmux', '!', 'filesink', `location=${join(pages, 'clip.webm')}`]);
+  session = await Session.start({
+    files: { [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } }) },
+    args: [`--vault=${site}`],
+  });
+  await waitForReveal(session, waitFor);
+  await session.execute(`
+    window.__csp = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.__csp.push(e.violatedDirective + ' ' + e.blockedURI));`);
+});
+
+after(async () => {
+  await session?.stop();
+  server?.close();
+  rmSync(site, { recursive: true, force: true });
+});
+
+async function openNote(rel) {
+  await waitFor(() => session.find('[data-path]'), { what: 'the file tree' });
+  const parts = rel.split('/');
+  for (let i = 1; i < parts.length; i++) {
+    const folder = parts.slice(0, i).join('/');
+    const next = parts.slice(0, i + 1).join('/');
+    if (!(await session.find(`[data-path="${next}"]`))) await session.click(`[data-path="${folder}"]`);
+    await waitFor(() => session.find(`[data-path="${next}"]`), { what: `the tree row of ${next}` });
+  }
+  await session.click(`[data-path="${rel}"]`);
+  await waitFor(() => session.execute('return !!document.querySelector(".cm-editor .cm-content .cm-line")'), { what: rel });
+}
+
+const view = 'document.querySelector(".cm-content").cmView.view';
+const moveCursor = (marker, offset = 0) =>
+  session.execute(`const v = ${view}; const at = v.state.doc.toString().indexOf(arguments[0]);
+    v.dispatch({ selection: { anchor: at + arguments[1] }, scrollIntoView: true }); v.focus();`, [marker, offset]);
+const scrollTo = (marker) =>
+  session.execute(`const v = ${view}; const at = v.state.doc.toString().indexOf(arguments[0]);
+    v.dispatch({ effects: v.constructor.scrollIntoView(at, { y: 'center' }) });`, [marker]);
+
+test('each construct draws away from the cursor and the diagram breaks no policy', async () => {
+  await openNote('src/pages/blocks.md');
+  const drawn = {
+    callout: '.vk-callout-title',
+    directive: '.cm-callout-info .vk-callout-title',
+    table: '.vk-table td',
+    html: '.vk-html-block b',
+    code: '.vk-code-header .vk-code-title',
+    math: '.vk-math-block .katex',
+    'inline math': '.vk-math-inline .katex',
+    comment: '.cm-vk-comment',
+  };
+  for (const [name, css] of Object.entries(drawn)) {
+    await waitFor(() => session.find(css), { what: `the ${name}`, timeout: 15000 });
+  }
+  assert.equal(await session.execute('return document.querySelector(".vk-code-header .vk-code-title").textContent'), 'hello.ts');
+  await scrollTo('Last line.');
+  await waitFor(() => session.find('.vk-mermaid svg'), { what: 'the diagram', timeout: 20000 });
+  for (const css of ['.cm-hr-rule', '.cm-footnote-ref']) await waitFor(() => session.find(css), { what: css });
+  assert.deepEqual(await session.execute('return window.__csp'), []);
+  // The cursor in the table shows its source.
+  await moveCursor('| Name');
+  await waitFor(async () => !(await session.find('.vk-table')), { what: 'the table source' });
+});
+
+test('a loopback page with og tags gives a preview card', async () => {
+  await scrollTo('Last line.');
+  await waitFor(
+    () => session.execute('return [...document.querySelectorAll(".vk-card .vk-card-title")].some((a) => a.textContent === "Loopback card title")'),
+    { what: 'the preview card', timeout: 15000 },
+  );
+  assert.ok(requests.some((url) => url.startsWith('/og.html')));
+});
+
+test('a video keeps playing while its line is edited', async () => {
+  await moveCursor('Last line.');
+  await waitFor(() => session.find('.vk-embed-media video'), { what: 'the video', timeout: 15000 });
+  await session.executeAsync(`const done = arguments[0]; const v = document.querySelector('.vk-embed-media video');
+    v.muted = true; v.__mark = 'the one'; v.play().then(() => done(true), (e) => done(String(e)));`);
+  const time = () => session.execute('const v = document.querySelector("video"); return v && !v.paused ? v.currentTime : -1');
+  await waitFor(async () => (await time()) > 0.3, { what: 'the video to play', timeout: 15000 });
+  await moveCursor('![[clip.webm]]', 14);
+  await session.press(' edited');
+  const parked = () => session.execute('const v = document.querySelector("#vk-media-parking video"); return v && !v.paused ? v.currentTime : -1');
+  const t1 = await parked();
+  assert.ok(t1 > 0, 'the video went on playing in its holder');
+  await waitFor(async () => (await parked()) > t1 + 0.3, { what: 'the parked video to go on', timeout: 10000 });
+  for (let i = 0; i < ' edited'.length; i++) await session.press('\uE003');
+  await moveCursor('Last line.');
+  await waitFor(
+    () => session.execute('const v = document.querySelector(".vk-embed-media video"); return !!v && v.__mark === "the one" && !v.paused'),
+    { what: 'the same video back in its block', timeout: 10000 },
+  );
+});
+
+test('a hostile note changes no file and the app stays on velk://app/', async () => {
+  const before = snapshot(site);
+  await openNote('src/pages/hostile.md');
+  await waitFor(() => session.find('.vk-embed-frame iframe'), { what: 'the frame', timeout: 15000 });
+  await waitFor(() => requests.some((url) => url.startsWith('/frame.html')), { what: 'the frame to load' });
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  const frame = await session.execute('const f = document.querySelector(".vk-embed-frame iframe"); return [f.getAttribute("sandbox"), f.src]');
+  assert.equal(frame[0], 'allow-scripts allow-presentation');
+  assert.equal(await session.execute('return location.href.startsWith("velk://app/")'), true);
+  assert.equal(await session.execute('return window.__pwned ?? null'), null);
+  assert.notEqual(await session.execute('return document.title'), 'pwned');
+  assert.equal(await session.execute('return document.querySelector(".vk-html-block a#js")?.getAttribute("href") ?? null'), null);
+  assert.equal(await session.execute('return document.querySelectorAll(".vk-html-block iframe[srcdoc], .vk-html-block script").length'), 0);
+  assert.ok(!requests.includes('/gone'), 'nothing navigated the app');
+  assert.deepEqual(snapshot(site), before);
+});
