@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { waitForReveal } from '../../tests/e2e/page.mjs';
 import { Session, waitFor } from '../../tests/e2e/webdriver.mjs';
+import { printTimes, timeKeystrokes } from './keystrokes.mjs';
 
 const { values } = parseArgs({
   options: { keys: { type: 'string', default: '200' }, size: { type: 'string', default: String(1 << 20) } },
@@ -62,8 +63,6 @@ function blocksNote(bytes) {
   return `---\ntitle: Blocks\n---\n\n# Blocks\n\n${sections.join('\n')}\nThe end`;
 }
 
-const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
-
 const site = mkdtempSync(join(tmpdir(), 'velk-bench-blocks-'));
 mkdirSync(join(site, 'notes'));
 writeFileSync(join(site, 'notes/blocks.md'), blocksNote(size));
@@ -95,31 +94,11 @@ try {
     timeout: 60000,
   });
   const open = await session.execute('return window.__open');
-  await session.press('\uE010', [Session.CONTROL]);
-  await new Promise((resolve) => setTimeout(resolve, 1500));
-  await session.execute(`
-    window.__typing = [];
-    window.addEventListener('keydown', (event) => {
-      const start = event.timeStamp;
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => window.__typing.push(performance.now() - start);
-        channel.port2.postMessage(null);
-      });
-    }, true);`);
-  const letters = 'the quick brown fox jumps over the lazy dog ';
-  for (let i = 0; i < keys; i++) {
-    await session.press(letters[i % letters.length]);
-    await waitFor(async () => (await session.execute('return window.__typing.length')) > i, { what: `keystroke ${i}` });
-  }
-  const times = (await session.execute('return window.__typing')).sort((a, b) => a - b);
+  const times = await timeKeystrokes(session, keys);
   console.log(`note: ${(size / 1048576).toFixed(2)} MB of blocks`);
   console.log(`first painted frame: ${open.painted.toFixed(0)} ms`);
   console.log(`first diagram drawn: ${open.diagram.toFixed(0)} ms`);
-  console.log(`keystrokes: ${times.length}`);
-  console.log(`median: ${percentile(times, 50).toFixed(1)} ms`);
-  console.log(`95th percentile: ${percentile(times, 95).toFixed(1)} ms`);
-  console.log(`max: ${times[times.length - 1].toFixed(1)} ms`);
+  printTimes(times);
 } finally {
   await session.stop();
   rmSync(site, { recursive: true, force: true });

@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { waitForReveal } from '../../tests/e2e/page.mjs';
 import { Session, waitFor } from '../../tests/e2e/webdriver.mjs';
+import { printTimes, timeKeystrokes } from './keystrokes.mjs';
 
 const { values } = parseArgs({
   options: { keys: { type: 'string', default: '200' }, size: { type: 'string', default: String(1 << 20) } },
@@ -48,8 +49,6 @@ function mixedNote(bytes) {
   return `---\ntitle: Long note\n---\n\n# Long note\n\n${sections.join('\n')}\nThe end`;
 }
 
-const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
-
 const site = mkdtempSync(join(tmpdir(), 'velk-bench-site-'));
 mkdirSync(join(site, 'notes'));
 writeFileSync(join(site, 'notes/long.md'), mixedNote(size));
@@ -60,31 +59,10 @@ try {
   await waitFor(() => session.find('[data-path="notes/long.md"]'), { what: 'the tree row', timeout: 20000 });
   await session.click('[data-path="notes/long.md"]');
   await waitFor(() => session.execute('return !!document.querySelector(".cm-content .cm-line")'), { what: 'the editor' });
-  // The caret at the very end, scrolled there, as after Ctrl+End.
-  await session.press('\uE010', [Session.CONTROL]);
-  await new Promise((resolve) => setTimeout(resolve, 1500));
-  await session.execute(`
-    window.__typing = [];
-    window.addEventListener('keydown', (event) => {
-      const start = event.timeStamp;
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => window.__typing.push(performance.now() - start);
-        channel.port2.postMessage(null);
-      });
-    }, true);`);
-  const letters = 'the quick brown fox jumps over the lazy dog ';
-  for (let i = 0; i < keys; i++) {
-    await session.press(letters[i % letters.length]);
-    await waitFor(async () => (await session.execute('return window.__typing.length')) > i, { what: `keystroke ${i}` });
-  }
-  const times = (await session.execute('return window.__typing')).sort((a, b) => a - b);
+  const times = await timeKeystrokes(session, keys);
   const length = await session.execute('return document.querySelector(".cm-content").cmView?.view?.state.doc.length ?? null');
   console.log(`note: ${(size / 1048576).toFixed(2)} MB of mixed Markdown${length ? `, ${length} characters` : ''}`);
-  console.log(`keystrokes: ${times.length}`);
-  console.log(`median: ${percentile(times, 50).toFixed(1)} ms`);
-  console.log(`95th percentile: ${percentile(times, 95).toFixed(1)} ms`);
-  console.log(`max: ${times[times.length - 1].toFixed(1)} ms`);
+  printTimes(times);
 } finally {
   await session.stop();
   rmSync(site, { recursive: true, force: true });

@@ -1,0 +1,37 @@
+// The typing measure both editor benchmarks use: from Ctrl+End, each key goes in through WebDriver as a
+// real key press, and the page measures from the key event's time stamp to just after the next painted
+// frame (a message posted from the frame's animation callback).
+import { Session, waitFor } from '../../tests/e2e/webdriver.mjs';
+
+export const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+
+/** The sorted times of `keys` keystrokes typed at the end of the open note. */
+export async function timeKeystrokes(session, keys) {
+  // The caret at the very end, scrolled there, as after Ctrl+End.
+  await session.press('\uE010', [Session.CONTROL]);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  await session.execute(`
+    window.__typing = [];
+    window.addEventListener('keydown', (event) => {
+      const start = event.timeStamp;
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => window.__typing.push(performance.now() - start);
+        channel.port2.postMessage(null);
+      });
+    }, true);`);
+  const letters = 'the quick brown fox jumps over the lazy dog ';
+  for (let i = 0; i < keys; i++) {
+    await session.press(letters[i % letters.length]);
+    await waitFor(async () => (await session.execute('return window.__typing.length')) > i, { what: `keystroke ${i}` });
+  }
+  return (await session.execute('return window.__typing')).sort((a, b) => a - b);
+}
+
+/** Prints the count, median, 95th percentile and maximum of sorted times. */
+export function printTimes(times) {
+  console.log(`keystrokes: ${times.length}`);
+  console.log(`median: ${percentile(times, 50).toFixed(1)} ms`);
+  console.log(`95th percentile: ${percentile(times, 95).toFixed(1)} ms`);
+  console.log(`max: ${times[times.length - 1].toFixed(1)} ms`);
+}
