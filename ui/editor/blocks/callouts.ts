@@ -190,12 +190,12 @@ export function callouts() {
     register: false,
     refind: (tr) => tr.effects.some((e) => e.is(setCollapsed)),
   });
-  return [calloutHeads, calloutCollapse, field, EditorView.atomicRanges.of((view) => collapsedBodies(view.state))];
+  return [calloutHeads, calloutCollapse, field, EditorView.atomicRanges.of((view) => collapsedBodies(view.state, view.state.field(field).candidates))];
 }
 
-function collapsedBodies(state: EditorState) {
+function collapsedBodies(state: EditorState, callouts: readonly Callout[]) {
   const ranges: Range<Decoration>[] = [];
-  for (const c of findCallouts(state)) {
+  for (const c of callouts) {
     const first = state.doc.lineAt(c.from);
     if (isCollapsed(state, c) && c.lastLine > first.number && !selectionTouches(state, first.to + 1, c.to)) {
       ranges.push(Decoration.mark({}).range(first.to, c.to));

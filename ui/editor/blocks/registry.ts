@@ -122,13 +122,27 @@ interface BlockValue<C> {
   drawn: BlockRange[];
 }
 
+/** The indexes of the candidates (sorted by start) whose lines a selection range touches, as a key. */
 function touchedKey(state: EditorState, candidates: readonly Candidate[]): string {
-  let key = '';
-  for (let i = 0; i < candidates.length; i++) {
-    const r = candidates[i].reveal ?? candidates[i];
-    if (selectionTouches(state, state.doc.lineAt(r.from).from, state.doc.lineAt(r.to).to)) key += `${i},`;
+  const touched = new Set<number>();
+  for (const range of state.selection.ranges) {
+    const from = state.doc.lineAt(range.from).from;
+    const to = state.doc.lineAt(range.to).to;
+    // Candidates are in document order and do not nest, so only those near the range need a look.
+    let lo = 0;
+    let hi = candidates.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (candidates[mid].to < from) lo = mid + 1;
+      else hi = mid;
+    }
+    for (let i = Math.max(0, lo - 1); i < candidates.length; i++) {
+      const r = candidates[i].reveal ?? candidates[i];
+      if (r.from > to) break;
+      if (state.doc.lineAt(r.from).from <= to && state.doc.lineAt(r.to).to >= from) touched.add(i);
+    }
   }
-  return key;
+  return [...touched].sort((a, b) => a - b).join(',');
 }
 
 function decorate<C extends Candidate>(spec: BlockSpec<C>, state: EditorState, candidates: C[], touched: string): BlockValue<C> {
