@@ -165,13 +165,16 @@ async function openNote(rel) {
   await waitFor(() => session.execute('return !!document.querySelector(".cm-editor .cm-content .cm-line")'), { what: rel });
 }
 
-const view = 'document.querySelector(".cm-content").cmView.view';
-const moveCursor = (marker, offset = 0) =>
-  session.execute(`const v = ${view}; const at = v.state.doc.toString().indexOf(arguments[0]);
-    v.dispatch({ selection: { anchor: at + arguments[1] }, scrollIntoView: true }); v.focus();`, [marker, offset]);
-const scrollTo = (marker) =>
-  session.execute(`const v = ${view}; const at = v.state.doc.toString().indexOf(arguments[0]);
-    v.dispatch({ effects: v.constructor.scrollIntoView(at, { y: 'center' }) });`, [marker]);
+/** Clicks the editor line holding `text`, which puts the cursor there. */
+async function clickLine(text) {
+  await session.execute(`
+    document.querySelector('[data-e2e-line]')?.removeAttribute('data-e2e-line');
+    const line = [...document.querySelectorAll('.cm-content .cm-line')].find((l) => l.textContent.includes(arguments[0]));
+    line.scrollIntoView({ block: 'center' });
+    line.setAttribute('data-e2e-line', '');`, [text]);
+  await session.click('[data-e2e-line]');
+}
+const scrollToEnd = () => session.execute('const s = document.querySelector(".cm-scroller"); s.scrollTop = s.scrollHeight;');
 
 test('each construct draws away from the cursor and the diagram breaks no policy', async () => {
   await openNote('src/pages/blocks.md');
@@ -189,17 +192,20 @@ test('each construct draws away from the cursor and the diagram breaks no policy
     await waitFor(() => session.find(css), { what: `the ${name}`, timeout: 15000 });
   }
   assert.equal(await session.execute('return document.querySelector(".vk-code-header .vk-code-title").textContent'), 'hello.ts');
-  await scrollTo('Last line.');
+  await scrollToEnd();
   await waitFor(() => session.find('.vk-mermaid svg'), { what: 'the diagram', timeout: 20000 });
   for (const css of ['.cm-hr-rule', '.cm-footnote-ref']) await waitFor(() => session.find(css), { what: css });
   assert.deepEqual(await session.execute('return window.__csp'), []);
-  // The cursor in the table shows its source.
-  await moveCursor('| Name');
+  // A press on the table puts the cursor into it and shows its source.
+  await session.execute('document.querySelector(".cm-scroller").scrollTop = 0');
+  await waitFor(() => session.find('.vk-table td'), { what: 'the table again' });
+  await session.execute('document.querySelector(".vk-table td").scrollIntoView({ block: "center" })');
+  await session.click('.vk-table td');
   await waitFor(async () => !(await session.find('.vk-table')), { what: 'the table source' });
 });
 
 test('a loopback page with og tags gives a preview card', async () => {
-  await scrollTo('Last line.');
+  await scrollToEnd();
   await waitFor(
     () => session.execute('return [...document.querySelectorAll(".vk-card .vk-card-title")].some((a) => a.textContent === "Loopback card title")'),
     { what: 'the preview card', timeout: 15000 },
@@ -208,20 +214,25 @@ test('a loopback page with og tags gives a preview card', async () => {
 });
 
 test('a video keeps playing while its line is edited', async () => {
-  await moveCursor('Last line.');
+  await scrollToEnd();
+  await clickLine('Last line.');
   await waitFor(() => session.find('.vk-embed-media video'), { what: 'the video', timeout: 15000 });
   await session.executeAsync(`const done = arguments[0]; const v = document.querySelector('.vk-embed-media video');
-    v.muted = true; v.__mark = 'the one'; v.play().then(() => done(true), (e) => done(String(e)));`);
+    v.__mark = 'the one'; v.play().then(() => done(true), (e) => done(String(e)));`);
   const time = () => session.execute('const v = document.querySelector("video"); return v && !v.paused ? v.currentTime : -1');
   await waitFor(async () => (await time()) > 0.3, { what: 'the video to play', timeout: 15000 });
-  await moveCursor('![[clip.webm]]', 14);
+  // Up from the line below steps into the video's line and shows its source; type at its end.
+  await session.press('\uE013');
+  await session.press('\uE013');
+  await waitFor(async () => !(await session.find('.vk-embed-media video')), { what: 'the video line as source' });
+  await session.press('\uE010');
   await session.press(' edited');
   const parked = () => session.execute('const v = document.querySelector("#vk-media-parking video"); return v && !v.paused ? v.currentTime : -1');
   const t1 = await parked();
   assert.ok(t1 > 0, 'the video went on playing in its holder');
   await waitFor(async () => (await parked()) > t1 + 0.3, { what: 'the parked video to go on', timeout: 10000 });
   for (let i = 0; i < ' edited'.length; i++) await session.press('\uE003');
-  await moveCursor('Last line.');
+  await clickLine('Last line.');
   await waitFor(
     () => session.execute('const v = document.querySelector(".vk-embed-media video"); return !!v && v.__mark === "the one" && !v.paused'),
     { what: 'the same video back in its block', timeout: 10000 },
@@ -232,7 +243,8 @@ test('a hostile note changes no file and the app stays on velk://app/', async ()
   const before = snapshot(site);
   await openNote('src/pages/hostile.md');
   await waitFor(() => session.find('.vk-embed-frame iframe'), { what: 'the frame', timeout: 15000 });
-  await waitFor(() => requests.some((url) => url.startsWith('/frame.html')), { what: 'the frame to load' });
+  await session.execute('document.querySelector(".cm-scroller").scrollTop = 0');
+  await waitFor(() => requests.some((url) => url.startsWith('/frame.html')), { what: 'the frame to load', timeout: 15000 });
   await new Promise((resolve) => setTimeout(resolve, 3000));
   const frame = await session.execute('const f = document.querySelector(".vk-embed-frame iframe"); return [f.getAttribute("sandbox"), f.src]');
   assert.equal(frame[0], 'allow-scripts allow-presentation');
