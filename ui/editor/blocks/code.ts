@@ -174,9 +174,9 @@ export const codeBlocks = livePlugin((view: EditorView) => {
         const firstBody = close.number > open.number + 1 ? state.doc.line(open.number + 1).text : '';
         const meta = parseCodeMeta(infoText, firstBody);
         const frame = `vk-code-line vk-code-frame-${meta.frame}${meta.wrap ? '' : ' vk-code-nowrap'}`;
-        out.add(open.from, open.from, lineDeco(`${frame} vk-code-head`));
-        out.add(close.from, close.from, lineDeco(`${frame} vk-code-close`));
         const touched = selectionTouches(state, open.from, close.to);
+        out.add(open.from, open.from, lineDeco(`${frame} vk-code-head`));
+        out.add(close.from, close.from, lineDeco(`${frame} vk-code-close${touched ? '' : ' vk-code-fence-hidden'}`));
         for (let n = open.number + 1; n < close.number; n++) {
           const line = state.doc.line(n);
           if (line.to < from || line.from > to) continue;

@@ -8,7 +8,10 @@ export const blockTheme = EditorView.baseTheme({
     backgroundColor: 'color-mix(in srgb, var(--vk-callout-colour, var(--accent, #8ab4ff)) 9%, transparent)',
     paddingLeft: '0.9em',
   },
-  '.cm-line.cm-callout-first': { borderTopRightRadius: '6px', paddingTop: '0.25em' },
+  '.cm-line.cm-callout-first': { borderTopRightRadius: '6px', paddingTop: '0.25em', fontWeight: '600', color: 'var(--vk-callout-colour, inherit)' },
+  '.cm-callout-info, .cm-callout-note, .cm-callout-abstract, .cm-callout-summary, .cm-callout-tldr, .cm-callout-todo': {
+    '--vk-callout-colour': '#4493f8',
+  },
   '.cm-line.cm-callout-last': { borderBottomRightRadius: '6px', paddingBottom: '0.25em' },
   '.cm-callout-warning, .cm-callout-caution, .cm-callout-attention': { '--vk-callout-colour': '#e0a030' },
   '.cm-callout-danger, .cm-callout-error, .cm-callout-failure, .cm-callout-fail, .cm-callout-missing, .cm-callout-bug': {
@@ -57,6 +60,7 @@ export const blockTheme = EditorView.baseTheme({
   '.cm-line.vk-code-line': { backgroundColor: 'var(--bg-2, rgba(127,127,127,0.08))', fontFamily: 'var(--mono-font, monospace)', fontSize: '0.9em' },
   '.cm-line.vk-code-head': { borderTopLeftRadius: '6px', borderTopRightRadius: '6px' },
   '.cm-line.vk-code-close': { borderBottomLeftRadius: '6px', borderBottomRightRadius: '6px' },
+  '.cm-line.vk-code-fence-hidden': { lineHeight: '0.9', fontSize: '0.6em' },
   '.cm-line.vk-code-nowrap': { whiteSpace: 'pre' },
   '.cm-line.vk-code-mark': { backgroundColor: 'rgba(255, 210, 80, 0.12)' },
   '.cm-line.vk-code-ins': { backgroundColor: 'rgba(63, 185, 80, 0.15)' },
