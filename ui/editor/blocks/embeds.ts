@@ -2,12 +2,12 @@
 // pages shown as players or preview cards; iframe lines as sandboxed frames. Each replaces its lines away
 // from the selection and joins the block registry.
 import type { EditorState } from '@codemirror/state';
-import type { EditorView } from '@codemirror/view';
+import { type EditorView, ViewPlugin } from '@codemirror/view';
 import { commands } from '../../shell/commands';
 import { embedCache, fetchJson, fetchPage, formatCount, readLinkPreview } from './embed-cache';
 import { frameAddress, frameHeight, makeFrame } from './frames';
 import { fenceAt, fenceLines, indexedLines, inCode, lineIndex } from './line-index';
-import { mediaKind, mountMedia } from './media';
+import { mediaKind, mountMedia, stopParkedMedia } from './media';
 import { blockField, BlockWidget, type Candidate, replaceLines } from './registry';
 import { PLAYER_SANDBOX, recogniseService, type Service } from './services';
 
@@ -308,9 +308,13 @@ export function findEmbeds(state: EditorState, context: EmbedContext): Embed[] {
   return found.sort((a, b) => a.from - b.from);
 }
 
+/** Stops parked media when the view lets go of the note (another note shown, or the editor closed). */
+const parkedMediaStop = ViewPlugin.define(() => ({ destroy: stopParkedMedia }));
+
 /** Media and embeds for a note, given how to resolve and load its files. */
 export function embeds(context: EmbedContext) {
   return [
+    parkedMediaStop,
     fenceLines,
     embedLines,
     blockField<Embed>({
