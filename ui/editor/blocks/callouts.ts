@@ -113,7 +113,6 @@ interface Callout extends Candidate {
   sign: string;
   markerFrom: number;
   markerTo: number;
-  lastLine: number;
   hasTitle: boolean;
 }
 
@@ -135,14 +134,14 @@ function findCallouts(state: EditorState): Callout[] {
       sign: m[3],
       markerFrom,
       markerTo,
-      lastLine: state.doc.lineAt(quote.to).number,
       hasTitle: line.text.slice(m[0].length).trim() !== '',
     });
   }
   return found;
 }
 
-const calloutHeads = lineIndex((text) => text.includes('[!'));
+const isCalloutHead = (text: string) => text.includes('[!');
+const calloutHeads = lineIndex(isCalloutHead);
 
 function isCollapsed(state: EditorState, c: Callout): boolean {
   if (!c.sign) return false;
@@ -163,19 +162,22 @@ export function toggleCallout(view: EditorView, from: number): void {
   });
 }
 
+const lastLineOf = (state: EditorState, c: Callout) => state.doc.lineAt(c.to).number;
+
 function drawCallout(state: EditorState, c: Callout): Range<Decoration>[] {
-  const out = regionLines(state, c.from, c.lastLine, c.type);
+  const lastLine = lastLineOf(state, c);
+  const out = regionLines(state, c.from, lastLine, c.type);
   const first = state.doc.lineAt(c.from);
   const collapsed = isCollapsed(state, c);
-  const bodyTouched = c.lastLine > first.number && selectionTouches(state, first.to + 1, c.to);
+  const bodyTouched = lastLine > first.number && selectionTouches(state, first.to + 1, c.to);
   if (!selectionTouches(state, first.from, first.to)) {
     const title = c.hasTitle ? '' : upperFirst(c.type);
     out.push(Decoration.replace({ widget: new TitleWidget(title, c.type, !!c.sign, c.from) }).range(c.markerFrom, c.markerTo));
   }
   if (c.sign) out.push(Decoration.widget({ widget: new ChevronWidget(collapsed && !bodyTouched, c.from), side: 1 }).range(first.to));
-  if (collapsed && !bodyTouched && c.lastLine > first.number) {
+  if (collapsed && !bodyTouched && lastLine > first.number) {
     out[0] = lineClass(`cm-bq cm-callout cm-callout-${c.type} cm-callout-head cm-callout-first cm-callout-collapsed`).range(first.from);
-    out.splice(1, c.lastLine - first.number);
+    out.splice(1, lastLine - first.number);
     out.push(Decoration.replace({}).range(first.to, c.to));
   }
   return out;
@@ -188,6 +190,7 @@ export function callouts() {
     draw: drawCallout,
     drawTouched: drawCallout,
     register: false,
+    lines: (text) => isCalloutHead(text) || text.trimStart().startsWith('>'),
     refind: (tr) => tr.effects.some((e) => e.is(setCollapsed)),
   });
   return [calloutHeads, calloutCollapse, field, EditorView.atomicRanges.of((view) => collapsedBodies(view.state, view.state.field(field).candidates))];
@@ -197,7 +200,7 @@ function collapsedBodies(state: EditorState, callouts: readonly Callout[]) {
   const ranges: Range<Decoration>[] = [];
   for (const c of callouts) {
     const first = state.doc.lineAt(c.from);
-    if (isCollapsed(state, c) && c.lastLine > first.number && !selectionTouches(state, first.to + 1, c.to)) {
+    if (isCollapsed(state, c) && lastLineOf(state, c) > first.number && !selectionTouches(state, first.to + 1, c.to)) {
       ranges.push(Decoration.mark({}).range(first.to, c.to));
     }
   }
@@ -251,7 +254,8 @@ interface Directive extends Candidate {
 }
 
 const GITHUB_CARD = /^::github\{repo="([\w.-]+\/[\w.-]+)"\}$/;
-const directiveLines = lineIndex((text) => text.trimStart().startsWith(':'));
+const isDirectiveLine = (text: string) => text.trimStart().startsWith(':');
+const directiveLines = lineIndex(isDirectiveLine);
 
 function findDirectives(state: EditorState): Directive[] {
   const lines = indexedLines(state, directiveLines).filter((start) => !inCode(state, start));
@@ -260,8 +264,9 @@ function findDirectives(state: EditorState): Directive[] {
     const text = state.doc.lineAt(lines[i]).text;
     const head = text.trim() !== ':::' ? parseDirectiveHead(text) : null;
     if (!head) continue;
-    const close = lines.findIndex((start, j) => j > i && state.doc.lineAt(start).text.trim() === ':::');
-    if (close < 0) continue;
+    let close = i + 1;
+    while (close < lines.length && state.doc.lineAt(lines[close]).text.trim() !== ':::') close++;
+    if (close >= lines.length) continue;
     const closeLine = state.doc.lineAt(lines[close]);
     found.push({ from: lines[i], to: closeLine.to, head, closeFrom: closeLine.from });
     i = close;
@@ -355,9 +360,11 @@ export function directives(starlight = false) {
       draw: (state, d) => drawDirective(state, d, false),
       drawTouched: (state, d) => drawDirective(state, d, true),
       register: false,
+      lines: isDirectiveLine,
     }),
     blockField<Repo>({
       find: findRepoCards,
+      lines: isDirectiveLine,
       draw: (state, r) => [Decoration.replace({ widget: new RepoCard(r.repo), block: true }).range(r.from, r.to)],
     }),
   ];

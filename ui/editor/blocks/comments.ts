@@ -49,6 +49,7 @@ export function comments(hideWhenReading: boolean) {
     percentLines,
     blockField<Comment>({
       find: findComments,
+      lines: (text) => text.includes('%%'),
       draw: (state, c) => (hideWhenReading || !state.readOnly ? draw(state, c) : [marked.range(c.from, c.to)]),
       drawTouched: (state, c) => (state.readOnly && hideWhenReading ? draw(state, c) : [marked.range(c.from, c.to)]),
       register: false,

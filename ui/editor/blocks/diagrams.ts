@@ -3,7 +3,7 @@
 import type { EditorState } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
 import { commands } from '../../shell/commands';
-import { fenceAt, fenceLines, indexedLines } from './line-index';
+import { fenceAt, fenceLines, indexedLines, isFenceLine } from './line-index';
 import { blockField, BlockWidget, type Candidate, replaceLines } from './registry';
 
 type Mermaid = typeof import('mermaid').default;
@@ -117,6 +117,7 @@ export function diagrams() {
     fenceLines,
     blockField<Diagram>({
       find: findDiagrams,
+      lines: isFenceLine,
       draw: (state, d) => [replaceLines(state, d.from, d.to, new DiagramWidget(d.code))],
     }),
   ];

@@ -6,7 +6,7 @@ import { type EditorView, ViewPlugin } from '@codemirror/view';
 import { commands } from '../../shell/commands';
 import { embedCache, fetchJson, fetchPage, formatCount, readLinkPreview } from './embed-cache';
 import { frameAddress, frameHeight, makeFrame } from './frames';
-import { fenceAt, fenceLines, indexedLines, inCode, lineIndex } from './line-index';
+import { fenceAt, fenceLines, indexedLines, inCode, isFenceLine, lineIndex } from './line-index';
 import { mediaKind, mountMedia, stopParkedMedia } from './media';
 import { blockField, BlockWidget, type Candidate, replaceLines } from './registry';
 import { PLAYER_SANDBOX, recogniseService, type Service } from './services';
@@ -221,7 +221,8 @@ class EmbedWidget extends BlockWidget {
   }
 }
 
-const embedLines = lineIndex((text) => text.includes('![') || text.trimStart().startsWith('<'));
+const isEmbedLine = (text: string) => text.includes('![') || text.trimStart().startsWith('<');
+const embedLines = lineIndex(isEmbedLine);
 const IMAGE_LINE = /^\s*!\[([^\]]*)\]\(\s*<?([^)\s>]+)>?(?:\s+"[^"]*")?\s*\)\s*$/;
 const WIKI_EMBED_LINE = /^\s*!\[\[([^\]\n[]+)\]\]\s*$/;
 const IFRAME_LINE = /^\s*<iframe\b([^>]*)>\s*(?:<\/iframe>)?\s*$/i;
@@ -319,6 +320,7 @@ export function embeds(context: EmbedContext) {
     embedLines,
     blockField<Embed>({
       find: (state) => findEmbeds(state, context),
+      lines: (text) => isFenceLine(text) || isEmbedLine(text),
       draw: (state, e) => [replaceLines(state, e.from, e.to, new EmbedWidget(e, context))],
     }),
   ];

@@ -50,7 +50,8 @@ export function leftAsText(source: string): boolean {
   return false;
 }
 
-const tagLines = lineIndex((text) => text.trimStart().startsWith('<'));
+const isTagLine = (text: string) => text.trimStart().startsWith('<');
+const tagLines = lineIndex(isTagLine);
 
 /** Grows a region from `firstLine` while its tags stay open. */
 function growRegion(state: EditorState, firstLine: number, minLast: number): number {
@@ -229,6 +230,7 @@ class EntityWidget extends WidgetType {
 export function html() {
   const field = blockField<HtmlRegion>({
     find: findRegions,
+    lines: isTagLine,
     draw: (state, r) => [replaceLines(state, r.from, r.to, new HtmlWidget(r))],
   });
   return [tagLines, field, inlineHtml((state) => state.field(field).candidates)];

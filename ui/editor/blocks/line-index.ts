@@ -74,4 +74,5 @@ export function fenceAt(state: EditorState, lineStart: number) {
 }
 
 /** Lines that may open a fenced block. */
-export const fenceLines = lineIndex((text) => /^\s*(?:>\s*)*(?:```|~~~)/.test(text));
+export const isFenceLine = (text: string) => /^\s*(?:>\s*)*(?:```|~~~)/.test(text);
+export const fenceLines = lineIndex(isFenceLine);

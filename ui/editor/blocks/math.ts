@@ -97,6 +97,7 @@ const INLINE = /(?<![\\$])\$(?![\s$])((?:\\.|[^$\\\n])+?)(?<![\s\\])\$(?!\$)/g;
 /** Display math: whole-line pairs are blocks; the field also hands the pairs to the inline pass. */
 const displayField = blockField<MathBlock>({
   find: (state) => findDisplayMath(state),
+  lines: (text) => text.includes('$$'),
   draw: (state, b) => (b.whole ? [replaceLines(state, b.from, b.to, new DisplayMath(b.code))] : []),
 });
 

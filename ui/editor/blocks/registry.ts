@@ -113,6 +113,9 @@ export interface BlockSpec<C extends Candidate> {
   register?: boolean;
   /** Extra triggers for finding the candidates again. */
   refind?(tr: Transaction): boolean;
+  /** The lines that can make or change a candidate: an edit elsewhere that touches no candidate (nor the line
+   * next to one) only moves the candidates along, without finding them again. */
+  lines?(text: string): boolean;
 }
 
 interface BlockValue<C> {
@@ -145,6 +148,42 @@ function touchedKey(state: EditorState, candidates: readonly Candidate[]): strin
   return [...touched].sort((a, b) => a - b).join(',');
 }
 
+const POSITIONS = ['from', 'to', 'markerFrom', 'markerTo', 'closeFrom'] as const;
+
+// Lines that can move code, frontmatter or inline code boundaries, and so what counts as code elsewhere.
+const CODE_BOUNDARY = /`|^\s*(?:>\s*)*~~~|^---|^\.\.\./;
+
+/** Whether `tr` changes only lines that `lines` rejects, before and after, away from every candidate. */
+function quietEdit(tr: Transaction, candidates: readonly Candidate[], test: (text: string) => boolean): boolean {
+  const lines = (text: string) => test(text) || CODE_BOUNDARY.test(text);
+  let quiet = true;
+  const startDoc = tr.startState.doc;
+  tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+    if (!quiet) return;
+    const a = startDoc.lineAt(fromA);
+    const b = startDoc.lineAt(toA);
+    // The line before and after count: a line added next to a table or quote joins it.
+    const near = { from: a.number > 1 ? startDoc.line(a.number - 1).from : 0, to: b.number < startDoc.lines ? startDoc.line(b.number + 1).to : b.to };
+    if (candidates.some((c) => c.from <= near.to && c.to >= near.from)) quiet = false;
+    for (let n = a.number; quiet && n <= b.number; n++) if (lines(startDoc.line(n).text)) quiet = false;
+    const doc = tr.state.doc;
+    for (let n = doc.lineAt(fromB).number, end = doc.lineAt(toB).number; quiet && n <= end; n++) if (lines(doc.line(n).text)) quiet = false;
+  });
+  return quiet;
+}
+
+/** The candidates moved along with a change that touched none of them. */
+function mapCandidates<C extends Candidate>(candidates: readonly C[], tr: Transaction): C[] {
+  return candidates.map((c) => {
+    const moved = { ...c } as Record<string, unknown>;
+    for (const key of POSITIONS) {
+      const value = moved[key];
+      if (typeof value === 'number') moved[key] = tr.changes.mapPos(value, key === 'to' ? 1 : -1);
+    }
+    return moved as C;
+  });
+}
+
 function decorate<C extends Candidate>(spec: BlockSpec<C>, state: EditorState, candidates: C[], touched: string): BlockValue<C> {
   const set = new Set(touched.split(',').filter(Boolean).map(Number));
   const ranges: Range<Decoration>[] = [];
@@ -171,11 +210,12 @@ export function blockField<C extends Candidate>(spec: BlockSpec<C>) {
       return decorate(spec, state, candidates, touchedKey(state, candidates));
     },
     update(value, tr) {
-      const refind =
-        tr.docChanged ||
-        tr.reconfigured ||
-        syntaxTree(tr.startState) !== syntaxTree(tr.state) ||
-        (spec.refind?.(tr) ?? false);
+      const extra = tr.reconfigured || (spec.refind?.(tr) ?? false);
+      if (tr.docChanged && !extra && spec.lines && quietEdit(tr, value.candidates, spec.lines)) {
+        const candidates = mapCandidates(value.candidates, tr);
+        return decorate(spec, tr.state, candidates, touchedKey(tr.state, candidates));
+      }
+      const refind = tr.docChanged || extra || syntaxTree(tr.startState) !== syntaxTree(tr.state);
       const candidates = refind ? spec.find(tr.state) : value.candidates;
       if (!refind && !tr.selection) return value;
       const touched = touchedKey(tr.state, candidates);

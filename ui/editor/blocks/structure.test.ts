@@ -2,7 +2,7 @@ import type { EditorView } from '@codemirror/view';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { parseDirectiveHead } from './callouts';
 import { leftAsText, tagBalance } from './html';
-import { blockStep } from './registry';
+import { blockRegistry, blockStep } from './registry';
 import { parseTable, splitCells } from './tables';
 import { moveTo, noteView, shownRows } from './test-view';
 
@@ -98,6 +98,16 @@ describe('tables', () => {
   it('draws a table inside a quote without the quote marks in its cells', () => {
     view = noteView('x\n\n> | a | b |\n> |---|---|\n> | 1 | 2 |\n');
     expect([...view.contentDOM.querySelectorAll('.vk-table td')].map((td) => td.textContent)).toEqual(['1', '2']);
+  });
+
+  it('follows edits: moved along by typing elsewhere, grown by a row typed below it', () => {
+    view = noteView('x\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nafter');
+    view.dispatch({ changes: { from: 0, insert: 'more ' } });
+    expect(view.state.facet(blockRegistry)).toEqual([{ from: 8, to: 37 }]);
+    view.dispatch({ changes: { from: 37, insert: '\n| 3 | 4 |' } });
+    expect([...view.contentDOM.querySelectorAll('.vk-table td')].map((td) => td.textContent)).toEqual(['1', '2', '3', '4']);
+    view.dispatch({ changes: { from: 0, insert: '```\n' } });
+    expect(view.contentDOM.querySelector('.vk-table')).toBeNull();
   });
 
   it('Down from the line above steps into the table and shows its source', () => {

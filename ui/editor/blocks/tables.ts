@@ -201,6 +201,7 @@ export function tables(path: () => string) {
     pipeLines,
     blockField<Table>({
       find: findTables,
+      lines: (text) => text.includes('|'),
       draw: (state, t) => [replaceLines(state, t.from, t.to, new TableWidget(t, path))],
     }),
   ];
