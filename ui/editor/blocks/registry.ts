@@ -213,7 +213,11 @@ export function blockField<C extends Candidate>(spec: BlockSpec<C>) {
       const extra = tr.reconfigured || (spec.refind?.(tr) ?? false);
       if (tr.docChanged && !extra && spec.lines && quietEdit(tr, value.candidates, spec.lines)) {
         const candidates = mapCandidates(value.candidates, tr);
-        return decorate(spec, tr.state, candidates, touchedKey(tr.state, candidates));
+        const touched = touchedKey(tr.state, candidates);
+        if (touched !== value.touched) return decorate(spec, tr.state, candidates, touched);
+        // Nothing drawn changes: the drawing moves along with the text.
+        const drawn = value.drawn.map((r) => ({ from: tr.changes.mapPos(r.from, -1), to: tr.changes.mapPos(r.to, 1) }));
+        return { candidates, touched, decorations: value.decorations.map(tr.changes), drawn };
       }
       const refind = tr.docChanged || extra || syntaxTree(tr.startState) !== syntaxTree(tr.state);
       const candidates = refind ? spec.find(tr.state) : value.candidates;
