@@ -1,40 +1,21 @@
 #include "files/app_data.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using velk::test::read_text;
+using velk::test::ScopedEnv;
 using velk::test::TempFolder;
 using velk::test::mode_of;
 using velk::test::write_text;
 namespace fs = std::filesystem;
 
-namespace {
-
-// Sets an environment variable for one scope, restoring the old value afterwards.
-class EnvVar {
-public:
-    EnvVar(char const* name, std::optional<std::string> value)
-        : m_name(name)
-    {
-        if (auto const* old = std::getenv(name))
-            m_old = old;
-        value ? (void)::setenv(name, value->c_str(), 1) : (void)::unsetenv(name);
-    }
-    ~EnvVar() { m_old ? (void)::setenv(m_name, m_old->c_str(), 1) : (void)::unsetenv(m_name); }
-
-private:
-    char const* m_name;
-    std::optional<std::string> m_old;
-};
-
-}
-
 TEST(AppData, FollowsXdgDataHomeAndFallsBackToTheHomeFolder)
 {
     TempFolder temp;
-    EnvVar home("HOME", (temp / "home").string());
+    ScopedEnv home("HOME", (temp / "home").c_str());
     struct Row {
         std::optional<std::string> xdg;
         fs::path folder;
@@ -46,7 +27,7 @@ TEST(AppData, FollowsXdgDataHomeAndFallsBackToTheHomeFolder)
     };
     for (auto const& row : rows) {
         SCOPED_TRACE(row.xdg.value_or("(unset)"));
-        EnvVar xdg("XDG_DATA_HOME", row.xdg);
+        ScopedEnv xdg("XDG_DATA_HOME", row.xdg ? row.xdg->c_str() : nullptr);
         auto folder = velk::files::app_data_dir();
         ASSERT_TRUE(folder) << folder.error();
         EXPECT_EQ(*folder, row.folder);
@@ -58,7 +39,7 @@ TEST(AppData, FollowsXdgDataHomeAndFallsBackToTheHomeFolder)
 TEST(AppData, StateFilesAreWrittenPrivate)
 {
     TempFolder temp;
-    EnvVar xdg("XDG_DATA_HOME", temp.path().string());
+    ScopedEnv xdg("XDG_DATA_HOME", temp.path().c_str());
     auto file = temp / "dev.velk.Velk/velk-window.json";
     write_text(file, "{}");
     fs::permissions(file, static_cast<fs::perms>(0644));
@@ -72,7 +53,7 @@ TEST(AppData, StateFilesAreWrittenPrivate)
 TEST(AppData, AnExistingFolderOpenToOthersIsNarrowed)
 {
     TempFolder temp;
-    EnvVar xdg("XDG_DATA_HOME", temp.path().string());
+    ScopedEnv xdg("XDG_DATA_HOME", temp.path().c_str());
     fs::create_directories(temp / "dev.velk.Velk");
     ASSERT_EQ(::chmod((temp / "dev.velk.Velk").c_str(), 0777), 0);
     ASSERT_TRUE(velk::files::app_data_dir());
