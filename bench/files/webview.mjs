@@ -6,7 +6,7 @@
 //
 //   VELK_BIN=build/velk xvfb-run -a dbus-run-session -- node bench/files/webview.mjs [SIZE_MB]
 
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { childPids, Session, waitFor } from '../../tests/e2e/webdriver.mjs';
@@ -18,6 +18,11 @@ function memory(pid) {
   const status = readFileSync(`/proc/${pid}/status`, 'utf8');
   const field = (name) => Math.round(Number(status.match(new RegExp(`${name}:\\s+(\\d+)`))[1]) / 1024);
   return { rss: field('VmRSS'), peak: field('VmHWM') };
+}
+
+// Starts the peak figures of velk and its web processes again from what they hold now.
+function resetPeaks(session) {
+  for (const pid of [session.velkPid, ...childPids(session.velkPid)]) writeFileSync(`/proc/${pid}/clear_refs`, '5');
 }
 
 function report(label, session) {
@@ -69,6 +74,7 @@ try {
     `read_file_bytes round trip ${f(viaJson.readMs)}, page decode ${f(viaJson.decodeMs)}; ` +
     `total ${f(viaJson.encodeMs + viaJson.writeMs + viaJson.readMs + viaJson.decodeMs)}; bytes match: ${viaJson.same}`);
   report('after the JSON round trip', session);
+  resetPeaks(session);
 
   const viaScheme = await session.executeAsync(
     `const [vault, size, done] = arguments;
