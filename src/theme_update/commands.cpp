@@ -1,9 +1,18 @@
 #include "lib/dispatcher.hpp"
+#include "theme_update/detect.hpp"
+
+#include <nlohmann/json.hpp>
 
 namespace velk::theme_update {
 
-void bind_commands(Dispatcher&)
+void bind_commands(Dispatcher& dispatcher)
 {
+    dispatcher.bind("theme_detect", [](Call const& call) -> CommandResult {
+        auto theme = theme_detect(call.args.string("root"), call.args.optional_string("choice"));
+        if (!theme)
+            return std::unexpected(std::move(theme).error());
+        return *theme ? nlohmann::json(**theme) : nlohmann::json(nullptr);
+    });
 }
 
 }

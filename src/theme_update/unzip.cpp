@@ -107,6 +107,10 @@ std::expected<std::string, std::string> read_entry(zip_t* archive, zip_uint64_t 
 
 std::expected<ReleaseFiles, std::string> unzip(std::string_view archive_bytes, std::vector<std::string> const& user_paths)
 {
+    // libzip opens no bytes as an archive without entries; an empty download is a failed one, not a release
+    // without files.
+    if (archive_bytes.empty())
+        return failure(unreadable_zip_error);
     zip_error_t error;
     zip_error_init(&error);
     auto* source = zip_source_buffer_create(archive_bytes.data(), archive_bytes.size(), 0, &error);
@@ -133,6 +137,9 @@ std::expected<ReleaseFiles, std::string> unzip(std::string_view archive_bytes, s
     auto const prefix = archive_top_folder(names);
 
     ReleaseFiles files;
+    // Recorded sizes refuse an honestly huge release before anything is read; the budget counts what reading
+    // actually yields, which is what bounds memory.
+    zip_uint64_t recorded_total = 0;
     std::size_t budget = max_release_bytes;
     for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
         zip_stat_t stat;
@@ -149,6 +156,9 @@ std::expected<ReleaseFiles, std::string> unzip(std::string_view archive_bytes, s
         if (path.empty() || !is_writable_path(path) || in_never_touched_dir(path) || is_under(path, user_paths)
             || is_symbolic_link(archive.get(), index))
             continue;
+        recorded_total += stat.size;
+        if (recorded_total > max_release_bytes)
+            return failure(too_large_error);
         auto content = read_entry(archive.get(), index, stat.size, budget);
         if (!content)
             return std::unexpected(std::move(content).error());
