@@ -78,6 +78,11 @@ ResponseHead read_head(CURL* handle, Request const& request)
     curl_off_t length = -1;
     if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
         head.declared_length = static_cast<std::uint64_t>(length);
+    for (auto const& name : request.read_headers) {
+        curl_header* header = nullptr;
+        if (curl_easy_header(handle, name.c_str(), 0, CURLH_HEADER, -1, &header) == CURLHE_OK)
+            head.headers.push_back({ name, header->value });
+    }
     if (request.redirects == Redirects::Manual && head.status >= 300 && head.status < 400) {
         head.redirect_url = info_text(handle, CURLINFO_REDIRECT_URL);
         curl_header* location = nullptr;

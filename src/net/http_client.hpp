@@ -50,6 +50,8 @@ struct Request {
     bool use_proxy { true };
     // The largest body wanted; one byte more is read so the caller can tell "more than the cap" apart.
     std::size_t body_cap { 0 };
+    // Names of answer headers the caller reads (ResponseHead::headers); no other header is kept.
+    std::vector<std::string> read_headers;
 };
 
 // What is known once the status line and headers of the final answer have arrived.
@@ -66,6 +68,9 @@ struct ResponseHead {
     // For a 3xx under Redirects::Manual: the Location header's value as the server sent it, for callers
     // whose rules read the written form (a local path, "//host").
     std::optional<std::string> location;
+    // The first value of each header named in Request::read_headers that the answer sent, in that order,
+    // under the name as the request spelled it.
+    std::vector<Header> headers;
 };
 
 // Called once per exchange with the head, before any body byte is kept: answer Read to take the body,

@@ -1,5 +1,6 @@
 #include "lib/dispatcher.hpp"
 #include "theme_update/detect.hpp"
+#include "theme_update/latest_release.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,9 @@ void bind_commands(Dispatcher& dispatcher)
         if (!theme)
             return std::unexpected(std::move(theme).error());
         return *theme ? nlohmann::json(**theme) : nlohmann::json(nullptr);
+    });
+    dispatcher.bind("theme_check", [](Call const& call) {
+        return to_command_result(check(call.args.string("root"), call.args.optional_string("choice")));
     });
 }
 

@@ -5,7 +5,11 @@ target_link_libraries(velk_core PUBLIC PkgConfig::LIBZIP)
 target_sources(velk_core PRIVATE
   src/theme_update/commands.cpp
   src/theme_update/detect.cpp
+  src/theme_update/download_release.cpp
+  src/theme_update/latest_release.cpp
+  src/theme_update/release_cache.cpp
   src/theme_update/release_endpoints.cpp
+  src/theme_update/release_http.cpp
   src/theme_update/release_paths.cpp
   src/theme_update/site_files.cpp
   src/theme_update/theme.cpp

@@ -27,16 +27,20 @@ std::string fill(std::size_t count) { return std::string(count, 'A'); }
 TEST(Fetch, AnswersStatusHeadAndBodyAndSendsNoUserAgent)
 {
     FakeServer server;
-    server.set_routes({ { "/pic", { { "status", 200 }, { "headers", { { "Content-Type", "image/png; q=1" } } },
+    server.set_routes({ { "/pic", { { "status", 200 }, { "headers", { { "Content-Type", "image/png; q=1" }, { "X-Version", " 3.2 " } } },
                                       { "body", "PNGDATA" } } } });
     auto request = get(server.url("/pic"));
     request.headers = { { "X-Probe", "1" } };
+    request.read_headers = { "x-version", "x-missing" };
     auto const response = fetch(request);
     ASSERT_TRUE(response) << response.error();
     EXPECT_EQ(response->head.status, 200);
     EXPECT_EQ(response->head.url, server.url("/pic"));
     EXPECT_EQ(response->head.content_type, "image/png; q=1");
     EXPECT_EQ(response->head.declared_length, 7u);
+    ASSERT_EQ(response->head.headers.size(), 1u);
+    EXPECT_EQ(response->head.headers[0].name, "x-version");
+    EXPECT_EQ(response->head.headers[0].value, "3.2");
     EXPECT_EQ(response->body, "PNGDATA");
     EXPECT_FALSE(response->over_cap);
     auto const logged = server.requests();
