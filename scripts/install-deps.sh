@@ -39,6 +39,10 @@ if ! node_ok; then
 fi
 echo "node $(node --version), npm $(npm --version)"
 
+# The theme-update tests repack real theme releases fetched with `npm pack --prefer-offline` (integrity checked
+# there); npm's cache keeps them so the tests need no network.
+npm cache add astro-pure@1.4.6 astro-pure@1.4.9 --loglevel=error
+
 for folder in ui ui/test-fixtures tests/vault/fixtures tests/astro/fixtures; do
   if [ -f "$folder/package-lock.json" ]; then
     (cd "$folder" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)

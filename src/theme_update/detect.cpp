@@ -5,10 +5,9 @@
 #include "theme_update/release_endpoints.hpp"
 #include "theme_update/site_files.hpp"
 #include "theme_update/update_script.hpp"
+#include "theme_update/url_parts.hpp"
 #include "vault/scope.hpp"
 
-#include <curl/curl.h>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -16,20 +15,6 @@
 namespace velk::theme_update {
 
 namespace {
-
-struct CurlUrlFree {
-    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
-};
-
-std::optional<std::string> url_part(CURLU* handle, CURLUPart part)
-{
-    char* value = nullptr;
-    if (curl_url_get(handle, part, &value, 0) != CURLUE_OK || !value)
-        return std::nullopt;
-    std::string text(value);
-    curl_free(value);
-    return text;
-}
 
 // One query name or value decoded as a form: "+" is a space, then percent escapes; bytes that are not UTF-8
 // come out replaced.
@@ -86,7 +71,7 @@ std::optional<Source> manifest_source(std::string_view text)
     auto const normal = text::web_url(text);
     if (!normal)
         return std::nullopt;
-    std::unique_ptr<CURLU, CurlUrlFree> url(curl_url());
+    CurlUrl url(curl_url());
     if (!url || curl_url_set(url.get(), CURLUPART_URL, normal->c_str(), 0) != CURLUE_OK)
         return std::nullopt;
     auto host = url_part(url.get(), CURLUPART_HOST);

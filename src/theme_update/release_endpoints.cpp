@@ -1,8 +1,8 @@
 #include "theme_update/release_endpoints.hpp"
 
+#include "theme_update/url_parts.hpp"
+
 #include <cstdlib>
-#include <curl/curl.h>
-#include <memory>
 
 namespace velk::theme_update {
 
@@ -23,20 +23,6 @@ std::optional<std::string> test_override(char const* name)
     return std::string(value);
 }
 
-struct CurlUrlFree {
-    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
-};
-
-std::optional<std::string> url_part(CURLU* handle, CURLUPart part)
-{
-    char* value = nullptr;
-    if (curl_url_get(handle, part, &value, 0) != CURLUE_OK || !value)
-        return std::nullopt;
-    std::string text(value);
-    curl_free(value);
-    return text;
-}
-
 }
 
 std::string github_api_base()
@@ -54,7 +40,7 @@ std::optional<std::string> release_host_name(std::string_view text)
     auto const host = without_trailing_slashes(text);
     if (host.empty())
         return std::nullopt;
-    std::unique_ptr<CURLU, CurlUrlFree> url(curl_url());
+    CurlUrl url(curl_url());
     if (!url || curl_url_set(url.get(), CURLUPART_URL, ("https://" + host + "/").c_str(), 0) != CURLUE_OK)
         return std::nullopt;
     // Rebuild host and port from what the parser understood: any other part (user info, a path, a query, a

@@ -2,29 +2,13 @@
 
 #include "lib/product.hpp"
 #include "theme_update/release_endpoints.hpp"
+#include "theme_update/url_parts.hpp"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
-#include <memory>
 
 namespace velk::theme_update {
 
 namespace {
-
-struct CurlUrlFree {
-    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
-};
-using CurlUrl = std::unique_ptr<CURLU, CurlUrlFree>;
-
-std::optional<std::string> url_part(CURLU* handle, CURLUPart part)
-{
-    char* value = nullptr;
-    if (curl_url_get(handle, part, &value, 0) != CURLUE_OK || !value)
-        return std::nullopt;
-    std::string text(value);
-    curl_free(value);
-    return text;
-}
 
 bool is_https(std::string const& url)
 {

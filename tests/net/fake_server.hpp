@@ -47,7 +47,8 @@ public:
         argv.push_back(nullptr);
         if (::posix_spawnp(&m_pid, "python3", nullptr, nullptr, argv.data(), environ) != 0)
             throw std::runtime_error("could not start the fake server");
-        for (int i = 0; i < 300 && !std::filesystem::exists(m_folder / "port"); ++i)
+        // Making the CA and certificate takes openssl seconds on a busy machine: wait up to 30 s.
+        for (int i = 0; i < 1500 && !std::filesystem::exists(m_folder / "port"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (!std::filesystem::exists(m_folder / "port"))
             throw std::runtime_error("the fake server did not start");

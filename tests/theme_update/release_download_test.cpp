@@ -1,5 +1,5 @@
 #include "archive_maker.hpp"
-#include "net/fake_server.hpp"
+#include "release_services.hpp"
 #include "theme_update/download_release.hpp"
 #include "theme_update/release_cache.hpp"
 #include "theme_update/release_http.hpp"
@@ -11,29 +11,8 @@
 using namespace velk::theme_update;
 using nlohmann::json;
 using velk::test::FakeServer;
-using velk::test::ScopedEnv;
 
 namespace {
-
-struct Services {
-    FakeServer server { FakeServer::Tls::Yes };
-    ScopedEnv ca { "VELK_TEST_CA_FILE", server.ca_file().string() };
-    ScopedEnv github { "VELK_TEST_GITHUB_API", server.url("") };
-    ScopedEnv host { "VELK_TEST_RELEASE_HOST", fmt::format("127.0.0.1:{}", server.port()) };
-    ScopedEnv no_proxy { "no_proxy", "127.0.0.1" };
-};
-
-Theme builtin(std::string_view id, std::string version = "0.0.0")
-{
-    for (auto const& row : builtin_themes()) {
-        if (row.id == id) {
-            auto theme = theme_from_builtin(row, "/nonexistent", nullptr, "choice", {});
-            theme.version = std::move(version);
-            return theme;
-        }
-    }
-    throw std::logic_error("no such row");
-}
 
 json archive_route(std::string const& body, std::optional<std::string> version = std::nullopt)
 {
@@ -45,11 +24,23 @@ json archive_route(std::string const& body, std::optional<std::string> version =
 
 std::string const archive = velk::test::make_archive({ { "brevin-3.2.0/package.json", "{}" } });
 
+// The download is `archive` served as the expected version, or fails with the expected message.
+void expect_download(std::expected<Download, std::string> const& download, std::expected<std::string, std::string> const& expected)
+{
+    if (!expected) {
+        EXPECT_EQ(download.error(), expected.error());
+        return;
+    }
+    ASSERT_TRUE(download) << download.error();
+    EXPECT_EQ(download->version, *expected);
+    EXPECT_EQ(download->archive, archive);
+}
+
 }
 
 TEST(DownloadRelease, GetsATagFromGitHubTryingTheVFormSecond)
 {
-    Services services;
+    velk::test::ReleaseServices services;
     auto const& server = services.server;
     std::string const zipball = "/repos/ardenvale/tessaline/zipball/";
     struct Row {
@@ -80,20 +71,13 @@ TEST(DownloadRelease, GetsATagFromGitHubTryingTheVFormSecond)
     for (auto const& row : rows) {
         SCOPED_TRACE(row.name);
         server.set_routes(row.routes);
-        auto const download = download_release(builtin("tessaline"), row.version);
-        if (!row.expected) {
-            EXPECT_EQ(download.error(), row.expected.error());
-            continue;
-        }
-        ASSERT_TRUE(download) << download.error();
-        EXPECT_EQ(download->version, *row.expected);
-        EXPECT_EQ(download->archive, archive);
+        expect_download(download_release(velk::test::builtin_theme("tessaline"), row.version), row.expected);
     }
 }
 
 TEST(DownloadRelease, TakesTheReleaseHostsVersionOnlyWhenItIsTheOneAsked)
 {
-    Services services;
+    velk::test::ReleaseServices services;
     struct Row {
         char const* name;
         json route;
@@ -116,17 +100,10 @@ TEST(DownloadRelease, TakesTheReleaseHostsVersionOnlyWhenItIsTheOneAsked)
     for (auto const& row : rows) {
         SCOPED_TRACE(row.name);
         services.server.set_routes({ { "/download", row.route } });
-        auto const download = download_release(builtin("brevin"), row.version);
-        if (!row.expected) {
-            EXPECT_EQ(download.error(), row.expected.error());
-            continue;
-        }
-        ASSERT_TRUE(download) << download.error();
-        EXPECT_EQ(download->version, *row.expected);
-        EXPECT_EQ(download->archive, archive);
+        expect_download(download_release(velk::test::builtin_theme("brevin"), row.version), row.expected);
     }
     services.server.set_routes({ { "/download", archive_route(archive, "1.0.0 beta") } });
-    ASSERT_TRUE(download_release(builtin("brevin"), "1.0.0 beta"));
+    ASSERT_TRUE(download_release(velk::test::builtin_theme("brevin"), "1.0.0 beta"));
     EXPECT_EQ(services.server.requests().back()["line"], "GET /download?product=brevin&version=1.0.0+beta HTTP/1.1");
     EXPECT_EQ(FakeServer::header(services.server.requests().back(), "User-Agent"), "Velk/0.1.31");
 }
@@ -138,22 +115,22 @@ TEST(ReleaseCache, NamesOnlySafeIdsAndVersions)
         EXPECT_TRUE(is_safe_name(name)) << name;
     for (auto const* name : { "", "acme/fancy", "1.0.0 beta", "..\\x", "caf\xC3\xA9", "a:b" })
         EXPECT_FALSE(is_safe_name(name)) << name;
-    auto const path = release_cache_path(builtin("brevin"), "3.2.0");
+    auto const path = release_cache_path(velk::test::builtin_theme("brevin"), "3.2.0");
     ASSERT_TRUE(path);
     EXPECT_EQ(path->filename(), "brevin-3.2.0.zip");
     EXPECT_EQ(path->parent_path().filename(), "theme-releases");
     EXPECT_FALSE(std::filesystem::exists(path->parent_path()));
-    EXPECT_FALSE(release_cache_path(builtin("brevin"), "1.0.0 beta"));
-    auto fancy = builtin("brevin");
+    EXPECT_FALSE(release_cache_path(velk::test::builtin_theme("brevin"), "1.0.0 beta"));
+    auto fancy = velk::test::builtin_theme("brevin");
     fancy.id = "acme/fancy";
     EXPECT_FALSE(release_cache_path(fancy, "1.0.0"));
 }
 
 TEST(ReleaseCache, ABaseComesFromTheCacheForHostThemesOnly)
 {
-    Services services;
+    velk::test::ReleaseServices services;
     velk::test::AppDataHome home;
-    auto const theme = builtin("brevin", "3.2.0");
+    auto const theme = velk::test::builtin_theme("brevin", "3.2.0");
     auto const cached = *release_cache_path(theme, "3.2.0");
     auto const base_archive = velk::test::make_archive({ { "brevin/a.txt", "cached" }, { "brevin/src/content/x.md", "mine" } });
     velk::test::write_text(cached, base_archive);
@@ -176,7 +153,7 @@ TEST(ReleaseCache, ABaseComesFromTheCacheForHostThemesOnly)
     EXPECT_FALSE(std::filesystem::exists(cached));
 
     // A GitHub theme is never read from the cache, even when a file sits at its name.
-    auto const tessaline = builtin("tessaline", "5.1.0");
+    auto const tessaline = velk::test::builtin_theme("tessaline", "5.1.0");
     velk::test::write_text(*release_cache_path(tessaline, "5.1.0"), base_archive);
     services.server.set_routes(json::object());
     EXPECT_FALSE(base_release(tessaline));

@@ -1,4 +1,4 @@
-#include "net/fake_server.hpp"
+#include "release_services.hpp"
 #include "theme_update/detect.hpp"
 #include "theme_update/latest_release.hpp"
 #include "theme_update/release_http.hpp"
@@ -14,24 +14,6 @@ using velk::test::ScopedEnv;
 
 namespace {
 
-// One HTTPS fake server standing in for both GitHub and the release host, trusted through the test CA.
-struct Services {
-    FakeServer server { FakeServer::Tls::Yes };
-    ScopedEnv ca { "VELK_TEST_CA_FILE", server.ca_file().string() };
-    ScopedEnv github { "VELK_TEST_GITHUB_API", server.url("") };
-    ScopedEnv host { "VELK_TEST_RELEASE_HOST", fmt::format("127.0.0.1:{}", server.port()) };
-    ScopedEnv no_proxy { "no_proxy", "127.0.0.1" };
-};
-
-Theme builtin(std::string_view id)
-{
-    for (auto const& row : builtin_themes()) {
-        if (row.id == id)
-            return theme_from_builtin(row, "/nonexistent", nullptr, "choice", {});
-    }
-    throw std::logic_error("no such row");
-}
-
 json route(int status, json body)
 {
     return body.is_string() ? json { { "status", status }, { "body", body } } : json { { "status", status }, { "body", body.dump() } };
@@ -43,7 +25,7 @@ std::string const unreachable(unreachable_error);
 
 TEST(LatestRelease, AsksGitHubForTheLatestReleaseTag)
 {
-    Services services;
+    velk::test::ReleaseServices services;
     std::string const target = "/repos/ardenvale/tessaline/releases/latest";
     struct Row {
         char const* name;
@@ -69,7 +51,7 @@ TEST(LatestRelease, AsksGitHubForTheLatestReleaseTag)
     for (auto const& row : rows) {
         SCOPED_TRACE(row.name);
         services.server.set_routes({ { target, row.route }, { "/moved", route(200, { { "tag_name", "2.0.0" } }) } });
-        EXPECT_EQ(latest_release(builtin("tessaline")), row.expected);
+        EXPECT_EQ(latest_release(velk::test::builtin_theme("tessaline")), row.expected);
     }
     auto const logged = services.server.requests();
     ASSERT_FALSE(logged.empty());
@@ -80,7 +62,7 @@ TEST(LatestRelease, AsksGitHubForTheLatestReleaseTag)
 
 TEST(LatestRelease, AsksTheReleaseHostForTheLatestVersion)
 {
-    Services services;
+    velk::test::ReleaseServices services;
     struct Row {
         char const* name;
         json route;
@@ -103,16 +85,16 @@ TEST(LatestRelease, AsksTheReleaseHostForTheLatestVersion)
     for (auto const& row : rows) {
         SCOPED_TRACE(row.name);
         services.server.set_routes({ { "/latest?product=vintor", row.route } });
-        EXPECT_EQ(latest_release(builtin("vintor")), row.expected);
+        EXPECT_EQ(latest_release(velk::test::builtin_theme("vintor")), row.expected);
     }
     EXPECT_EQ(services.server.requests().back()["line"], "GET /latest?product=vintor HTTP/1.1");
 }
 
 TEST(LatestRelease, BuildsAddressesWithTheUrlApi)
 {
-    Services services;
+    velk::test::ReleaseServices services;
     services.server.set_routes({ { "/latest", route(200, { { "version", "1.0.0" } }) } });
-    auto theme = builtin("vintor");
+    auto theme = velk::test::builtin_theme("vintor");
     // A trailing "/" on the host changes nothing; "&" and "#" in the product stay inside its value.
     theme.source = HostSource { fmt::format("127.0.0.1:{}/", services.server.port()), "a&b #c" };
     EXPECT_EQ(latest_release(theme), "1.0.0");
@@ -126,18 +108,18 @@ TEST(LatestRelease, BuildsAddressesWithTheUrlApi)
 
 TEST(LatestRelease, WithoutTheTestCaNothingIsReachable)
 {
-    Services services;
+    velk::test::ReleaseServices services;
     services.server.set_routes({ { "/latest", route(200, { { "version", "1.0.0" } }) } });
     ScopedEnv no_ca("VELK_TEST_CA_FILE", std::nullopt);
-    EXPECT_EQ(latest_release(builtin("vintor")), std::unexpected(unreachable));
-    EXPECT_EQ(latest_release(builtin("tessaline")), std::unexpected(unreachable));
+    EXPECT_EQ(latest_release(velk::test::builtin_theme("vintor")), std::unexpected(unreachable));
+    EXPECT_EQ(latest_release(velk::test::builtin_theme("tessaline")), std::unexpected(unreachable));
     ScopedEnv nowhere("VELK_TEST_RELEASE_HOST", "127.0.0.1:1");
-    EXPECT_EQ(latest_release(builtin("vintor")), std::unexpected(unreachable));
+    EXPECT_EQ(latest_release(velk::test::builtin_theme("vintor")), std::unexpected(unreachable));
 }
 
 TEST(ReleaseGet, FollowsAtMostFiveHttpsRedirectsWithinOneTimeOut)
 {
-    Services services;
+    velk::test::ReleaseServices services;
     json routes = json::object();
     for (int hop = 0; hop < 6; ++hop)
         routes[fmt::format("/r{}", hop)] = { { "status", hop % 2 ? 301 : 307 },
@@ -157,7 +139,7 @@ TEST(ReleaseGet, FollowsAtMostFiveHttpsRedirectsWithinOneTimeOut)
 
 TEST(ThemeCheck, ComparesTheSitesVersionWithTheLatest)
 {
-    Services services;
+    velk::test::ReleaseServices services;
     velk::test::TempFolder temp;
     std::filesystem::create_directories(temp / "site");
     std::filesystem::create_directories(temp / "plain");

@@ -1,0 +1,136 @@
+#include "archive_maker.hpp"
+#include "net/fake_server.hpp"
+#include "theme_update/detect.hpp"
+#include "theme_update/download_release.hpp"
+#include "theme_update/latest_release.hpp"
+#include "theme_update/release_cache.hpp"
+#include "vault/scope.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace velk::theme_update;
+using nlohmann::json;
+using velk::test::FakeServer;
+using velk::test::ScopedEnv;
+using velk::test::TempFolder;
+
+namespace {
+
+// Every file below `folder` by its "/"-separated relative path.
+ReleaseFiles read_tree(std::filesystem::path const& folder)
+{
+    ReleaseFiles files;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        files[std::filesystem::relative(entry.path(), folder).generic_string()] = bytes.str();
+    }
+    return files;
+}
+
+// The release as a GitHub zipball holds it: a folder entry, then every file under one top folder.
+std::string repack(ReleaseFiles const& files, std::string const& top)
+{
+    std::vector<velk::test::ArchiveEntry> entries { { top + "/", "" } };
+    for (auto const& [path, content] : files)
+        entries.push_back({ top + "/" + path, content });
+    return velk::test::make_archive(entries);
+}
+
+}
+
+// astro-pure 1.4.6 and 1.4.9 as published on the npm registry, pinned by integrity.
+class RealReleases : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new TempFolder;
+        auto const command = std::string("bash '" VELK_SOURCE_DIR "/tests/theme_update/fetch_real_releases.sh' '")
+            + folder->path().string() + "'";
+        fetched = std::system(command.c_str()) == 0;
+    }
+    static void TearDownTestSuite() { delete folder; }
+    void SetUp() override { ASSERT_TRUE(fetched) << "npm pack of the pinned astro-pure releases failed"; }
+
+    static ReleaseFiles tree(char const* version) { return read_tree(*folder / (std::string("astro-pure-") + version)); }
+
+    static inline TempFolder* folder = nullptr;
+    static inline bool fetched = false;
+};
+
+TEST_F(RealReleases, RepackedReleasesUnpackToTheirFilesLessTheUserPaths)
+{
+    for (auto const* version : { "1.4.6", "1.4.9" }) {
+        SCOPED_TRACE(version);
+        auto const files = tree(version);
+        ASSERT_GT(files.size(), 50u);
+        auto const unpacked = unzip(repack(files, std::string("astro-pure-") + version), { "components/user", "README.md" });
+        ASSERT_TRUE(unpacked) << unpacked.error();
+        std::size_t user_files = 0;
+        for (auto const& [path, content] : files) {
+            bool const users = path == "README.md" || path.starts_with("components/user/");
+            user_files += users;
+            EXPECT_EQ(unpacked->count(path), users ? 0u : 1u) << path;
+            if (!users && unpacked->count(path)) {
+                EXPECT_EQ(unpacked->at(path), content) << path;
+            }
+        }
+        EXPECT_GT(user_files, 10u);
+        EXPECT_EQ(unpacked->size(), files.size() - user_files);
+        EXPECT_EQ(json::parse(unpacked->at("package.json"))["version"], version);
+    }
+}
+
+// A site on 1.4.6 whose update script names a release host: the check sees 1.4.9, the download brings the
+// 1.4.9 files, and the base is the 1.4.6 release fetched by version.
+TEST_F(RealReleases, ASiteOnTheOlderReleaseFindsAndFetchesTheNewer)
+{
+    FakeServer server { FakeServer::Tls::Yes };
+    ScopedEnv ca { "VELK_TEST_CA_FILE", server.ca_file().string() };
+    ScopedEnv no_proxy { "no_proxy", "127.0.0.1" };
+    velk::test::AppDataHome home;
+    TempFolder temp;
+    auto const old_files = tree("1.4.6");
+    auto const new_files = tree("1.4.9");
+    velk::test::write_text(temp / "old.zip", repack(old_files, "astro-pure-1a2b3c"));
+    velk::test::write_text(temp / "new.zip", repack(new_files, "astro-pure-4d5e6f"));
+    server.set_routes({
+        { "/latest?product=astro-pure", { { "body", R"({"version": "1.4.9"})" } } },
+        { "/download?product=astro-pure", { { "file", (temp / "new.zip").string() }, { "headers", { { "X-Version", "1.4.9" } } } } },
+        { "/download?product=astro-pure&version=1.4.6",
+            { { "file", (temp / "old.zip").string() }, { "headers", { { "X-Version", "1.4.6" } } } } },
+    });
+    auto const site = temp / "site";
+    velk::test::write_text(site / "package.json", old_files.at("package.json"));
+    velk::test::write_text(site / "scripts/update.mjs",
+        fmt::format("const RELEASES_HOST = '127.0.0.1:{}';\nconst PRODUCT = 'astro-pure';\nconst USER_PATHS = ['components/user'];\n",
+            server.port()));
+    velk::vault::set_scope({ site, std::nullopt });
+
+    auto const latest = check(site.string(), std::nullopt);
+    ASSERT_TRUE(latest) << latest.error();
+    EXPECT_EQ(json(*latest).dump(), R"({"current":"1.4.6","latest":"1.4.9","newer":true})");
+
+    auto const theme = detect(site, std::nullopt);
+    ASSERT_TRUE(theme);
+    auto const download = download_release(*theme, std::nullopt);
+    ASSERT_TRUE(download) << download.error();
+    EXPECT_EQ(download->version, "1.4.9");
+    auto const release = unzip(download->archive, theme->user);
+    ASSERT_TRUE(release) << release.error();
+    EXPECT_EQ(release->at("package.json"), new_files.at("package.json"));
+    EXPECT_FALSE(release->count("README.md"));
+    EXPECT_FALSE(release->count("components/user/Card.astro"));
+
+    auto const base = base_release(*theme);
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->at("package.json"), old_files.at("package.json"));
+    EXPECT_NE(base->at("package.json"), release->at("package.json"));
+    velk::vault::clear_scope();
+}
