@@ -135,8 +135,9 @@ TEST(Detect, FindsTheThemeByChoiceManifestScriptAndName)
         if (!theme)
             continue;
         EXPECT_EQ(json(*theme).dump(), row.expected->dump());
-        if (row.user)
+        if (row.user) {
             EXPECT_EQ(theme->user, *row.user);
+        }
     }
 }
 

@@ -92,8 +92,8 @@ TEST_F(RealReleases, RepackedReleasesUnpackToTheirFilesLessTheUserPaths)
 TEST_F(RealReleases, ASiteOnTheOlderReleaseFindsAndFetchesTheNewer)
 {
     FakeServer server { FakeServer::Tls::Yes };
-    ScopedEnv ca { "VELK_TEST_CA_FILE", server.ca_file().string() };
-    ScopedEnv no_proxy { "no_proxy", "127.0.0.1" };
+    ScopedEnv ca { "VELK_TEST_CA_FILE", server.ca_file().c_str() };
+    velk::test::LoopbackDirect direct;
     velk::test::AppDataHome home;
     TempFolder temp;
     auto const old_files = tree("1.4.6");

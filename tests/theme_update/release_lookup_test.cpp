@@ -110,10 +110,11 @@ TEST(LatestRelease, WithoutTheTestCaNothingIsReachable)
 {
     velk::test::ReleaseServices services;
     services.server.set_routes({ { "/latest", route(200, { { "version", "1.0.0" } }) } });
-    ScopedEnv no_ca("VELK_TEST_CA_FILE", std::nullopt);
+    ScopedEnv no_ca("VELK_TEST_CA_FILE", nullptr);
     EXPECT_EQ(latest_release(velk::test::builtin_theme("vintor")), std::unexpected(unreachable));
     EXPECT_EQ(latest_release(velk::test::builtin_theme("tessaline")), std::unexpected(unreachable));
-    ScopedEnv nowhere("VELK_TEST_RELEASE_HOST", "127.0.0.1:1");
+    velk::test::ClosedPort closed;
+    ScopedEnv nowhere("VELK_TEST_RELEASE_HOST", fmt::format("127.0.0.1:{}", closed.port()).c_str());
     EXPECT_EQ(latest_release(velk::test::builtin_theme("vintor")), std::unexpected(unreachable));
 }
 

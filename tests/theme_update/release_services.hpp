@@ -14,10 +14,10 @@ namespace velk::test {
 
 struct ReleaseServices {
     FakeServer server { FakeServer::Tls::Yes };
-    ScopedEnv ca { "VELK_TEST_CA_FILE", server.ca_file().string() };
-    ScopedEnv github { "VELK_TEST_GITHUB_API", server.url("") };
-    ScopedEnv host { "VELK_TEST_RELEASE_HOST", fmt::format("127.0.0.1:{}", server.port()) };
-    ScopedEnv no_proxy { "no_proxy", "127.0.0.1" };
+    ScopedEnv ca { "VELK_TEST_CA_FILE", server.ca_file().c_str() };
+    ScopedEnv github { "VELK_TEST_GITHUB_API", server.url("").c_str() };
+    ScopedEnv host { "VELK_TEST_RELEASE_HOST", fmt::format("127.0.0.1:{}", server.port()).c_str() };
+    LoopbackDirect direct;
 };
 
 // A built-in theme as a site on `version` would carry it.
