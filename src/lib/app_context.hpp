@@ -25,7 +25,8 @@ struct AppContext {
     // The desktop session; null where there is no window (velk-cmd, most tests).
     Desktop* desktop { nullptr };
     std::unique_ptr<site::DevServer> dev_server;
-    std::unique_ptr<site::DevLog> dev_log;
+    // Shared with the dev server's output readers, which may outlive a stop.
+    std::shared_ptr<site::DevLog> dev_log;
     // The command-line arguments after the program's own name.
     std::vector<std::string> arguments;
 };

@@ -1,4 +1,8 @@
+#include "lib/app_context.hpp"
 #include "lib/dispatcher.hpp"
+#include "site/astro_sync.hpp"
+#include "site/dev_server.hpp"
+#include "site/dev_server_status.hpp"
 #include "site/git_publish.hpp"
 #include "site/git_pull.hpp"
 #include "site/git_remote_status.hpp"
@@ -20,6 +24,26 @@ void bind_commands(Dispatcher& dispatcher)
     dispatcher.bind("git_pull", [](Call const& call) { return to_command_result(git_pull(call.args.string("root"))); });
     dispatcher.bind("git_remote_status", [](Call const& call) {
         return to_command_result(git_remote_status(call.args.string("root"), call.args.boolean("fetch")));
+    });
+    dispatcher.bind("start_dev_server", [](Call const& call) {
+        return to_command_result(start_dev_server(*call.app.dev_server, call.app.dev_log, call.args.string("root"),
+            call.args.string("packageManager")));
+    });
+    dispatcher.bind("dev_server_status", [](Call const& call) -> CommandResult {
+        return nlohmann::json(dev_server_status(*call.app.dev_server, *call.app.dev_log));
+    });
+    dispatcher.bind("stop_dev_server", [](Call const& call) -> CommandResult {
+        stop_dev_server(*call.app.dev_server, *call.app.dev_log);
+        return nlohmann::json(nullptr);
+    });
+    dispatcher.bind("reap_orphan_dev_server", [](Call const&) -> CommandResult {
+        return nlohmann::json(reap_orphan_dev_server());
+    });
+    dispatcher.bind("dev_server_log", [](Call const& call) -> CommandResult {
+        return nlohmann::json(dev_server_log(*call.app.dev_log));
+    });
+    dispatcher.bind("run_astro_sync", [](Call const& call) {
+        return to_command_result(run_astro_sync(call.args.string("root"), call.args.string("packageManager")));
     });
 }
 

@@ -1,38 +1,62 @@
 #pragma once
 
+#include "platform/child_process.hpp"
+
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace velk::site {
 
-// The running dev server: its process (the leader of its own process group) and the root it serves.
+using MonoTime = std::chrono::steady_clock::time_point;
+
+// The running dev server: its package-manager process (leader of its own process group) and what the
+// status has learnt about its signs of life.
 struct DevChild {
-    pid_t pid { 0 };
+    // The site folder it serves, as resolved; a start for the same text reuses a running server.
     std::string root;
+    platform::Child child;
+    MonoTime last_activity {};
+    // The last CPU measurement of the group: when, and its total CPU time then.
+    std::optional<std::pair<MonoTime, std::chrono::nanoseconds>> cpu_sample;
+    bool measured { false };
 };
 
-// The optional running dev server, behind its own mutex. Take the child out under the lock and stop
-// it after releasing the lock.
+// The optional running dev server, behind its own mutex, always locked before DevLog's. `lifecycle`
+// keeps starts and stops in order; the exit path never takes it, so quitting does not wait for a start
+// that is probing a hung package manager.
 struct DevServer {
+    std::mutex lifecycle;
     std::mutex mutex;
     std::optional<DevChild> child;
 
+    // Takes the child out under the lock; the caller stops it after releasing the lock.
     std::optional<DevChild> take();
 };
 
-// The last output lines of the dev server, oldest first.
+// The captured output of the current dev server, shared with its reader threads.
 struct DevLog {
     static constexpr std::size_t capacity = 80;
 
     std::mutex mutex;
+    // The newest output lines, oldest first, escape sequences removed and blank lines left out.
     std::deque<std::string> lines;
+    // When the last line (blank or not) of the current generation arrived.
+    std::optional<MonoTime> last_output;
+    // Increased at every start attempt; readers of earlier starts carry older numbers and are ignored.
+    std::uint64_t generation { 0 };
+    bool port_found { false };
+    std::uint16_t port { 0 };
+    // Reader threads of the current generation still reading.
+    std::uint8_t open_streams { 0 };
 
-    void push(std::string line);
     std::vector<std::string> snapshot();
 };
 
@@ -43,8 +67,8 @@ extern std::atomic<pid_t> DEV_PGID;
 // The process-exit hook: sends SIGTERM to a dev-server group that is still recorded. Errors are ignored.
 void kill_dev_group_at_exit();
 
-// Stops a dev server taken out of DevServer: SIGTERM to its group, polled every 50 ms for up to
-// 1.5 s, then SIGKILL; the child is reaped. Failures are ignored.
+// Stops a dev server taken out of DevServer: its group gets SIGTERM, polled every 50 ms for up to 1.5 s,
+// then SIGKILL; the process is collected. Failures are ignored.
 void stop_dev_server_child(DevChild child);
 
 }

@@ -1,4 +1,5 @@
 #include "lib/app_context.hpp"
+#include "platform/child_process.hpp"
 #include "shell/run_events.hpp"
 #include "site/dev_server_state.hpp"
 
@@ -56,9 +57,12 @@ TEST(DevServerAtExit, ExitHookSendsSigtermToTheRecordedGroup)
 TEST(DevServerAtExit, ExitEventsStopTheServerOnce)
 {
     velk::AppContext app;
-    pid_t server = start_group_leader();
+    auto started = velk::platform::start_child(
+        { .program = "/bin/sleep", .arguments = { "30" }, .group = velk::platform::ProcessGroup::Own });
+    ASSERT_TRUE(started);
+    pid_t server = started->pid();
     velk::site::DEV_PGID = server;
-    app.dev_server->child = velk::site::DevChild { server, "/site" };
+    app.dev_server->child = velk::site::DevChild { .root = "/site", .child = std::move(*started) };
 
     velk::shell::on_run_event(app, velk::shell::RunEvent::ExitRequested);
     EXPECT_FALSE(app.dev_server->child.has_value());
