@@ -1,11 +1,15 @@
 #include "lib/app_context.hpp"
 #include "platform/child_process.hpp"
 #include "shell/run_events.hpp"
+#include "site/dev_server.hpp"
 #include "site/dev_server_state.hpp"
+#include "support/temp_folder.hpp"
+#include "vault/scope.hpp"
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -13,6 +17,23 @@
 #include <unistd.h>
 
 namespace {
+
+// A package manager whose `--version` hangs for a while, on the inherited PATH before anything in this
+// test program works out the tool PATH.
+std::filesystem::path const& hanging_tools()
+{
+    static velk::test::TempFolder folder;
+    static bool const ready = [] {
+        velk::test::write_text(folder / "pnpm", "#!/bin/sh\nsleep 3\nexit 1\n");
+        std::filesystem::permissions(folder / "pnpm", std::filesystem::perms::owner_all);
+        ::setenv("PATH", (folder.path().string() + ":" + std::getenv("PATH")).c_str(), 1);
+        return true;
+    }();
+    (void)ready;
+    return folder.path();
+}
+
+auto const hanging_tools_on_path = hanging_tools();
 
 // Starts `sleep` as the leader of its own process group, the way a dev server is started.
 pid_t start_group_leader()
@@ -74,4 +95,25 @@ TEST(DevServerAtExit, ExitEventsStopTheServerOnce)
     EXPECT_FALSE(app.dev_server->child.has_value());
 }
 
+}
+
+TEST(DevServerAtExit, QuittingDoesNotWaitForAStartProbingAHungPackageManager)
+{
+    velk::test::TempFolder site;
+    std::filesystem::create_directories(site / "node_modules");
+    velk::vault::set_scope({ site.path(), std::nullopt });
+    velk::AppContext app;
+    auto probing = std::async(std::launch::async, [&] {
+        return velk::site::start_dev_server(*app.dev_server, app.dev_log, site.path().string(), "pnpm");
+    });
+    // Let the start reach its probe.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_EQ(probing.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the fake pnpm should still be answering --version";
+    auto began = std::chrono::steady_clock::now();
+    velk::shell::on_run_event(app, velk::shell::RunEvent::ExitRequested);
+    velk::shell::on_run_event(app, velk::shell::RunEvent::Exit);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
+    EXPECT_FALSE(probing.get());
+    velk::vault::clear_scope();
 }
