@@ -160,7 +160,7 @@ int prepare(SpawnSetup& setup, ChildRequest const& request, std::array<int, 3> c
         return e;
 
     auto* actions = &setup.actions;
-    for (int target = 0; target < 3; ++target) {
+    for (int target = 0; target < 3 && !request.inherit_streams; ++target) {
         int e = streams[target] >= 0
             ? ::posix_spawn_file_actions_adddup2(actions, streams[target], target)
             : ::posix_spawn_file_actions_addopen(actions, target, "/dev/null", target == 0 ? O_RDONLY : O_WRONLY, 0);
@@ -363,15 +363,16 @@ std::expected<StartedChild, std::error_code> spawn_child(ChildRequest const& req
         return std::unexpected(program.error());
 
     Pipe input, output, error;
-    if (with_input) {
+    bool pipes = !request.inherit_streams;
+    if (with_input && pipes) {
         if (auto e = input.open())
             return std::unexpected(e);
     }
-    if (request.capture_stdout) {
+    if (request.capture_stdout && pipes) {
         if (auto e = output.open())
             return std::unexpected(e);
     }
-    if (request.capture_stderr) {
+    if (request.capture_stderr && pipes) {
         if (auto e = error.open())
             return std::unexpected(e);
     }

@@ -48,6 +48,9 @@ struct ChildRequest {
     // the null device. Only `run_child` writes input.
     std::optional<std::string> input;
     ProcessGroup group { ProcessGroup::Inherit };
+    // The child shares this process's three standard streams as they are; `input` and the captures are then
+    // not used.
+    bool inherit_streams { false };
     // Each stream goes to a pipe when captured, else to the null device.
     bool capture_stdout { true };
     bool capture_stderr { true };

@@ -1,18 +1,15 @@
 #include "platform/spawn.hpp"
 
+#include "platform/child_process.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace velk::platform {
 
@@ -20,96 +17,21 @@ namespace {
 
 constexpr std::size_t max_error_output = 16 * 1024;
 
-std::error_code from_errno(int number)
+// A detached child runs in its own session: no signal of this process's terminal reaches it. The program
+// is never looked up.
+std::expected<Child, std::error_code> start(SpawnRequest const& request, bool watch_errors)
 {
-    return { number, std::generic_category() };
-}
-
-// Owns the attributes and file actions of one posix_spawn call.
-class SpawnSetup {
-public:
-    SpawnSetup()
-    {
-        ::posix_spawnattr_init(&m_attributes);
-        ::posix_spawn_file_actions_init(&m_actions);
-    }
-    ~SpawnSetup()
-    {
-        ::posix_spawn_file_actions_destroy(&m_actions);
-        ::posix_spawnattr_destroy(&m_attributes);
-    }
-    SpawnSetup(SpawnSetup const&) = delete;
-    SpawnSetup& operator=(SpawnSetup const&) = delete;
-
-    posix_spawnattr_t m_attributes;
-    posix_spawn_file_actions_t m_actions;
-};
-
-// Fills `setup` for a detached child. `error_fd` (or -1) becomes the child's standard error.
-int prepare(SpawnSetup& setup, SpawnRequest const& request, int error_fd)
-{
-    // This process ignores SIGPIPE, and an ignored signal stays ignored across exec: give the child the
-    // default back, or the shells in a terminal would behave oddly in pipelines. Worker threads may block
-    // signals, so the mask is cleared too.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigset_t empty;
-    sigemptyset(&empty);
-    auto* attributes = &setup.m_attributes;
-    if (int e = ::posix_spawnattr_setsigdefault(attributes, &defaults))
-        return e;
-    if (int e = ::posix_spawnattr_setsigmask(attributes, &empty))
-        return e;
-    if (int e = ::posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK))
-        return e;
-
-    auto* actions = &setup.m_actions;
-    bool null_streams = request.streams == StandardStreams::Null || error_fd >= 0;
-    if (null_streams) {
-        if (int e = ::posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0))
-            return e;
-        if (int e = ::posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0))
-            return e;
-        int e = error_fd >= 0 ? ::posix_spawn_file_actions_adddup2(actions, error_fd, 2)
-                              : ::posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0);
-        if (e)
-            return e;
-    }
-    // Descriptors opened by libraries without O_CLOEXEC must not leak into a long-lived child.
-    if (int e = ::posix_spawn_file_actions_addclosefrom_np(actions, 3))
-        return e;
-    if (!request.working_dir.empty()) {
-        if (int e = ::posix_spawn_file_actions_addchdir_np(actions, request.working_dir.c_str()))
-            return e;
-    }
-    return 0;
-}
-
-std::expected<pid_t, std::error_code> start(SpawnRequest const& request, int error_fd)
-{
-    SpawnSetup setup;
-    if (int e = prepare(setup, request, error_fd))
-        return std::unexpected(from_errno(e));
-    std::vector<std::string> argv_text { request.program.string() };
-    argv_text.insert(argv_text.end(), request.arguments.begin(), request.arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : argv_text)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    // glibc's posix_spawn reports a failed exec through its result, so a missing program fails here.
-    if (int e = ::posix_spawn(&pid, request.program.c_str(), &setup.m_actions, &setup.m_attributes, argv.data(), environ))
-        return std::unexpected(from_errno(e));
-    return pid;
-}
-
-void reap_in_background(pid_t pid)
-{
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    }).detach();
+    if (!request.program.is_absolute())
+        return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+    return start_child({
+        .program = request.program.string(),
+        .arguments = request.arguments,
+        .working_dir = request.working_dir,
+        .group = ProcessGroup::OwnSession,
+        .inherit_streams = request.streams == StandardStreams::Inherit && !watch_errors,
+        .capture_stdout = false,
+        .capture_stderr = watch_errors,
+    });
 }
 
 // Reads and drops what is left in the pipe until every writer has closed it, then closes it.
@@ -147,55 +69,47 @@ bool read_available(int fd, std::string& output)
 
 std::expected<void, std::error_code> spawn_detached(SpawnRequest const& request)
 {
-    auto pid = start(request, -1);
-    if (!pid)
-        return std::unexpected(pid.error());
-    reap_in_background(*pid);
+    // Dropping the handle leaves the child to a background reaper.
+    auto child = start(request, false);
+    if (!child)
+        return std::unexpected(child.error());
     return {};
 }
 
 std::expected<std::optional<QuickExit>, std::error_code> spawn_watched(SpawnRequest const& request,
     std::chrono::milliseconds grace)
 {
-    std::array<int, 2> pipe_fds {};
-    if (::pipe2(pipe_fds.data(), O_CLOEXEC | O_NONBLOCK) != 0)
-        return std::unexpected(from_errno(errno));
-    // Only the read end is ours to poll; the child's end must block like an ordinary stderr.
-    ::fcntl(pipe_fds[1], F_SETFL, 0);
-    auto pid = start(request, pipe_fds[1]);
-    ::close(pipe_fds[1]);
-    if (!pid) {
-        ::close(pipe_fds[0]);
-        return std::unexpected(pid.error());
-    }
+    auto child = start(request, true);
+    if (!child)
+        return std::unexpected(child.error());
+    int error_fd = child->take_stderr();
+    ::fcntl(error_fd, F_SETFL, O_NONBLOCK);
 
     std::string output;
     bool pipe_open = true;
     auto deadline = std::chrono::steady_clock::now() + grace;
     while (true) {
-        int status = 0;
-        if (::waitpid(*pid, &status, WNOHANG) == *pid) {
-            while (pipe_open && read_available(pipe_fds[0], output)) {
-                pollfd ready { pipe_fds[0], POLLIN, 0 };
+        if (auto ended = child->try_wait()) {
+            while (pipe_open && read_available(error_fd, output)) {
+                pollfd ready { error_fd, POLLIN, 0 };
                 if (::poll(&ready, 1, 0) <= 0)
                     break;
             }
-            drain_in_background(pipe_fds[0]);
-            return QuickExit { WIFEXITED(status) && WEXITSTATUS(status) == 0, std::move(output) };
+            drain_in_background(error_fd);
+            return QuickExit { ended->success(), std::move(output) };
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         // Short slices: the child's exit does not wake the poll when a program it started keeps the pipe.
         auto slice = static_cast<int>(std::min<long>(left.count(), 20));
-        pollfd ready { pipe_fds[0], POLLIN, 0 };
+        pollfd ready { error_fd, POLLIN, 0 };
         if (pipe_open && ::poll(&ready, 1, slice) > 0)
-            pipe_open = read_available(pipe_fds[0], output);
+            pipe_open = read_available(error_fd, output);
         else if (!pipe_open)
             std::this_thread::sleep_for(std::chrono::milliseconds(slice));
     }
-    drain_in_background(pipe_fds[0]);
-    reap_in_background(*pid);
+    drain_in_background(error_fd);
     return std::optional<QuickExit> {};
 }
 

@@ -1,5 +1,6 @@
 #include "platform/child_process.hpp"
 #include "site/shell_path.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 
 #include <algorithm>
@@ -10,38 +11,13 @@
 #include <thread>
 
 using namespace velk::site::shell_path;
+using velk::test::ScopedEnv;
 using velk::test::TempFolder;
 using velk::test::write_text;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Sets an environment variable (or removes it) for the object's lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(char const* name, std::optional<std::string> value)
-        : m_name(name)
-    {
-        if (auto const* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    char const* m_name;
-    std::optional<std::string> m_old;
-};
 
 void make_executable(fs::path const& file, std::string_view text)
 {
@@ -122,9 +98,10 @@ TEST(ShellPath, TheLoginShellsPathComesFirstWithoutItsBanner)
     fs::create_directories(home / ".local/bin");
     fs::create_directories(home / ".nvm/versions/node/v20.11.1/bin");
     write_text(home / ".volta/bin", "a file, not a folder");
-    ScopedEnv home_env("HOME", home.path().string());
+    ScopedEnv home_env("HOME", home.path().c_str());
     ScopedEnv shell_env("SHELL", "/bin/bash");
-    ScopedEnv path_env("PATH", "/usr/bin:/bin:/usr/bin/:" + (home / "pm-bin").string() + "/:relative/bin");
+    auto inherited = "/usr/bin:/bin:/usr/bin/:" + (home / "pm-bin").string() + "/:relative/bin";
+    ScopedEnv path_env("PATH", inherited.c_str());
 
     auto shell_path = login_shell_path();
     ASSERT_TRUE(shell_path);
@@ -156,7 +133,7 @@ TEST(ShellPath, ASilentOrSlowShellIsLeftOutAndItsGroupKilled)
     make_executable(temp / "slow-shell", "#!/bin/sh\necho $$ > '" + pid_file.string() + "'\necho " + std::string(PATH_MARKER)
             + "\nexec sleep 30\n");
     {
-        ScopedEnv shell_env("SHELL", (temp / "slow-shell").string());
+        ScopedEnv shell_env("SHELL", (temp / "slow-shell").c_str());
         auto began = std::chrono::steady_clock::now();
         EXPECT_EQ(login_shell_path(300ms), std::nullopt);
         EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
@@ -169,6 +146,6 @@ TEST(ShellPath, ASilentOrSlowShellIsLeftOutAndItsGroupKilled)
         EXPECT_TRUE(gone) << "the shell's group should have been killed";
     }
     // A shell that cannot start gives nothing; so does a relative SHELL that names nothing usable.
-    ScopedEnv missing("SHELL", (temp / "no-such-shell").string());
+    ScopedEnv missing("SHELL", (temp / "no-such-shell").c_str());
     EXPECT_EQ(login_shell_path(), std::nullopt);
 }
