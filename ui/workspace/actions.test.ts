@@ -13,8 +13,9 @@ import { installLayoutShims } from '../editor/test-support';
 import { settingsStore } from '../settings/settings.svelte';
 import {
   activateTabByIndex, closeTab, keepMine, moveRecentVault, navigateBack, navigateForward, openFile, recentVaults, saveActive,
-  switchVault, useTheirs, workspace, workspaceName,
+  switchVault, useTheirs, workspace, workspaceName, dedupeRecentVaults, setRecentVaultsOrder, vaultKey,
 } from './index';
+import { prefs } from '../settings/prefs';
 import { recoverRecord } from './recovery';
 
 const core = (bridge as unknown as { core: FakeCore }).core;
@@ -352,5 +353,36 @@ describe('recent vaults', () => {
     moveRecentVault(recentVaults()[0], -1);
     expect(recentVaults()[0]).toBe(before[0]);
     expect(recentVaults().slice(-2)).toEqual([before[last], before[last - 1]]);
+  });
+});
+
+describe('merging recent vaults at start', () => {
+  it('keeps the first of each content root in its place and moves a nickname to it', async () => {
+    await setRecentVaultsOrder(['/s/a', '/s/b/src/content', '/s/c', '/s/b', '/s/b-copy']);
+    await prefs.patchPrefs({ workspaceNicknames: { [vaultKey('/s/b')]: 'Blog' } }, { now: true });
+    core.contentRoots.set('/s/b', '/s/b/src/content').set('/s/b-copy', '/s/b/src/content');
+    try {
+      expect(await dedupeRecentVaults()).toBe(2);
+    } finally {
+      core.contentRoots.clear();
+    }
+    expect(recentVaults()).toEqual(['/s/a', '/s/b/src/content', '/s/c']);
+    expect(workspaceName('/s/b/src/content')).toBe('Blog');
+    expect(JSON.parse(localStorage.getItem('velk.recentVaults')!)).toEqual(recentVaults());
+  });
+
+  it('keeps two folders that differ only in letter case apart', async () => {
+    await setRecentVaultsOrder(['/x/Site', '/x/site']);
+    expect(await dedupeRecentVaults()).toBe(0);
+    expect(recentVaults()).toEqual(['/x/Site', '/x/site']);
+  });
+
+  it('changes nothing when no two entries meet or a root cannot be resolved', async () => {
+    await setRecentVaultsOrder(['/s/x', '/s/y']);
+    core.failing.set('resolve_content_root', 'gone');
+    const before = core.calls.length;
+    expect(await dedupeRecentVaults()).toBe(0);
+    expect(recentVaults()).toEqual(['/s/x', '/s/y']);
+    expect(core.calls.slice(before).some((c) => c.cmd === 'prefs_set')).toBe(false);
   });
 });

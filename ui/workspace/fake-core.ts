@@ -10,6 +10,8 @@ export interface FakeCore {
   failing: Map<string, string>;
   /** Commands that never answer. */
   hanging: Set<string>;
+  /** Folders whose content root lies elsewhere. */
+  contentRoots: Map<string, string>;
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   emit(event: string, payload: unknown): void;
   listen(event: string, listener: (payload: unknown) => void): () => void;
@@ -24,6 +26,7 @@ export function createFakeCore(): FakeCore {
     calls: [],
     failing: new Map(),
     hanging: new Set(),
+    contentRoots: new Map(),
     async invoke(cmd, args = {}) {
       core.calls.push({ cmd, args });
       if (core.hanging.has(cmd)) return new Promise(() => {});
@@ -66,7 +69,7 @@ export function createFakeCore(): FakeCore {
         case 'read_velk_json':
           return { data: {}, problem: null };
         case 'resolve_content_root':
-          return args.dir;
+          return core.contentRoots.get(args.dir as string) ?? args.dir;
         case 'startup_vault':
           return null;
         case 'prefs_get':

@@ -4,9 +4,9 @@ export {
 } from './workspace.svelte';
 export {
   chooseVault, switchVault, loadVault, openStartupVault, refreshTree, setPathHidden, isNodeShown, treeKey,
-  workspaceName, setWorkspaceName,
+  workspaceName, setWorkspaceName, setVaultNickname, dedupeRecentVaults,
 } from './vault';
-export { recentVaults, forgetVault, vaultKey, setRecentVaultsOrder, moveRecentVault } from './recent';
+export { recentVaults, forgetVault, vaultKey, setRecentVaultsOrder, moveRecentVault, reorderRecentVault } from './recent';
 export {
   openFile, activateTab, cycleTab, activateTabByIndex, navigateBack, navigateForward, reloadActive, bytesFor,
 } from './tabs';

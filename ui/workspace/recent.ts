@@ -1,6 +1,7 @@
 // Recent vaults, the last vault and workspace names. The list is kept in the preferences and mirrored in
 // local storage; reading prefers the preferences when they hold it.
 import { prefs, browserStorage, STORAGE_KEYS } from '../settings/prefs';
+import { pathCaseFolding, pathKey } from '../shell/paths';
 
 /** The longest the recent list grows. */
 export const RECENT_LIMIT = 24;
@@ -10,8 +11,10 @@ const LEGACY_NICKNAME = 'velk.nickname.';
 
 const stripVerbatim = (path: string) => (path.startsWith('\\\\?\\') ? path.slice(4) : path);
 
-/** The key two vault paths share when they are the same vault. */
+/** The key two vault paths share when they are the same vault. Where file systems keep letter case (Linux)
+ * it is the exact path key: "/x/Site" and "/x/site" are two vaults, and "\" is a name character. */
 export function vaultKey(path: string): string {
+  if (!pathCaseFolding()) return pathKey(stripVerbatim(path));
   return stripVerbatim(path).replace(/\//g, '\\').replace(/\\+$/, '').toLowerCase();
 }
 
@@ -97,6 +100,51 @@ export function moveRecentVault(path: string, delta: number): void {
   if (from < 0 || to < 0 || to >= list.length || to === from) return;
   [list[from], list[to]] = [list[to], list[from]];
   void setRecentVaultsOrder(list);
+}
+
+/** Moves the entry at index `from` to index `to`; invalid or equal indexes change nothing. */
+export function reorderRecentVault(from: number, to: number): void {
+  const list = recentVaults();
+  const valid = (i: number) => Number.isInteger(i) && i >= 0 && i < list.length;
+  if (!valid(from) || !valid(to) || from === to) return;
+  const [moved] = list.splice(from, 1);
+  list.splice(to, 0, moved);
+  void setRecentVaultsOrder(list);
+}
+
+/** Merges recent vaults that lead to the same folder once `resolve` has taken each to its content root: the
+ * first keeps its place and, when it has no nickname, gains a dropped one's. Answers how many were dropped. */
+export async function dedupeRecents(resolve: (path: string) => Promise<string>): Promise<number> {
+  const list = recentVaults();
+  if (list.length < 2) return 0;
+  const resolved = await Promise.all(list.map((path) => resolve(path).then(stripVerbatim, () => path)));
+  const names = nicknames();
+  const nickOf = (i: number) => names[vaultKey(resolved[i])] ?? names[vaultKey(list[i])];
+  const kept = new Map<string, number>();
+  const moved: Record<string, string> = {};
+  let dropped = 0;
+  resolved.forEach((path, i) => {
+    const key = vaultKey(path);
+    const first = kept.get(key);
+    if (first === undefined) {
+      kept.set(key, i);
+      return;
+    }
+    dropped++;
+    const nick = nickOf(i);
+    if (!nickOf(first) && !moved[key] && nick) moved[key] = nick;
+  });
+  if (dropped === 0) return 0;
+  const next = { ...names };
+  // A kept entry whose path changed carries its nickname to the new key.
+  for (const [key, i] of kept) {
+    const nick = nickOf(i) ?? moved[key];
+    if (nick) next[key] = nick;
+  }
+  const paths = [...kept.values()].map((i) => resolved[i]);
+  writeStorage(STORAGE_KEYS.recentVaults, JSON.stringify(paths));
+  await prefs.patchPrefs({ recentVaults: paths, workspaceNicknames: next }, { now: true });
+  return dropped;
 }
 
 /** The folder last opened: the preference, else local storage. */

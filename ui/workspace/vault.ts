@@ -9,7 +9,9 @@ import { settingsStore } from '../settings/settings.svelte';
 import type { Node } from '../shell/records';
 import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
-import { forgetLastVault, forgetVault, lastVault, rememberVault, storeWorkspaceName, vaultKey, workspaceName } from './recent';
+import {
+  dedupeRecents, forgetLastVault, forgetVault, lastVault, rememberVault, storeWorkspaceName, vaultKey, workspaceName,
+} from './recent';
 import { offerRecovery } from './recovery';
 import { refreshIndex, saveAllDirty } from './saving';
 import { dropBytes } from './tabs';
@@ -25,6 +27,11 @@ async function contentRootOf(path: string): Promise<string> {
   } catch {
     return path;
   }
+}
+
+/** Run once at start: recent vaults that lead to the same content root are merged; answers how many went. */
+export function dedupeRecentVaults(): Promise<number> {
+  return dedupeRecents(contentRootOf);
 }
 
 /** Shows the folder dialog and opens the folder picked. */
@@ -211,4 +218,10 @@ export function setWorkspaceName(path: string, name: string): void {
   const now = storeWorkspaceName(path, name);
   const open = workspace.vault.contentRoot;
   if (open && vaultKey(open) === vaultKey(path)) workspace.vault.vaultName = now;
+}
+
+/** Renames the open vault's workspace. */
+export function setVaultNickname(name: string): void {
+  const open = workspace.vault.contentRoot;
+  if (open) setWorkspaceName(open, name);
 }

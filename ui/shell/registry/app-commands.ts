@@ -16,6 +16,8 @@ import type { EditorView } from '@codemirror/view';
 import { applyEditorMode, editorView, insertLinkMarkup, toggleSourceFor, toggleTaskStatus } from '../../editor';
 import { refreshTypewriter } from '../../editor/blocks';
 import { dismissNotice, notify } from '../notices';
+import { insertSnippet } from '../../editor/snippets';
+import { formatDate } from '../../settings/date-format';
 import type { Command } from './registry.svelte';
 import { platform } from './shortcut';
 
@@ -158,7 +160,21 @@ export function appCommands(): Command[] {
       },
     },
   );
+  for (const snippet of settingsStore.values.textSnippets) {
+    list.push({ id: `snippet:${snippet.id}`, name: `Insert: ${snippet.name}`, when: inEditor, run: onView((view) => runSnippet(view, snippet.body)) });
+  }
   return list;
+}
+
+/** Inserts a text snippet with today's date, the time and the active entry's title filled in. */
+function runSnippet(view: EditorView, body: string): void {
+  const now = new Date();
+  const active = workspace.tabs.active;
+  insertSnippet(view, body, {
+    date: formatDate(now, settingsStore.values.dateFormat),
+    time: formatDate(now, 'HH:mm'),
+    title: active ? workspace.displayTitle(active) : '',
+  });
 }
 
 /** The editor's modes in turn: live, source, reading, then live again. */
