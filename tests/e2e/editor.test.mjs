@@ -59,6 +59,7 @@ function caretToEnd(s) {
 
 const END = '\uE010';
 const UP = '\uE013';
+const HOME = '\uE011';
 
 test('a typed heading renders away from the cursor and the file holds the Markdown', async () => {
   const file = join(site, notePath);
@@ -91,4 +92,34 @@ test('a typed heading renders away from the cursor and the file holds the Markdo
   // Back on the heading line its marks show again.
   await session.press(`${UP}${UP}`);
   await waitFor(async () => (await heading()) === '# Fresh heading', { what: 'the heading source at the cursor' });
+});
+
+test('a text snippet run from the palette wraps the selection and leaves the caret where it says', async () => {
+  await session?.stop();
+  const file = join(site, notePath);
+  const before = readFileSync(file, 'utf8');
+  session = await Session.start({
+    files: { [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } }) },
+    args: [`--vault=${site}`],
+  });
+  await openNote(session, notePath);
+  // A click on the tree row leaves the keyboard in the note.
+  await waitFor(() => session.execute(`return document.activeElement?.classList.contains('cm-content')`), {
+    what: 'the editor to have the focus',
+  });
+  await caretToEnd(session);
+  await session.press(`${Session.ENTER}${Session.ENTER}Mind the step`);
+  await session.press(HOME, [Session.SHIFT]);
+
+  await session.press('p', [Session.CONTROL]);
+  await waitFor(() => session.find('.vk-palette input'), { what: 'the command palette' });
+  await session.press('callout: warning');
+  const selected = () =>
+    session.execute(`return document.querySelector('.vk-palette-row.vk-selected .vk-palette-name')?.textContent`);
+  await waitFor(async () => (await selected()) === 'Insert: Callout: warning', { what: 'the snippet command' });
+  await session.press(Session.ENTER);
+  await session.press('!');
+
+  const expected = `${before}\n\n> [!warning]\n> Mind the step!\n`;
+  await waitFor(() => readFileSync(file, 'utf8') === expected, { timeout: 5000, what: 'the snippet on disk' });
 });

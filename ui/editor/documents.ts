@@ -1,6 +1,7 @@
 // The editor component: one editor view moved between tabs, one editor state per open document, the saved
 // copies that decide what is dirty, the autosave timer and the file forms (line ends, byte-order mark) to
 // write back. The workspace actions read and write the files; this module holds the text in between.
+import { tick } from 'svelte';
 import { Compartment, EditorSelection, EditorState, Transaction } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
 import { pathKey } from '../shell/paths';
@@ -477,7 +478,15 @@ export function editorView(): EditorView | null {
 }
 
 export function focusEditor(): void {
-  view?.focus();
+  if (!view) return;
+  view.focus();
+  if (view.hasFocus) return;
+  // The pane may be shown only by the update that made this entry active; focus once it is drawn, unless
+  // something else has taken the focus meanwhile.
+  const before = document.activeElement;
+  void tick().then(() => {
+    if (view && !view.hasFocus && document.activeElement === before) view.focus();
+  });
 }
 
 /** The main selection's text. */

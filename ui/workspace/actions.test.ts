@@ -17,6 +17,7 @@ import {
 } from './index';
 import { prefs } from '../settings/prefs';
 import { recoverRecord } from './recovery';
+import { dropFiles, installDropHandling } from './drops';
 
 const core = (bridge as unknown as { core: FakeCore }).core;
 let vaultNo = 0;
@@ -384,5 +385,40 @@ describe('merging recent vaults at start', () => {
     expect(await dedupeRecentVaults()).toBe(0);
     expect(recentVaults()).toEqual(['/s/x', '/s/y']);
     expect(core.calls.slice(before).some((c) => c.cmd === 'prefs_set')).toBe(false);
+  });
+});
+
+describe('dropping files on the editor', () => {
+  it.each([
+    ['two entries open the first and ask for one at a time', ['b.md', 'a.md'], 'b.md', 'Opened b.md; drop one entry at a time'],
+    ['one entry opens quietly', ['a.md'], 'a.md', ''],
+    ['a folder is refused', ['folder'], null, 'Only images and entries can be dropped here'],
+    ['an entry with another file is refused', ['a.md', 'notes.txt'], null, 'Only images and entries can be dropped here'],
+    ['an image needs an open entry', ['pic.PNG', 'a.md'], null, 'Open an entry before dropping images'],
+  ])('%s', async (_, names, opened, status) => {
+    await openVault({ 'a.md': 'A', 'b.md': 'B' });
+    workspace.status = '';
+    await dropFiles(names.map((n) => `${root}/${n}`));
+    expect(workspace.tabs.active).toBe(opened && `${root}/${opened}`);
+    expect(workspace.status).toBe(status);
+  });
+
+  it('acts on the shell event only over the editor area', async () => {
+    await openVault({ 'a.md': 'A' });
+    const stop = installDropHandling();
+    document.body.innerHTML += '<main data-drop-zone="editor"><p id="in"></p></main><aside id="out"></aside>';
+    const at = (id: string) => (document.elementFromPoint = () => document.getElementById(id));
+    try {
+      at('out');
+      core.emit('files-dropped', { paths: [`${root}/a.md`], x: 5, y: 5 });
+      await vi.advanceTimersByTimeAsync(0);
+      expect(workspace.tabs.active).toBeNull();
+      at('in');
+      core.emit('files-dropped', { paths: [`${root}/a.md`], x: 5, y: 5 });
+      await vi.advanceTimersByTimeAsync(0);
+      expect(workspace.tabs.active).toBe(`${root}/a.md`);
+    } finally {
+      stop();
+    }
   });
 });

@@ -9,6 +9,7 @@ add_executable(velk
   src/platform/gtk/gtk_automation.cpp
   src/platform/gtk/gtk_bridge.cpp
   src/platform/gtk/gtk_dialogs.cpp
+  src/platform/gtk/gtk_drops.cpp
   src/platform/gtk/gtk_menu.cpp
   src/platform/gtk/gtk_navigation.cpp
   src/platform/gtk/gtk_scheme.cpp

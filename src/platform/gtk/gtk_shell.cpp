@@ -7,6 +7,7 @@
 #include "platform/gtk/glib_ptr.hpp"
 #include "platform/gtk/gtk_automation.hpp"
 #include "platform/gtk/gtk_bridge.hpp"
+#include "platform/gtk/gtk_drops.hpp"
 #include "platform/gtk/gtk_menu.hpp"
 #include "platform/gtk/gtk_navigation.hpp"
 #include "platform/gtk/gtk_scheme.hpp"
@@ -58,6 +59,7 @@ std::expected<void, std::string> GtkShell::create_windows()
         return std::unexpected(std::string("the main window could not be created"));
     install_menu(*m_main);
     keep_view_on_app(m_main->view);
+    forward_file_drops(m_main->view);
     if (setup.automation)
         attach_automation(*m_main, m_context);
 
