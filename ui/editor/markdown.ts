@@ -1,12 +1,15 @@
 // The Markdown language of notes: Lezer's GFM parser with the syntax this editor draws on top of it
 // (frontmatter, ==highlights==, [[wikilinks]] and ![[embeds]]), fenced-code languages loaded on demand.
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
-import { foldNodeProp } from '@codemirror/language';
+import { html } from '@codemirror/lang-html';
+import { foldNodeProp, Language, LanguageSupport, LRLanguage } from '@codemirror/language';
 import { languages } from '@codemirror/language-data';
 import type { Extension } from '@codemirror/state';
 import type { Input } from '@lezer/common';
+import { parser as htmlParser } from '@lezer/html';
 import { styleTags, Tag, tags as t } from '@lezer/highlight';
-import type { BlockContext, InlineContext, Line, MarkdownConfig } from '@lezer/markdown';
+import type { BlockContext, InlineContext, Line, MarkdownConfig, MarkdownParser } from '@lezer/markdown';
+import { PrefixReuse } from './prefix-reuse';
 
 /** Tags of our own, so list marks and highlights can be styled apart from other marks. */
 export const markdownTags = {
@@ -135,12 +138,22 @@ const NoteProps: MarkdownConfig = {
 
 let language: Extension | null = null;
 
+/** HTML in notes, with its tags' completion and closing, but script and style contents left as plain
+ * text: they are not part of the note's prose, and highlighting them as code made the block look like it. */
+function noteHtml(): LanguageSupport {
+  const plain = LRLanguage.define({ name: 'html', parser: htmlParser.configure({ dialect: 'noMatch' }) });
+  return new LanguageSupport(plain, html({ matchClosingTags: false }).support);
+}
+
 /** The Markdown language of notes, without its own key bindings (the editor adds them itself); made once,
  * since configuring the parser is not free. */
 export function noteLanguage(): Extension {
+  // Reuse goes first, so that the fenced-code parsing around it finds the reused blocks done.
+  const base = markdownLanguage.parser as MarkdownParser;
   return (language ??= markdown({
-    base: markdownLanguage,
+    base: new Language(markdownLanguage.data, base.configure(PrefixReuse)),
     codeLanguages: languages,
+    htmlTagLanguage: noteHtml(),
     addKeymap: false,
     extensions: [Frontmatter, Highlight, WikiLinks, NoteProps],
   }));
