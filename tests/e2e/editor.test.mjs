@@ -57,6 +57,16 @@ function caretToEnd(s) {
     getSelection().addRange(range);`);
 }
 
+/** A fresh app on the site (onboarding done) with the note open; an earlier test's app is stopped first. */
+async function openSiteAtNote() {
+  await session?.stop();
+  session = await Session.start({
+    files: { [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } }) },
+    args: [`--vault=${site}`],
+  });
+  await openNote(session, notePath);
+}
+
 const END = '\uE010';
 const UP = '\uE013';
 const HOME = '\uE011';
@@ -64,11 +74,7 @@ const HOME = '\uE011';
 test('a typed heading renders away from the cursor and the file holds the Markdown', async () => {
   const file = join(site, notePath);
   const before = readFileSync(file, 'utf8');
-  session = await Session.start({
-    files: { [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } }) },
-    args: [`--vault=${site}`],
-  });
-  await openNote(session, notePath);
+  await openSiteAtNote();
   await caretToEnd(session);
   await session.press(`${Session.ENTER}${Session.ENTER}# Fresh heading${Session.ENTER}${Session.ENTER}Some `);
   await session.press('b', [Session.CONTROL]);
@@ -95,14 +101,9 @@ test('a typed heading renders away from the cursor and the file holds the Markdo
 });
 
 test('a text snippet run from the palette wraps the selection and leaves the caret where it says', async () => {
-  await session?.stop();
   const file = join(site, notePath);
   const before = readFileSync(file, 'utf8');
-  session = await Session.start({
-    files: { [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } }) },
-    args: [`--vault=${site}`],
-  });
-  await openNote(session, notePath);
+  await openSiteAtNote();
   // A click on the tree row leaves the keyboard in the note.
   await waitFor(() => session.execute(`return document.activeElement?.classList.contains('cm-content')`), {
     what: 'the editor to have the focus',
