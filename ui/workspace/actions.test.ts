@@ -13,7 +13,7 @@ import { installLayoutShims } from '../editor/test-support';
 import { settingsStore } from '../settings/settings.svelte';
 import {
   activateTabByIndex, closeTab, keepMine, moveRecentVault, navigateBack, navigateForward, openFile, recentVaults, saveActive,
-  switchVault, useTheirs, workspace, workspaceName, dedupeRecentVaults, setRecentVaultsOrder, vaultKey,
+  switchVault, useTheirs, workspace, workspaceName, dedupeRecentVaults, setRecentVaultsOrder, vaultKey, reorderRecentVault,
 } from './index';
 import { prefs } from '../settings/prefs';
 import { recoverRecord } from './recovery';
@@ -354,6 +354,16 @@ describe('recent vaults', () => {
     moveRecentVault(recentVaults()[0], -1);
     expect(recentVaults()[0]).toBe(before[0]);
     expect(recentVaults().slice(-2)).toEqual([before[last], before[last - 1]]);
+  });
+
+  it('moves a recent vault from one index to another, ignoring indexes outside the list', async () => {
+    await setRecentVaultsOrder(['/r/a', '/r/b', '/r/c']);
+    reorderRecentVault(2, 0);
+    expect(recentVaults()).toEqual(['/r/c', '/r/a', '/r/b']);
+    reorderRecentVault(0, 3);
+    reorderRecentVault(-1, 1);
+    reorderRecentVault(1, 1);
+    expect(recentVaults()).toEqual(['/r/c', '/r/a', '/r/b']);
   });
 });
 
