@@ -1,5 +1,6 @@
 #include "site/shell_path.hpp"
 #include "site/tool_env.hpp"
+#include "support/scoped_env.hpp"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -8,9 +9,11 @@ using namespace velk;
 
 TEST(ToolEnv, APackageManagerChildGetsTheToolPathAndNoAgentVariables)
 {
-    ::setenv("CLAUDECODE", "1", 1);
-    ::setenv("REPL_ID", "x", 1);
-    ::setenv("COREPACK_ENABLE_DOWNLOAD_PROMPT", "1", 1);
+    test::ScopedEnv claude { "CLAUDECODE", "1" };
+    test::ScopedEnv repl { "REPL_ID", "x" };
+    test::ScopedEnv corepack { "COREPACK_ENABLE_DOWNLOAD_PROMPT", "1" };
+    // CI services set CI themselves; a child not asked for it must not get it from the test's own run.
+    test::ScopedEnv ci { "CI", nullptr };
     platform::ChildRequest request { .program = "sh",
         .arguments = { "-c", "echo \"${CLAUDECODE-none}|${REPL_ID-none}|$COREPACK_ENABLE_DOWNLOAD_PROMPT|${CI-none}|$PATH\"" } };
     site::apply_package_manager_env(request, true);
@@ -25,6 +28,4 @@ TEST(ToolEnv, APackageManagerChildGetsTheToolPathAndNoAgentVariables)
     auto without_ci = platform::run_child(install);
     ASSERT_TRUE(without_ci);
     EXPECT_EQ(without_ci->standard_output.find("|true|"), std::string::npos);
-    ::unsetenv("CLAUDECODE");
-    ::unsetenv("REPL_ID");
 }
