@@ -86,7 +86,9 @@ TEST_F(ConfigEval, WalksObjectLiteralsCallsAndSpreads)
     std::string_view const module = "const base = { trailingSlash: 'never', site: 'https://base.example' }\n"
                                     "const x = 'https://x.example'\n"
                                     "export default defineConfig({ ...base, site: x, nested: { deep: 'd' } })\n";
-    auto const config = *exported_value_expr(*declares(strip_comments(module), "default"));
+    // The expression is a view into the stripped text, which must outlive it.
+    auto const stripped = strip_comments(module);
+    auto const config = *exported_value_expr(*declares(stripped, "default"));
     EXPECT_EQ(walk(config, { "site" }, module), json("https://x.example"));
     EXPECT_EQ(walk(config, { "trailingSlash" }, module), json("never"));
     EXPECT_EQ(walk(config, { "nested", "deep" }, module), json("d"));
