@@ -102,7 +102,7 @@ export interface Candidate {
   reveal?: BlockRange;
 }
 
-export interface BlockSpec<C extends Candidate> {
+export interface BlockKind<C extends Candidate> {
   /** All candidates of the state, found from the syntax tree or an incremental index. */
   find(state: EditorState): C[];
   /** The decorations of one candidate the selection does not touch. */
@@ -184,17 +184,17 @@ function mapCandidates<C extends Candidate>(candidates: readonly C[], tr: Transa
   });
 }
 
-function decorate<C extends Candidate>(spec: BlockSpec<C>, state: EditorState, candidates: C[], touched: string): BlockValue<C> {
+function decorate<C extends Candidate>(kind: BlockKind<C>, state: EditorState, candidates: C[], touched: string): BlockValue<C> {
   const set = new Set(touched.split(',').filter(Boolean).map(Number));
   const ranges: Range<Decoration>[] = [];
   const drawn: BlockRange[] = [];
   candidates.forEach((c, i) => {
     if (set.has(i)) {
-      if (spec.drawTouched) ranges.push(...spec.drawTouched(state, c));
+      if (kind.drawTouched) ranges.push(...kind.drawTouched(state, c));
       return;
     }
-    const decos = spec.draw(state, c);
-    if (decos.length && spec.register !== false) drawn.push({ from: c.from, to: c.to });
+    const decos = kind.draw(state, c);
+    if (decos.length && kind.register !== false) drawn.push({ from: c.from, to: c.to });
     ranges.push(...decos);
   });
   return { candidates, touched, decorations: Decoration.set(ranges, true), drawn };
@@ -203,28 +203,28 @@ function decorate<C extends Candidate>(spec: BlockSpec<C>, state: EditorState, c
 /** A state field drawing block decorations (which may span lines) for candidates away from the selection.
  * Candidates are found again only when the text, the syntax tree or the configuration changes; a selection
  * change redraws only when the set of touched candidates changes. */
-export function blockField<C extends Candidate>(spec: BlockSpec<C>) {
+export function blockField<C extends Candidate>(kind: BlockKind<C>) {
   const field = StateField.define<BlockValue<C>>({
     create(state) {
-      const candidates = spec.find(state);
-      return decorate(spec, state, candidates, touchedKey(state, candidates));
+      const candidates = kind.find(state);
+      return decorate(kind, state, candidates, touchedKey(state, candidates));
     },
     update(value, tr) {
-      const extra = tr.reconfigured || (spec.refind?.(tr) ?? false);
-      if (tr.docChanged && !extra && spec.lines && quietEdit(tr, value.candidates, spec.lines)) {
+      const extra = tr.reconfigured || (kind.refind?.(tr) ?? false);
+      if (tr.docChanged && !extra && kind.lines && quietEdit(tr, value.candidates, kind.lines)) {
         const candidates = mapCandidates(value.candidates, tr);
         const touched = touchedKey(tr.state, candidates);
-        if (touched !== value.touched) return decorate(spec, tr.state, candidates, touched);
+        if (touched !== value.touched) return decorate(kind, tr.state, candidates, touched);
         // Nothing drawn changes: the drawing moves along with the text.
         const drawn = value.drawn.map((r) => ({ from: tr.changes.mapPos(r.from, -1), to: tr.changes.mapPos(r.to, 1) }));
         return { candidates, touched, decorations: value.decorations.map(tr.changes), drawn };
       }
       const refind = tr.docChanged || extra || syntaxTree(tr.startState) !== syntaxTree(tr.state);
-      const candidates = refind ? spec.find(tr.state) : value.candidates;
+      const candidates = refind ? kind.find(tr.state) : value.candidates;
       if (!refind && !tr.selection) return value;
       const touched = touchedKey(tr.state, candidates);
       if (!refind && touched === value.touched) return value;
-      return decorate(spec, tr.state, candidates, touched);
+      return decorate(kind, tr.state, candidates, touched);
     },
     provide: (f) => [
       EditorView.decorations.from(f, (v) => v.decorations),
