@@ -60,7 +60,7 @@ try {
   await session.click('[data-path="notes/long.md"]');
   await waitFor(() => session.execute('return !!document.querySelector(".cm-content .cm-line")'), { what: 'the editor' });
   const times = await timeKeystrokes(session, keys);
-  const length = await session.execute('return document.querySelector(".cm-content").cmView?.view?.state.doc.length ?? null');
+  const length = await session.execute('return document.querySelector(".cm-content").cmTile?.view?.state.doc.length ?? null');
   console.log(`note: ${(size / 1048576).toFixed(2)} MB of mixed Markdown${length ? `, ${length} characters` : ''}`);
   printTimes(times);
 } finally {

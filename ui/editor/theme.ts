@@ -1,9 +1,10 @@
 // The editor's look: the syntax style classes and a theme drawn from the app's colour and size properties,
 // so a change of scheme, accent or font restyles the editor without reconfiguring it.
-import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
+import { HighlightStyle } from '@codemirror/language';
 import { EditorView } from '@codemirror/view';
 import { tags as t } from '@lezer/highlight';
 import { markdownTags } from './markdown';
+import { visibleHighlighting } from './visible-highlighting';
 
 /** The syntax style classes; the theme and the site's and user's snippets style them. */
 export const markdownClasses = HighlightStyle.define([
@@ -20,7 +21,7 @@ export const markdownClasses = HighlightStyle.define([
 ]);
 
 /** Colours for code inside fenced blocks and for text files. */
-const codeColours = HighlightStyle.define([
+export const codeColours = HighlightStyle.define([
   { tag: [t.keyword, t.operatorKeyword, t.modifier], color: 'var(--accent)' },
   { tag: [t.string, t.special(t.string), t.regexp], color: 'var(--accent-2)' },
   { tag: [t.number, t.bool, t.null, t.atom], color: 'var(--accent-2)' },
@@ -39,9 +40,12 @@ const base = EditorView.theme({
     fontSize: 'var(--editor-font-size, 16px)',
   },
   '&.cm-focused': { outline: 'none' },
+  // The scroller takes its size from the pane, never from its lines: with size and layout contained, a
+  // keystroke lays out the editor alone instead of the whole window.
   '.cm-scroller': {
     fontFamily: "var(--editor-font-family, system-ui, sans-serif)",
     lineHeight: 'var(--editor-line-height, 1.6)',
+    contain: 'size layout',
   },
   '.cm-content': {
     maxWidth: 'var(--editor-measure, 46rem)',
@@ -131,5 +135,5 @@ const base = EditorView.theme({
 
 /** The editor's theme and syntax styles. */
 export function editorTheme() {
-  return [base, syntaxHighlighting(markdownClasses), syntaxHighlighting(codeColours)];
+  return [base, visibleHighlighting([markdownClasses, codeColours])];
 }
