@@ -3,6 +3,7 @@ target_sources(velk_core PRIVATE
   src/astro/config_eval.cpp
   src/astro/content_root.cpp
   src/astro/detect_project.cpp
+  src/astro/learn_routes.cpp
   src/astro/module_resolution.cpp
   src/astro/package_manager_probe.cpp
   src/astro/route_probe.cpp
