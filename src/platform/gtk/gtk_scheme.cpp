@@ -41,14 +41,17 @@ struct SchemeState {
     Dispatcher& dispatcher;
 };
 
-void respond(WebKitURISchemeRequest* request, SchemeState const& state, int status, std::string body, std::string_view mime)
+// Hands `body` to GLib without a copy: an answer can be a file of megabytes.
+template<typename Body>
+GBytes* bytes_of(Body body)
 {
-    auto size = static_cast<gint64>(body.size());
-    // The body is handed over, not copied: an answer can be a file of megabytes.
-    auto* held = new std::string(std::move(body));
-    auto* bytes = g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer data) {
-        delete static_cast<std::string*>(data);
-    }, held);
+    auto* held = new Body(std::move(body));
+    return g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer data) { delete static_cast<Body*>(data); }, held);
+}
+
+void respond(WebKitURISchemeRequest* request, SchemeState const& state, int status, GBytes* bytes, std::string_view mime)
+{
+    auto size = static_cast<gint64>(g_bytes_get_size(bytes));
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
 
@@ -69,6 +72,11 @@ void respond(WebKitURISchemeRequest* request, SchemeState const& state, int stat
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+void respond(WebKitURISchemeRequest* request, SchemeState const& state, int status, std::string body, std::string_view mime)
+{
+    respond(request, state, status, bytes_of(std::move(body)), mime);
+}
+
 // One byte-route call on its way: the request stays alive until it is answered.
 struct ByteCall {
     GObjectPtr<WebKitURISchemeRequest> request;
@@ -85,8 +93,7 @@ void answer_byte_call(std::shared_ptr<ByteCall> call, CommandResult result)
         if (!result)
             respond(request, call->state, 422, std::move(result).error(), "text/plain");
         else if (result->is_binary())
-            respond(request, call->state, 200, std::string(result->get_binary().begin(), result->get_binary().end()),
-                "application/octet-stream");
+            respond(request, call->state, 200, bytes_of(std::move(result->get_binary())), "application/octet-stream");
         else
             respond(request, call->state, 200, result->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                 "application/json");
