@@ -218,4 +218,15 @@ describe('text helpers', () => {
     const note = '---\ntitle: x y z\n---\nimport A from "a"\n# Hello *big* world\n```\nnot counted here\n```\n- [ ] task-item | cell\nexport const x = 1';
     expect(countWords(note)).toBe(6);
   });
+
+  it.each([
+    ['words split by any white space, Unicode included', 'one\ttwo\r\nthree\u00a0four\u2003five\u3000six'],
+    ['punctuation alone is no word, inside a word it splits it', '# * - | == ()\nsnake_case (paren) a-b x=y [link](url)'],
+    ['letters beyond ASCII and emoji', 'Grüße 日本語 😀 ok'],
+    ['empty and blank', ' \n\t '],
+  ])('word count: %s', (_, text) => {
+    // What the count means, spelt out: punctuation becomes space and the runs left are the words.
+    const expected = text.replace(/[#>*_`[\]()|=-]/g, ' ').match(/\S+/g)?.length ?? 0;
+    expect(countWords(text)).toBe(expected);
+  });
 });

@@ -66,9 +66,24 @@ export function countWords(text: string): number {
       body = lineEnd < 0 ? '' : body.slice(lineEnd + 1);
     }
   }
-  body = body
-    .replace(/^(?:import|export)\b.*$/gm, ' ')
-    .replace(/```[\s\S]*?```/g, ' ')
-    .replace(/[#>*_`[\]()|=-]/g, ' ');
-  return body.match(/\S+/g)?.length ?? 0;
+  body = body.replace(/^(?:import|export)\b.*$/gm, ' ').replace(/```[\s\S]*?```/g, ' ');
+  // Counted in one pass, punctuation read as space: a note of a megabyte holds some 150,000 words, too many
+  // to gather into strings just to count them.
+  let words = 0;
+  let inWord = false;
+  for (let i = 0; i < body.length; i++) {
+    const code = body.charCodeAt(i);
+    const space = code < 128 ? ASCII_BREAK[code] === 1 : UNICODE_SPACE.test(body[i]);
+    if (!space && !inWord) words++;
+    inWord = !space;
+  }
+  return words;
 }
+
+/** ASCII characters that end a word: white space and the Markdown punctuation left out of counts. */
+const ASCII_BREAK = (() => {
+  const table = new Uint8Array(128);
+  for (const ch of ' \t\n\v\f\r#>*_`[]()|=-') table[ch.charCodeAt(0)] = 1;
+  return table;
+})();
+const UNICODE_SPACE = /\s/;
