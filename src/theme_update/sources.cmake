@@ -3,15 +3,19 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 target_link_libraries(velk_core PUBLIC PkgConfig::LIBZIP)
 
 target_sources(velk_core PRIVATE
+  src/theme_update/carry_dependencies.cpp
+  src/theme_update/carry_marked.cpp
   src/theme_update/commands.cpp
   src/theme_update/detect.cpp
   src/theme_update/download_release.cpp
+  src/theme_update/file_plan.cpp
   src/theme_update/latest_release.cpp
   src/theme_update/release_cache.cpp
   src/theme_update/release_endpoints.cpp
   src/theme_update/release_http.cpp
   src/theme_update/release_paths.cpp
   src/theme_update/site_files.cpp
+  src/theme_update/site_git.cpp
   src/theme_update/theme.cpp
   src/theme_update/unzip.cpp
   src/theme_update/update_script.cpp
