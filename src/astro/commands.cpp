@@ -1,5 +1,6 @@
 // Binds the commands of the Astro project model.
 
+#include "astro/component_scan.hpp"
 #include "astro/content_root.hpp"
 #include "astro/detect_project.hpp"
 #include "astro/package_manager_probe.hpp"
@@ -25,6 +26,9 @@ void bind_commands(Dispatcher& dispatcher)
         [](Call const& call) { return to_command_result(resolve_content_root(call.args.string("dir"))); });
     dispatcher.bind("read_astro_schemas",
         [](Call const& call) { return to_command_result(read_astro_schemas(call.args.string("projectRoot"))); });
+    dispatcher.bind("scan_components", [](Call const& call) {
+        return to_command_result(scan_components(call.args.string("projectRoot"), call.args.optional_string("componentsDir")));
+    });
     dispatcher.bind("resolve_site_configs", [](Call const& call) {
         return to_command_result(resolve_site_configs(call.args.string("vault"), call.args.string("projectRoot"),
             call.args.optional_string("configFileRel")));

@@ -1,5 +1,6 @@
 #include "astro/schemas.hpp"
 
+#include "astro/name_order.hpp"
 #include "astro/scanners.hpp"
 #include "files/file_bytes.hpp"
 #include "lib/try.hpp"
@@ -76,7 +77,7 @@ std::expected<std::vector<AstroCollectionSchema>, std::string> read_astro_schema
             continue;
         schemas.push_back({ std::move(name), std::move(*text), stale });
     }
-    std::ranges::stable_sort(schemas, {}, [](AstroCollectionSchema const& schema) { return text::unicode_lower(schema.name); });
+    sort_by_lower_name(schemas, [](AstroCollectionSchema const& schema) -> std::string const& { return schema.name; });
     return schemas;
 }
 

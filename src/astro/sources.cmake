@@ -1,5 +1,7 @@
 target_sources(velk_core PRIVATE
   src/astro/commands.cpp
+  src/astro/component_props.cpp
+  src/astro/component_scan.cpp
   src/astro/config_eval.cpp
   src/astro/content_root.cpp
   src/astro/detect_project.cpp
