@@ -2,6 +2,7 @@
 #include "net/fake_server.hpp"
 #include "theme_update/detect.hpp"
 #include "theme_update/download_release.hpp"
+#include "theme_update/file_plan.hpp"
 #include "theme_update/latest_release.hpp"
 #include "theme_update/release_cache.hpp"
 #include "vault/scope.hpp"
@@ -133,4 +134,55 @@ TEST_F(RealReleases, ASiteOnTheOlderReleaseFindsAndFetchesTheNewer)
     EXPECT_EQ(base->at("package.json"), old_files.at("package.json"));
     EXPECT_NE(base->at("package.json"), release->at("package.json"));
     velk::vault::clear_scope();
+}
+
+// A site built on 1.4.6 with an edit of its own to a theme component, a conflicting edit, and a dependency of
+// its own, planned against the 1.4.9 release with 1.4.6 as the base.
+TEST_F(RealReleases, PlanningTheNewerReleaseKeepsTheSitesOwnWork)
+{
+    auto const base = tree("1.4.6");
+    auto const release = tree("1.4.9");
+    auto site = base;
+    auto replace_once = [](std::string& text, std::string const& from, std::string const& to) {
+        auto const at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        ASSERT_EQ(text.find(from, at + 1), std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    std::string const own_line = "            {/* desc */}\n";
+    std::string const site_line = "            {/* desc, as this site words it */}\n";
+    replace_once(site["components/pages/PostPreview.astro"], own_line, site_line);
+    site["utils/server.ts"].insert(0, "// this site's own header\n");
+    replace_once(site["utils/server.ts"], "import { type CollectionEntry, type CollectionKey, getCollection }",
+        "import { getCollection, type CollectionEntry }");
+    replace_once(site["package.json"], "    \"astro\": \"6.1.8\",\n", "    \"astro\": \"6.1.8\",\n    \"my-own-lib\": \"^1.0.0\",\n");
+
+    auto const plan = velk::theme_update::plan_file(site, base, release);
+
+    std::map<std::string, velk::theme_update::ChangeKind> kinds;
+    for (auto const& change : plan.changes)
+        kinds[change.path] = change.kind;
+    using Kind = velk::theme_update::ChangeKind;
+    EXPECT_EQ(kinds,
+        (std::map<std::string, Kind> { { "bun.lock", Kind::Updated }, { "components/pages/Copyright.astro", Kind::Updated },
+            { "components/pages/PostPreview.astro", Kind::Merged }, { "components/user/Card.astro", Kind::Updated },
+            { "index.ts", Kind::Updated }, { "package.json", Kind::Carried }, { "plugins/link-preview.ts", Kind::Updated },
+            { "plugins/override-svg-attributes.ts", Kind::Updated }, { "plugins/rehype-external-links.ts", Kind::Updated },
+            { "utils/class-merge.ts", Kind::Updated }, { "utils/server.ts", Kind::Replaced } }));
+    EXPECT_EQ(plan.removed, std::vector<std::string> { "plugins/rehype-table.ts" });
+    EXPECT_TRUE(plan.kept.empty());
+    EXPECT_EQ(plan.deps_kept, std::vector<std::string> { "my-own-lib" });
+
+    auto merged_expected = release.at("components/pages/PostPreview.astro");
+    replace_once(merged_expected, own_line, site_line);
+    auto package_expected = release.at("package.json");
+    replace_once(package_expected, "    \"node-html-parser\"", "    \"my-own-lib\": \"^1.0.0\",\n    \"node-html-parser\"");
+    for (auto const& change : plan.changes) {
+        if (change.path == "components/pages/PostPreview.astro")
+            EXPECT_EQ(change.bytes, merged_expected);
+        else if (change.path == "package.json")
+            EXPECT_EQ(change.bytes, package_expected);
+        else
+            EXPECT_EQ(change.bytes, release.at(change.path)) << change.path;
+    }
 }
