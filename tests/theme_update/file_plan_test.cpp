@@ -123,13 +123,6 @@ TEST_F(FilePlan, MarkedSettingsAndOwnDependenciesAreCarried)
                                        "  links: ['/'],\n"
                                        "  // [LINKS_END]\n"
                                        "};\n";
-    std::string const carried_config = "export const SITE = {\r\n"
-                                       "  // [CONFIG:TITLE]\r\n"
-                                       "  title: 'Mine',\r\n"
-                                       "  // [LINKS_START]\r\n"
-                                       "  links: ['/about'],\r\n"
-                                       "  // [LINKS_END]\r\n"
-                                       "};\r\n";
     std::string const site_package = "{\n  \"name\": \"site\",\n  \"dependencies\": {\n    \"astro\": \"^4\",\n"
                                      "    \"mine\": \"1.0.0\"\n  }\n}\n";
     std::string const release_package = "{\n  \"name\": \"theme\",\n  \"dependencies\": {\n    \"astro\": \"^5\"\n  }\n}\n";
@@ -137,7 +130,8 @@ TEST_F(FilePlan, MarkedSettingsAndOwnDependenciesAreCarried)
                                         "    \"mine\": \"1.0.0\"\n  }\n}\n";
 
     // The conflicting config cannot be merged, so its marks are carried into the release's text; the
-    // config without a base copy is decided by carrying alone.
+    // config without a base copy is decided by carrying alone. The release changed only marked places, so
+    // carrying gives back the site's text, in its CR LF line ends.
     auto const plan = plan_file(
         { { "package.json", site_package }, { "src/config.ts", site_config }, { "src/extra.ts", site_config } },
         FileMap { { "package.json", "{\"name\": \"theme\"}" }, { "src/config.ts", base_config } },
@@ -145,7 +139,7 @@ TEST_F(FilePlan, MarkedSettingsAndOwnDependenciesAreCarried)
             { "src/extra.ts", release_config } });
     EXPECT_EQ(plan.changes,
         (std::vector<Change> { { "package.json", carried_package, Kind::Carried },
-            { "src/config.ts", carried_config, Kind::Carried }, { "src/extra.ts", carried_config, Kind::Carried } }));
+            { "src/config.ts", site_config, Kind::Carried }, { "src/extra.ts", site_config, Kind::Carried } }));
     EXPECT_EQ(plan.deps_kept, std::vector<std::string> { "mine" });
     EXPECT_EQ(plan.settings, (Carry { { "TITLE", "TITLE" }, {}, { "LINKS", "LINKS" } }));
 
