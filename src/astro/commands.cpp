@@ -3,6 +3,7 @@
 #include "astro/component_scan.hpp"
 #include "astro/content_root.hpp"
 #include "astro/detect_project.hpp"
+#include "astro/learn_project.hpp"
 #include "astro/package_manager_probe.hpp"
 #include "astro/route_probe.hpp"
 #include "astro/schemas.hpp"
@@ -24,6 +25,9 @@ void bind_commands(Dispatcher& dispatcher)
     });
     dispatcher.bind("resolve_content_root",
         [](Call const& call) { return to_command_result(resolve_content_root(call.args.string("dir"))); });
+    dispatcher.bind("learn_project", [](Call const& call) {
+        return to_command_result(learn_project(call.args.string("vault"), call.args.string("projectRoot")));
+    });
     dispatcher.bind("read_astro_schemas",
         [](Call const& call) { return to_command_result(read_astro_schemas(call.args.string("projectRoot"))); });
     dispatcher.bind("scan_components", [](Call const& call) {

@@ -53,6 +53,7 @@ TEST(AstroCommands, AreBoundWithTheirArgumentNames)
     write_text(site / "src/config.ts", "export const SITE = {\n  title: 'S', // [CONFIG:TITLE]\n};\n");
     write_text(site / "src/content/docs/a.md", "# A");
     write_text(site / ".astro/collections/docs.schema.json", "{}");
+    write_text(site / "src/components/ui/hero-card.astro", "---\nconst { title, tone = 'plain' } = Astro.props;\n---\n<slot />");
     auto const config = (site / "src/config.ts").string();
 
     auto const outcome = run_velk_cmd(home, root, {
@@ -63,9 +64,11 @@ TEST(AstroCommands, AreBoundWithTheirArgumentNames)
         { "scan_site_config", { { "path", config } } },
         { "patch_site_config", { { "path", config }, { "key", "TITLE" }, { "value", "New" }, { "valueKind", "string" } } },
         { "read_astro_schemas", { { "projectRoot", root } } },
+        { "learn_project", { { "vault", root }, { "projectRoot", root } } },
+        { "scan_components", { { "projectRoot", root }, { "componentsDir", "src/components" } } },
         { "probe_routes", { { "base", "https://localhost" }, { "routes", { "/" } } } },
     });
-    ASSERT_EQ(outcome.lines.size(), 8u) << fmt::format("{}", fmt::join(outcome.lines, "\n"));
+    ASSERT_EQ(outcome.lines.size(), 10u) << fmt::format("{}", fmt::join(outcome.lines, "\n"));
     EXPECT_EQ(outcome.status, 1);
     auto const project = json::parse(outcome.lines[1]);
     EXPECT_EQ(project.at("site"), "https://s.example");
@@ -75,6 +78,14 @@ TEST(AstroCommands, AreBoundWithTheirArgumentNames)
     EXPECT_EQ(json::parse(outcome.lines[4]).at(0).at("value"), "S");
     EXPECT_EQ(outcome.lines[5], "null");
     EXPECT_EQ(json::parse(outcome.lines[6]), json::parse(R"([{"name": "docs", "json": "{}", "stale": false}])"));
-    EXPECT_EQ(outcome.lines[7], "probe is dev-server only");
+    auto const learned = json::parse(outcome.lines[7]);
+    EXPECT_EQ(learned.at("collections"), json::parse(R"([{"name": "docs", "folderNotes": 0, "fileNotes": 1, "mdxCount": 0, "mdCount": 1}])"));
+    EXPECT_EQ(learned.at("themeFamily"), "unknown");
+    auto const components = json::parse(outcome.lines[8]);
+    ASSERT_EQ(components.size(), 1u);
+    EXPECT_EQ(components[0].at("name"), "HeroCard");
+    EXPECT_EQ(components[0].at("importPath"), "src/components/ui/hero-card.astro");
+    EXPECT_EQ(components[0].at("props")[1], json::parse(R"({"name": "tone", "type": "unknown", "optional": true, "default": "'plain'"})"));
+    EXPECT_EQ(outcome.lines[9], "probe is dev-server only");
     EXPECT_EQ(velk::test::read_text(config), "export const SITE = {\n  title: 'New', // [CONFIG:TITLE]\n};\n");
 }
