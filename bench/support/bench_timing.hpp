@@ -39,6 +39,12 @@ inline void run_shell(std::string_view program, std::string const& command, int 
     }
 }
 
+// One line of a comparison: our figure, the reference tool's, and their ratio.
+inline void comparison_row(std::string_view what, double ours, std::string_view tool, double theirs)
+{
+    fmt::print("{:<34} {:>9.1f} ms   {:<34} {:>9.1f} ms   ratio {:.2f}x\n", what, ours, tool, theirs, ours / theirs);
+}
+
 // The text as one single-quoted shell word.
 inline std::string quoted(std::string const& text)
 {

@@ -32,17 +32,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using velk::bench::comparison_row;
 using velk::bench::median_ms;
 using velk::bench::quoted;
 
 void run_shell(std::string const& command)
 {
     velk::bench::run_shell("bench_vault", command);
-}
-
-void row(std::string_view what, double ours, std::string_view tool, double theirs)
-{
-    fmt::print("{:<34} {:>9.1f} ms   {:<28} {:>9.1f} ms   ratio {:.2f}x\n", what, ours, tool, theirs, ours / theirs);
 }
 
 }
@@ -108,15 +104,15 @@ int main(int argc, char** argv)
     auto const read = median_ms(runs, [&] { (void)velk::vault::read_notes(vault); });
     auto const read_json = median_ms(runs, [&] { (void)nlohmann::json(*velk::vault::read_notes(vault)).dump(); });
 
-    row("list_vault", list, "find", find_all);
-    row("list_vault", list, "find -printf (stats)", find_stat);
-    row("list_vault + JSON text", list_json, "find -printf (stats)", find_stat);
-    row("scan_notes", scan, "xargs cat (every note)", cat_all);
-    row("scan_notes + JSON text", scan_json, "xargs cat (every note)", cat_all);
-    row("read_notes", read, "xargs cat (every note)", cat_all);
-    row("read_notes + JSON text", read_json, "xargs cat (every note)", cat_all);
-    row("scan_notes", scan, "open+read+close, 1 thread", raw_read);
-    row("read_notes", read, "open+read+close, 1 thread", raw_read);
+    comparison_row("list_vault", list, "find", find_all);
+    comparison_row("list_vault", list, "find -printf (stats)", find_stat);
+    comparison_row("list_vault + JSON text", list_json, "find -printf (stats)", find_stat);
+    comparison_row("scan_notes", scan, "xargs cat (every note)", cat_all);
+    comparison_row("scan_notes + JSON text", scan_json, "xargs cat (every note)", cat_all);
+    comparison_row("read_notes", read, "xargs cat (every note)", cat_all);
+    comparison_row("read_notes + JSON text", read_json, "xargs cat (every note)", cat_all);
+    comparison_row("scan_notes", scan, "open+read+close, 1 thread", raw_read);
+    comparison_row("read_notes", read, "open+read+close, 1 thread", raw_read);
 
     std::error_code error;
     fs::remove_all(home, error);
