@@ -80,8 +80,9 @@ TEST(CarryDependencies, SiteOwnDependenciesAreWrittenIntoTheRelease)
         auto const [text, kept] = carry_dependencies(test.site, base, test.release);
         EXPECT_EQ(text, test.expected) << test.name;
         EXPECT_EQ(kept, test.kept) << test.name;
-        if (!test.kept.empty())
+        if (!test.kept.empty()) {
             EXPECT_FALSE(nlohmann::json::parse(text, nullptr, false).is_discarded()) << test.name;
+        }
     }
 }
 
