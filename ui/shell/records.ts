@@ -108,11 +108,71 @@ export interface StockQuery {
 }
 
 export type StockImage = JsonObject;
-export type DevServerStatus = JsonObject;
-export type GitStatus = JsonObject;
-export type PullReport = JsonObject;
-export type RemoteStatus = JsonObject;
-export type ProjectInfo = JsonObject;
+/** Where the site's dev server stands, as one status call sees it. */
+export interface DevServerStatus {
+  state: 'starting' | 'ready' | 'stalled' | 'exited' | 'stopped';
+  port: number | null;
+  exitCode: number | null;
+  quietSecs: number;
+  measured: boolean;
+  lastLine: string | null;
+}
+
+/** One changed path of the site's repository, relative to its top folder. */
+export interface GitChange {
+  path: string;
+  status: 'added' | 'renamed' | 'deleted' | 'modified' | 'untracked';
+  origPath?: string;
+  outside: boolean;
+}
+
+/** The repository's branch, its counts against the upstream as git last saw them, and its changes. */
+export interface GitStatus {
+  branch: string;
+  ahead: number;
+  behind: number;
+  changes: GitChange[];
+}
+
+/** What a pull did, in one outcome word and one sentence. */
+export interface PullReport {
+  outcome: string;
+  ok: boolean;
+  message: string;
+  files: string[];
+  pulled: number;
+  rebased: number;
+  carried: boolean;
+  changed: string[];
+  branch: string;
+  upstream: string;
+  log: string;
+}
+
+/** The current branch against its upstream. */
+export interface RemoteStatus {
+  branch: string;
+  upstream: string;
+  ahead: number;
+  behind: number;
+  fetched: boolean;
+}
+
+/** The facts of the Astro project around the open vault. */
+export interface ProjectInfo {
+  root: string;
+  hasAstro: boolean;
+  packageManager: string;
+  packageManagerSource: string;
+  trailingSlash: string;
+  base: string;
+  site: string;
+  buildFormat: string;
+  siteTitle: string;
+  titlePrefix: string;
+  titleSuffix: string;
+  titleTemplate: string;
+}
 export type LearnProjectReport = JsonObject;
 export type ComponentInfo = JsonObject;
 export type SiteConfigPaths = JsonObject;

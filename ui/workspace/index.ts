@@ -15,4 +15,7 @@ export {
 } from './saving';
 export { installRecoveryHandlers, offerRecovery, recoverRecord, discardRecord, postponeRecord } from './recovery';
 export { useTheirs, keepMine, reloadRewritten } from './outside-changes';
+export {
+  requestDevServer, ensureDevServer, resetDevServer, packageManager, syncSchemas,
+} from '../site/dev-server';
 export * from './types';

@@ -16,6 +16,8 @@ import { offerRecovery } from './recovery';
 import { refreshIndex, saveAllDirty } from './saving';
 import { dropBytes } from './tabs';
 import { handleVaultChange, type VaultChange } from './outside-changes';
+import { leaveDevServer, requestDevServer } from '../site/dev-server';
+import { refreshRemote } from '../publish/git-store.svelte';
 
 const ALWAYS_HIDDEN = new Set(['node_modules', '.git', '.obsidian', 'dist', 'target']);
 let subscribed = false;
@@ -96,6 +98,7 @@ export async function switchVault(path: string, options: { forceInPlace?: boolea
     return true;
   }
   await saveAllDirty();
+  await leaveDevServer();
   resetVaultState();
   workspace.vault.vaultLoading = true;
   try {
@@ -124,12 +127,15 @@ export async function loadVault(path: string): Promise<void> {
       listen('vault-changed', (payload) => handleVaultChange(payload as VaultChange, refreshTree));
     }
     void commands.watchVault(path).catch(() => {});
+    workspace.site.project = await commands.detectProject(path).catch(() => null);
     await loadTreeVisibility(path);
     await refreshIndex();
     workspace.panels.view = 'editor';
   } finally {
     workspace.vault.vaultLoading = false;
   }
+  if (settingsStore.values.devServerPolicy === 'background') void requestDevServer('background');
+  void refreshRemote(true);
   void offerRecovery();
 }
 

@@ -1,7 +1,7 @@
 // The workspace store: the one reactive state of the open vault and the screen around it, built from small
 // typed parts. It holds no file content and no settings; the workspace actions and the application layout
 // write its fields. Lists that are only ever replaced whole are raw state.
-import type { Node, NoteMeta } from '../shell/records';
+import type { Node, NoteMeta, ProjectInfo } from '../shell/records';
 import { pathCaseFolding, pathKey, relativeTo, slashPath } from '../shell/paths';
 import type { Conflict, EditorMode, NavEntry, RecoveryRecord, RightTab, Tab } from './types';
 
@@ -65,6 +65,25 @@ export class PanelsState {
   settingsOpen = $state(false);
   settingsGroup = $state<string | null>(null);
   settingsSection = $state<string | null>(null);
+  publishOpen = $state(false);
+  publishPull = $state(false);
+}
+
+/** The Astro site behind the open vault. */
+export class SiteState {
+  /** What `detect_project` found for the open vault, or null. */
+  project = $state.raw<ProjectInfo | null>(null);
+}
+
+/** Where the dev server's address points until it announces a port. */
+export const DEFAULT_DEV_URL = 'http://localhost:4321';
+
+/** The site's dev server as far as the interface knows. */
+export class DevServerState {
+  devStatus = $state<'off' | 'starting' | 'running' | 'failed'>('off');
+  devUrl = $state(DEFAULT_DEV_URL);
+  devError = $state('');
+  devProgress = $state('');
 }
 
 /** The workspace store. */
@@ -73,6 +92,8 @@ export class Workspace {
   readonly tabs = new TabsState();
   readonly editor = new EditorState();
   readonly panels = new PanelsState();
+  readonly site = new SiteState();
+  readonly dev = new DevServerState();
   /** The one-line status message of the status bar. */
   status = $state('');
 
