@@ -1,5 +1,6 @@
-// What the dev-server controls and the git store ask of the project model, which registers its actions here
-// once it is built: the site's processes must not depend on the screens that learn the site.
+// What the dev-server controls, the git store and the Publish dialog ask of the project model and the theme
+// update, which register their actions here once they are built: the site's processes must not depend on the
+// screens that learn the site.
 export interface SiteHooks {
   /** Learns the open project's content model again. */
   loadContentModel?: () => Promise<unknown>;
@@ -7,6 +8,8 @@ export interface SiteHooks {
   refreshReferenceIds?: () => Promise<unknown>;
   /** Forgets the learned slash modes and probed routes of the dev server. */
   clearRouteMemory?: () => void;
+  /** Drops the undo of the last theme update once a publish has sent it out. */
+  forgetThemeUndo?: () => void;
 }
 
 export const siteHooks: SiteHooks = {};

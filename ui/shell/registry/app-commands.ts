@@ -2,7 +2,7 @@
 // that could do nothing is left out rather than shown broken.
 import {
   workspace, saveActive, closeActiveTab, cycleTab, activateTabByIndex, navigateBack, navigateForward, reloadActive,
-  chooseVault,
+  chooseVault, syncSchemas,
 } from '../../workspace';
 import { settingsStore } from '../../settings/settings.svelte';
 import { resolvedScheme } from '../../settings/appearance';
@@ -27,6 +27,7 @@ const activeTab = () => (workspace.tabs.active ? workspace.findTab(workspace.tab
 const inEditor = () => activeEntry() && workspace.panels.view === 'editor';
 const activeMarkdown = () => inEditor() && activeTab()?.kind === 'markdown';
 const severalTabs = () => workspace.tabs.list.length > 1;
+const gitShown = () => vaultOpen() && settingsStore.values.showGit;
 const anyTab = () => workspace.tabs.list.length > 0;
 
 /** Runs a command on the editor's view, when there is one. */
@@ -65,6 +66,14 @@ export function appCommands(): Command[] {
     {
       id: 'command-palette', name: 'Command palette', hotkey: 'Ctrl+P', palette: false,
       run: () => (panels.cmdPaletteOpen = !panels.cmdPaletteOpen),
+    },
+    { id: 'publish', name: 'Publish', hotkey: 'Ctrl+Shift+S', when: gitShown, run: () => (panels.publishOpen = true) },
+    {
+      id: 'pull', name: 'Pull from remote', hotkey: 'Ctrl+Shift+P', when: gitShown,
+      run: () => {
+        panels.publishPull = true;
+        panels.publishOpen = true;
+      },
     },
     { id: 'find-in-entry', name: 'Find in entry', hotkey: 'Ctrl+F', when: inEditor, run: find(false) },
     {
@@ -146,6 +155,10 @@ export function appCommands(): Command[] {
     {
       id: 'word-goal-remove', name: 'Remove word goal', when: () => activeEntry() && activeGoal() !== undefined,
       run: () => setActiveGoal(0),
+    },
+    {
+      id: 'astro-sync', name: 'Update field types (astro sync)', when: () => !!workspace.site.project?.root,
+      run: () => syncSchemas(),
     },
     { id: 'reload-note', name: 'Reload entry from disk', hotkey: 'Ctrl+R', when: inEditor, run: () => reloadActive() },
     { id: 'open-folder', name: 'Open another folder', run: () => chooseVault() },

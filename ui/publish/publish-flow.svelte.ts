@@ -1,0 +1,167 @@
+// One run of the Publish dialog: it loads the site's changes, suggests a commit message, leaves out site code
+// when asked, and publishes or pulls through the git store, one run at a time.
+import { commands } from '../shell/commands';
+import type { GitChange, GitStatus, PullReport } from '../shell/records';
+import { withoutVerbatim } from '../shell/notices/texts';
+import { settingsStore } from '../settings/settings.svelte';
+import { siteHooks } from '../site/hooks';
+import { pullFromRemote, refreshRemote, saveForGit } from './git-store.svelte';
+import { classifyStatusError, generatedMessage, onlyPaths, splitChanges, type UnavailableKind } from './publish-model';
+
+export type PublishPhase = 'loading' | 'ready' | 'unavailable' | 'syncing' | 'success' | 'pull-error' | 'error';
+
+export class PublishFlow {
+  phase = $state<PublishPhase>('loading');
+  status = $state.raw<GitStatus | null>(null);
+  unavailable = $state<UnavailableKind>('other');
+  statusError = $state('');
+  /** Whether the current or last run is a pull. */
+  pulling = $state(false);
+  report = $state.raw<PullReport | null>(null);
+  /** What a successful pull said, shown above the changes it loaded again. */
+  pullNote = $state('');
+  message = $state('');
+  lastGenerated = $state('');
+  publishLog = $state('');
+  publishError = $state('');
+  detailsOpen = $state(false);
+  leaveOut = $state(false);
+  /** The outside changes a finished publish left out. */
+  leftOut = $state.raw<GitChange[]>([]);
+
+  constructor(readonly root: string, readonly content: string | null) {}
+
+  get inside(): GitChange[] {
+    return splitChanges(this.status).inside;
+  }
+
+  get outside(): GitChange[] {
+    return splitChanges(this.status).outside;
+  }
+
+  /** Whether outside changes are being left out: the choice is on and there are some. */
+  get leavingOut(): boolean {
+    return this.leaveOut && this.outside.length > 0;
+  }
+
+  /** The changes the publish would commit. */
+  get toPublish(): GitChange[] {
+    return this.leavingOut ? this.inside : (this.status?.changes ?? []);
+  }
+
+  get ahead(): number {
+    return this.status?.ahead ?? 0;
+  }
+
+  get behind(): number {
+    return this.status?.behind ?? 0;
+  }
+
+  /** Nothing to commit and no commit waiting to go up. */
+  get nothingLeft(): boolean {
+    return this.toPublish.length === 0 && this.ahead === 0;
+  }
+
+  get running(): boolean {
+    return this.phase === 'syncing';
+  }
+
+  /** Opens in pull mode by pulling at once; otherwise saves what it can and loads the changes. */
+  async open(pullOnOpen: boolean): Promise<void> {
+    if (pullOnOpen) return this.pull();
+    await saveForGit('publish');
+    await this.load();
+  }
+
+  /** Reads the site's changes and counts. */
+  async load(): Promise<void> {
+    this.phase = 'loading';
+    let status: GitStatus;
+    try {
+      status = await commands.gitStatus(this.root, this.content);
+    } catch (error) {
+      this.statusError = withoutVerbatim(String(error));
+      this.unavailable = classifyStatusError(this.statusError);
+      this.phase = 'unavailable';
+      return;
+    }
+    this.status = status;
+    if (this.message.trim() === '' || this.message === this.lastGenerated) this.regenerate();
+    this.phase = 'ready';
+    void this.refreshCounts();
+  }
+
+  /** Takes the remote's fresh counts into the loaded status while it is still the one shown. */
+  private async refreshCounts(): Promise<void> {
+    const answer = await refreshRemote(true);
+    const status = this.status;
+    if (!answer || answer.upstream === '' || !status || answer.branch !== status.branch || this.phase !== 'ready') return;
+    this.status = { ...status, ahead: answer.ahead, behind: answer.behind };
+  }
+
+  private regenerate(): void {
+    this.lastGenerated = generatedMessage(this.toPublish.map((c) => c.path), settingsStore.values.commitTemplate);
+    this.message = this.lastGenerated;
+  }
+
+  /** "Leave them out" and "Include them"; a message still as suggested follows the new count. */
+  toggleLeaveOut(): void {
+    const generated = this.message === this.lastGenerated;
+    this.leaveOut = !this.leaveOut;
+    if (generated) this.regenerate();
+  }
+
+  /** Brings in the remote's commits; a good pull loads the changes again under its note. */
+  async pull(): Promise<void> {
+    if (this.running) return;
+    this.pulling = true;
+    this.pullNote = '';
+    this.phase = 'syncing';
+    const report = await pullFromRemote(this.root);
+    this.report = report;
+    this.detailsOpen = false;
+    if (!report.ok) {
+      this.phase = 'pull-error';
+      return;
+    }
+    this.pullNote = report.message;
+    await this.load();
+  }
+
+  /** Commits the changes (or only the writing), pulls and pushes. */
+  async publish(): Promise<void> {
+    if (this.running || !this.status) return;
+    const changes = this.status.changes.length;
+    if (changes === 0 && this.ahead === 0) return;
+    if (changes > 0 && (this.message.trim() === '' || this.nothingLeft)) return;
+    this.pulling = false;
+    this.pullNote = '';
+    this.publishError = '';
+    this.phase = 'syncing';
+    const unsaved = await saveForGit('publish');
+    if (unsaved) return this.failPublish(unsaved);
+    const leavingOut = this.leavingOut;
+    let only: string[] | null = null;
+    try {
+      if (leavingOut) only = onlyPaths(await commands.gitStatus(this.root, this.content));
+      this.leftOut = leavingOut ? this.outside : [];
+      this.publishLog = await commands.gitSync(this.root, this.message, only);
+    } catch (error) {
+      return this.failPublish(withoutVerbatim(String(error)));
+    }
+    siteHooks.forgetThemeUndo?.();
+    this.detailsOpen = false;
+    this.phase = 'success';
+  }
+
+  private failPublish(text: string): void {
+    this.publishError = text;
+    this.phase = 'error';
+  }
+
+  /** "Back" from a failed pull: forget it and show the changes again. */
+  back(): Promise<void> {
+    this.report = null;
+    return this.load();
+  }
+}

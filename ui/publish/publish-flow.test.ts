@@ -1,0 +1,183 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { GitChange, GitStatus, PullReport } from '../shell/records';
+
+const fake = vi.hoisted(() => ({
+  handlers: new Map<string, (args: Record<string, unknown>) => unknown>(),
+  calls: [] as { cmd: string; args: Record<string, unknown> }[],
+  unsaved: null as string | null,
+  pullReport: null as unknown,
+}));
+vi.mock('../shell/bridge', () => ({
+  invoke: async (cmd: string, args: Record<string, unknown> = {}) => {
+    fake.calls.push({ cmd, args });
+    const handler = fake.handlers.get(cmd);
+    return handler ? handler(args) : null;
+  },
+  listen: () => () => {},
+  shellCall: async () => null,
+}));
+vi.mock('./git-store.svelte', () => ({
+  saveForGit: async () => fake.unsaved,
+  refreshRemote: async () => null,
+  pullFromRemote: async () => fake.pullReport,
+}));
+
+import { settingsStore } from '../settings/settings.svelte';
+import { siteHooks } from '../site/hooks';
+import { localDate } from './publish-model';
+import { PublishFlow } from './publish-flow.svelte';
+
+const ROOT = '/sites/blog';
+const change = (path: string, more: Partial<GitChange> = {}): GitChange => ({ path, status: 'modified', outside: false, ...more });
+const gitStatus = (changes: GitChange[], more: Partial<GitStatus> = {}): GitStatus => ({ branch: 'main', ahead: 0, behind: 0, changes, ...more });
+const report = (more: Partial<PullReport>): PullReport => ({
+  outcome: 'fast-forward', ok: true, message: 'Pulled 1 commit from origin/main.', files: [], pulled: 1, rebased: 0, carried: false,
+  changed: [], branch: 'main', upstream: 'origin/main', log: '', ...more,
+});
+const syncs = () => fake.calls.filter((c) => c.cmd === 'git_sync').map((c) => c.args);
+
+function answerStatus(...changes: GitChange[]) {
+  fake.handlers.set('git_status', () => gitStatus(changes));
+}
+
+beforeEach(() => {
+  fake.handlers.clear();
+  fake.calls.length = 0;
+  fake.unsaved = null;
+  settingsStore.values = { ...settingsStore.values, commitTemplate: '' };
+  fake.handlers.set('git_sync', () => '[commit] ok\n[push] ok\n');
+});
+
+describe('the commit message', () => {
+  it('follows the count while it is the generated one, and stays once typed', async () => {
+    const today = localDate();
+    answerStatus(change('src/content/a.md'), change('src/content/b.md'), change('astro.config.mjs', { outside: true }));
+    const flow = new PublishFlow(ROOT, `${ROOT}/src/content`);
+    await flow.open(false);
+    expect(fake.calls[0]).toEqual({ cmd: 'git_status', args: { root: ROOT, content: `${ROOT}/src/content` } });
+    expect(flow.message).toBe(`Update content: 3 files changed (${today})`);
+    flow.toggleLeaveOut();
+    expect(flow.message).toBe(`Update content: 2 files changed (${today})`);
+
+    flow.message = 'Spring posts';
+    flow.toggleLeaveOut();
+    await flow.load();
+    expect(flow.message).toBe('Spring posts');
+
+    flow.message = '  ';
+    await flow.load();
+    expect(flow.message).toBe(`Update content: 3 files changed (${today})`);
+  });
+});
+
+describe('publishing', () => {
+  it('leaving out outside changes commits the inside paths of a fresh status, both sides of a rename', async () => {
+    answerStatus(change('src/content/a.md'), change('package.json', { outside: true }));
+    const flow = new PublishFlow(ROOT, ROOT);
+    await flow.open(false);
+    flow.toggleLeaveOut();
+    flow.message = 'Only writing';
+    answerStatus(change('src/content/new.md', { status: 'renamed', origPath: 'src/content/old.md' }), change('package.json', { outside: true }));
+    const forget = vi.fn();
+    siteHooks.forgetThemeUndo = forget;
+    await flow.publish();
+    delete siteHooks.forgetThemeUndo;
+    expect(syncs()).toEqual([{ root: ROOT, message: 'Only writing', only: ['src/content/new.md', 'src/content/old.md'] }]);
+    expect(flow.phase).toBe('success');
+    expect(flow.publishLog).toBe('[commit] ok\n[push] ok\n');
+    expect(flow.leftOut.map((c) => c.path)).toEqual(['package.json']);
+    expect(forget).toHaveBeenCalledOnce();
+  });
+
+  it('publishes every change with no `only` when nothing is left out, and sends the message as typed', async () => {
+    answerStatus(change('src/content/a.md'), change('package.json', { outside: true }));
+    const flow = new PublishFlow(ROOT, ROOT);
+    await flow.open(false);
+    flow.message = ' With spaces ';
+    await flow.publish();
+    expect(syncs()).toEqual([{ root: ROOT, message: ' With spaces ', only: null }]);
+  });
+
+  it.each([
+    ['a blank message', [change('a.md')], {}, '  ', false],
+    ['nothing to publish and nothing unpushed', [], {}, '', false],
+    ['only outside changes, all left out', [change('x.ts', { outside: true })], { leave: true }, 'msg', false],
+    ['no changes but unpushed commits (Sync)', [], { ahead: 2 }, '', true],
+  ])('publishes or not with %s', async (_, changes, more, message, runs) => {
+    fake.handlers.set('git_status', () => gitStatus(changes, { ahead: (more as { ahead?: number }).ahead ?? 0 }));
+    const flow = new PublishFlow(ROOT, ROOT);
+    await flow.open(false);
+    if ((more as { leave?: boolean }).leave) flow.toggleLeaveOut();
+    flow.message = message;
+    await flow.publish();
+    expect(syncs().length).toBe(runs ? 1 : 0);
+  });
+
+  it('stops before git with unsaved edits, and shows a failed step with Retry', async () => {
+    answerStatus(change('a.md'));
+    const flow = new PublishFlow(ROOT, ROOT);
+    await flow.open(false);
+    fake.unsaved = 'Save or close Hello before publishing. Nothing was published.';
+    await flow.publish();
+    expect([flow.phase, flow.publishError]).toEqual(['error', fake.unsaved]);
+    expect(syncs()).toEqual([]);
+
+    fake.unsaved = null;
+    fake.handlers.set('git_sync', () => Promise.reject('push failed:\nrejected'));
+    await flow.publish();
+    expect([flow.phase, flow.publishError]).toEqual(['error', 'push failed:\nrejected']);
+  });
+
+  it('ignores a second run while one is going', async () => {
+    answerStatus(change('a.md'));
+    const flow = new PublishFlow(ROOT, ROOT);
+    await flow.open(false);
+    let finish!: (log: string) => void;
+    fake.handlers.set('git_sync', () => new Promise<string>((resolve) => (finish = resolve)));
+    const first = flow.publish();
+    await vi.waitFor(() => expect(syncs().length).toBe(1));
+    expect(flow.running).toBe(true);
+    await flow.publish();
+    await flow.pull();
+    finish('done');
+    await first;
+    expect(syncs().length).toBe(1);
+    expect(flow.phase).toBe('success');
+  });
+});
+
+describe('a status git cannot give', () => {
+  it.each([
+    ['not a git repository', 'not-repo'],
+    ['failed to run git: No such file or directory (os error 2)', 'no-git'],
+    ["fatal: detected dubious ownership in repository at '\\\\?\\C:\\site'", 'unsafe'],
+  ])('%s shows the %s remedy', async (error, kind) => {
+    fake.handlers.set('git_status', () => Promise.reject(error));
+    const flow = new PublishFlow(ROOT, ROOT);
+    await flow.open(false);
+    expect([flow.phase, flow.unavailable]).toEqual(['unavailable', kind]);
+    expect(flow.statusError).not.toContain('\\\\?\\');
+  });
+});
+
+describe('pulling', () => {
+  it('opens in pull mode by pulling at once, then loads the changes under the pull note', async () => {
+    answerStatus();
+    fake.pullReport = report({});
+    const flow = new PublishFlow(ROOT, ROOT);
+    await flow.open(true);
+    expect(fake.calls.map((c) => c.cmd)).toEqual(['git_status']);
+    expect([flow.phase, flow.pullNote]).toEqual(['ready', 'Pulled 1 commit from origin/main.']);
+  });
+
+  it('shows a failed pull, and Back loads the changes again', async () => {
+    answerStatus(change('a.md'));
+    fake.pullReport = report({ outcome: 'conflict', ok: false, message: 'a.md changed both on this computer and on the remote', files: ['a.md'] });
+    const flow = new PublishFlow(ROOT, ROOT);
+    await flow.open(true);
+    expect(flow.phase).toBe('pull-error');
+    expect(fake.calls).toEqual([]);
+    await flow.back();
+    expect([flow.phase, flow.report]).toEqual(['ready', null]);
+  });
+});
