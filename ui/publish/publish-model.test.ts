@@ -1,4 +1,3 @@
-import { execFileSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
 import type { GitChange } from '../shell/records';
 import {
@@ -51,7 +50,10 @@ describe('the remedy for a folder git does not trust', () => {
     '/tmp/say "hi"',
     "/tmp/it's mine",
     "/tmp/'; rm -rf ~; echo '",
-  ])('passes %s to git as one plain word', (root) => {
+  ])('passes %s to git as one plain word', async (root) => {
+    // The interface has no Node types; the test runner has Node.
+    const childProcess = 'node:child_process';
+    const { execFileSync } = await import(/* @vite-ignore */ childProcess);
     const command = safeDirectoryCommand(root);
     expect(command.startsWith('git config --global --add safe.directory ')).toBe(true);
     const word = command.slice('git config --global --add safe.directory '.length);
