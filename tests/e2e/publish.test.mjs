@@ -1,0 +1,193 @@
+// A real Astro site in a git repository whose origin is a local bare repository: its dev server starts when the
+// site opens and answers on the port it announced, a publish that leaves site code out sends only the note, and
+// a commit pushed from elsewhere shows in the status bar and arrives in the open tab with a pull.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, afterEach, before, test } from 'node:test';
+import { call, waitForReveal } from './page.mjs';
+import { Session, isRunning, waitFor } from './webdriver.mjs';
+
+// The astro package pinned in the site fixtures and installed with them.
+const astroModules = join(dirname(fileURLToPath(import.meta.url)), '../site/fixtures/node_modules');
+const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
+const onboarded = (settings = {}) => ({
+  [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true, ...settings } }),
+});
+const git = (cwd, ...args) => execFileSync('git', args, { cwd, encoding: 'utf8', env: { ...process.env, LC_ALL: 'C' } });
+
+let scratch;
+let session;
+
+before(() => {
+  scratch = mkdtempSync(join(tmpdir(), 'velk-publish-'));
+});
+after(() => rmSync(scratch, { recursive: true, force: true }));
+afterEach(async () => {
+  await session?.stop();
+  session = undefined;
+});
+
+/** A port nothing listens on, held on both loopback addresses until released. */
+async function holdPort() {
+  const servers = [];
+  for (const host of ['127.0.0.1', '::1']) {
+    const server = createServer();
+    await new Promise((resolve, reject) => {
+      server.once('error', reject);
+      server.listen(servers.length ? servers[0].address().port : 0, host, resolve);
+    }).catch(() => {});
+    if (server.listening) servers.push(server);
+  }
+  return { port: servers[0].address().port, release: () => Promise.all(servers.map((s) => new Promise((r) => s.close(r)))) };
+}
+
+/** A site with one page and one note whose dev server asks for `port`; with `modules`, astro is installed. */
+function makeSite(name, { port = 4321, modules = true } = {}) {
+  const site = join(scratch, name);
+  mkdirSync(join(site, 'src/pages'), { recursive: true });
+  mkdirSync(join(site, 'src/content/blog'), { recursive: true });
+  writeFileSync(join(site, 'package.json'), JSON.stringify({
+    name, private: true, type: 'module', packageManager: 'npm@10.8.2', scripts: { dev: 'astro dev' },
+  }));
+  writeFileSync(join(site, 'astro.config.mjs'), `import { defineConfig } from 'astro/config';\nexport default defineConfig({ server: { port: ${port} } });\n`);
+  writeFileSync(join(site, 'src/pages/index.astro'), '---\nconst title = "Hello from Velk";\n---\n<html><body><h1>{title}</h1></body></html>\n');
+  writeFileSync(join(site, 'src/content/blog/hello.md'), '---\ntitle: Hello\n---\n\nHello world.\n');
+  writeFileSync(join(site, '.gitignore'), 'node_modules\n.astro\ndist\n');
+  if (modules) symlinkSync(astroModules, join(site, 'node_modules'));
+  return site;
+}
+
+/** Makes `site` a repository whose origin is a new bare repository; answers the bare repository's path. */
+function publishable(site) {
+  const bare = `${site}-origin.git`;
+  execFileSync('git', ['init', '-q', '--bare', '-b', 'main', bare]);
+  git(site, 'init', '-q', '-b', 'main');
+  git(site, 'config', 'user.name', 'Ann Writer');
+  git(site, 'config', 'user.email', 'ann@example.com');
+  git(site, 'add', '-A');
+  git(site, 'commit', '-q', '-m', 'First');
+  git(site, 'remote', 'add', 'origin', bare);
+  git(site, 'push', '-q', '-u', 'origin', 'main');
+  return bare;
+}
+
+/** Processes running in `folder`, found by their working folder. */
+function processesIn(folder) {
+  const found = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readlinkSync(`/proc/${entry}/cwd`) === folder) found.push(Number(entry));
+    } catch {
+      // Gone, or not ours to read.
+    }
+  }
+  return found;
+}
+
+const editorText = (s) => s.execute(`const el = document.querySelector('.cm-content'); return el ? el.innerText : null;`);
+const bodyText = (s) => s.execute('return document.body.innerText');
+
+async function openNote(s) {
+  const row = '[data-path$="blog/hello.md"]';
+  await waitFor(async () => {
+    if (await s.find(row)) return true;
+    if (await s.find('[aria-expanded="false"]')) await s.click('[aria-expanded="false"]');
+    return false;
+  }, { what: 'the tree row', interval: 200 });
+  await s.click(row);
+  await waitFor(async () => (await editorText(s))?.includes('Hello world.'), { what: 'the note in the editor' });
+  await s.execute(`const el = document.querySelector('.cm-content'); el.focus();
+    const range = document.createRange(); range.selectNodeContents(el); range.collapse(false);
+    const selection = getSelection(); selection.removeAllRanges(); selection.addRange(range);`);
+}
+
+test('the dev server starts with the site, answers on the port it announced when its own is taken, and stops on quit', async () => {
+  const held = await holdPort();
+  try {
+    const site = makeSite('served', { port: held.port });
+    session = await Session.start({ files: onboarded(), args: [`--vault=${site}`] });
+    await waitForReveal(session, waitFor);
+    const status = await waitFor(async () => {
+      const answer = await call(session, { cmd: 'dev_server_status', args: {} });
+      assert.ok(!['exited', 'stalled'].includes(answer.value?.state), JSON.stringify(answer));
+      return answer.value?.state === 'ready' ? answer.value : null;
+    }, { timeout: 120_000, interval: 500, what: 'the dev server to be ready' });
+    assert.notEqual(status.port, held.port);
+    const page = await (await fetch(`http://localhost:${status.port}/`)).text();
+    assert.match(page, /Hello from Velk/);
+    assert.ok(processesIn(site).length > 0);
+
+    // Quit as a person does, by closing the window.
+    const pid = session.velkPid;
+    await session.closeWindow().catch(() => {});
+    await waitFor(() => !isRunning(pid), { what: 'velk to exit' });
+    await waitFor(() => processesIn(site).length === 0, { timeout: 5_000, what: 'the dev server group to end' });
+  } finally {
+    await held.release();
+  }
+});
+
+test('a site without its packages installed names the install command', async () => {
+  const site = makeSite('bare-site', { modules: false });
+  session = await Session.start({ files: onboarded(), args: [`--vault=${site}`] });
+  await waitForReveal(session, waitFor);
+  const notice = await waitFor(() => session.execute(
+    'return [...document.querySelectorAll(".vk-notice-text")].map((n) => n.innerText).find((t) => t.includes("install")) ?? null'),
+  { timeout: 60_000, interval: 300, what: 'the notice' });
+  assert.match(notice, /Run `npm install` in:/);
+});
+
+test('publishing leaves site code out, and a pushed commit arrives in the open tab through the pill', async () => {
+  const site = makeSite('published', { modules: false });
+  const bare = publishable(site);
+  session = await Session.start({ files: onboarded({ devServerPolicy: 'manual', autosaveMs: 300 }), args: [`--vault=${site}`] });
+  await waitForReveal(session, waitFor);
+  await openNote(session);
+  await session.press(' Edited here.');
+  await waitFor(() => readFileSync(join(site, 'src/content/blog/hello.md'), 'utf8').includes('Edited here.'), { what: 'the save' });
+  writeFileSync(join(site, 'astro.config.mjs'), 'export default {};\n');
+
+  await session.press('S', [Session.CONTROL, Session.SHIFT]);
+  await waitFor(() => session.find('.pm-toggle'), { what: 'the changes' });
+  const listed = await bodyText(session);
+  assert.match(listed, /2 changes ready to publish/);
+  assert.match(listed, /This change is|1 of these changes is/);
+  await session.click('.pm-toggle');
+  await waitFor(async () => (await bodyText(session)).includes('1 change ready to publish'), { what: 'the config left out' });
+  await session.click('.vk-modal .vk-primary');
+  await waitFor(async () => (await bodyText(session)).includes('Published to main'), { timeout: 30_000, what: 'the publish' });
+
+  const sent = execFileSync('git', ['--git-dir', bare, 'show', '--name-only', '--format=', 'HEAD'], { encoding: 'utf8' }).trim();
+  assert.equal(sent, 'src/content/blog/hello.md');
+  assert.equal(git(site, 'status', '--porcelain').trim(), 'M astro.config.mjs');
+  await session.press(Session.ESCAPE);
+  await waitFor(async () => !(await session.find('.vk-modal')), { what: 'the dialog to close' });
+
+  // Someone else pushes a change to the note.
+  const other = join(scratch, 'other-clone');
+  execFileSync('git', ['clone', '-q', bare, other]);
+  const notePath = join(other, 'src/content/blog/hello.md');
+  writeFileSync(notePath, readFileSync(notePath, 'utf8').replace('Hello world.', 'Hello from the other clone.'));
+  git(other, '-c', 'user.name=Bo', '-c', 'user.email=bo@example.com', 'commit', '-q', '-am', 'From elsewhere');
+  git(other, 'push', '-q');
+
+  // Opening Publish fetches; closing it recounts, and the pill shows the commit to pull.
+  await session.press('S', [Session.CONTROL, Session.SHIFT]);
+  await waitFor(async () => (await bodyText(session)).includes('1 behind'), { timeout: 30_000, what: 'the fetched count' });
+  await session.press(Session.ESCAPE);
+  const pill = await waitFor(() => session.execute('return document.querySelector(".vk-behind")?.title ?? null'), { what: 'the pill' });
+  assert.equal(pill, '1 commit on origin/main to pull. Click to pull them.');
+
+  await session.click('.vk-behind');
+  await waitFor(async () => (await editorText(session))?.includes('Hello from the other clone.'), { timeout: 30_000, what: 'the pulled text in the tab' });
+  await waitFor(async () => (await bodyText(session)).includes('Pulled 1 commit from origin/main.'), { what: 'the pull note' });
+  await session.press(Session.ESCAPE);
+  await waitFor(async () => !(await session.find('.vk-behind')), { what: 'the pill to go' });
+});
