@@ -2,31 +2,24 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { GitChange, GitStatus, PullReport } from '../shell/records';
 
 const fake = vi.hoisted(() => ({
-  handlers: new Map<string, (args: Record<string, unknown>) => unknown>(),
-  calls: [] as { cmd: string; args: Record<string, unknown> }[],
   unsaved: null as string | null,
   pullReport: null as unknown,
 }));
-vi.mock('../shell/bridge', () => ({
-  invoke: async (cmd: string, args: Record<string, unknown> = {}) => {
-    fake.calls.push({ cmd, args });
-    const handler = fake.handlers.get(cmd);
-    return handler ? handler(args) : null;
-  },
-  listen: () => () => {},
-  shellCall: async () => null,
-}));
+vi.mock('../shell/bridge', async () => (await import('../site/fake-commands')).createFakeCommands());
 vi.mock('./git-store.svelte', () => ({
   saveForGit: async () => fake.unsaved,
   refreshRemote: async () => null,
   pullFromRemote: async () => fake.pullReport,
 }));
 
+import * as bridge from '../shell/bridge';
+import type { createFakeCommands } from '../site/fake-commands';
 import { settingsStore } from '../settings/settings.svelte';
 import { siteHooks } from '../site/hooks';
 import { localDate } from './publish-model';
 import { PublishFlow } from './publish-flow.svelte';
 
+const core = bridge as unknown as ReturnType<typeof createFakeCommands>;
 const ROOT = '/sites/blog';
 const change = (path: string, more: Partial<GitChange> = {}): GitChange => ({ path, status: 'modified', outside: false, ...more });
 const gitStatus = (changes: GitChange[], more: Partial<GitStatus> = {}): GitStatus => ({ branch: 'main', ahead: 0, behind: 0, changes, ...more });
@@ -34,18 +27,18 @@ const report = (more: Partial<PullReport>): PullReport => ({
   outcome: 'fast-forward', ok: true, message: 'Pulled 1 commit from origin/main.', files: [], pulled: 1, rebased: 0, carried: false,
   changed: [], branch: 'main', upstream: 'origin/main', log: '', ...more,
 });
-const syncs = () => fake.calls.filter((c) => c.cmd === 'git_sync').map((c) => c.args);
+const syncs = () => core.calls.filter((c) => c.cmd === 'git_sync').map((c) => c.args);
 
 function answerStatus(...changes: GitChange[]) {
-  fake.handlers.set('git_status', () => gitStatus(changes));
+  core.handlers.set('git_status', () => gitStatus(changes));
 }
 
 beforeEach(() => {
-  fake.handlers.clear();
-  fake.calls.length = 0;
+  core.handlers.clear();
+  core.calls.length = 0;
   fake.unsaved = null;
   settingsStore.values = { ...settingsStore.values, commitTemplate: '' };
-  fake.handlers.set('git_sync', () => '[commit] ok\n[push] ok\n');
+  core.handlers.set('git_sync', () => '[commit] ok\n[push] ok\n');
 });
 
 describe('the commit message', () => {
@@ -54,7 +47,7 @@ describe('the commit message', () => {
     answerStatus(change('src/content/a.md'), change('src/content/b.md'), change('astro.config.mjs', { outside: true }));
     const flow = new PublishFlow(ROOT, `${ROOT}/src/content`);
     await flow.open(false);
-    expect(fake.calls[0]).toEqual({ cmd: 'git_status', args: { root: ROOT, content: `${ROOT}/src/content` } });
+    expect(core.calls[0]).toEqual({ cmd: 'git_status', args: { root: ROOT, content: `${ROOT}/src/content` } });
     expect(flow.message).toBe(`Update content: 3 files changed (${today})`);
     flow.toggleLeaveOut();
     expect(flow.message).toBe(`Update content: 2 files changed (${today})`);
@@ -104,7 +97,7 @@ describe('publishing', () => {
     ['only outside changes, all left out', [change('x.ts', { outside: true })], { leave: true }, 'msg', false],
     ['no changes but unpushed commits (Sync)', [], { ahead: 2 }, '', true],
   ])('publishes or not with %s', async (_, changes, more, message, runs) => {
-    fake.handlers.set('git_status', () => gitStatus(changes, { ahead: (more as { ahead?: number }).ahead ?? 0 }));
+    core.handlers.set('git_status', () => gitStatus(changes, { ahead: (more as { ahead?: number }).ahead ?? 0 }));
     const flow = new PublishFlow(ROOT, ROOT);
     await flow.open(false);
     if ((more as { leave?: boolean }).leave) flow.toggleLeaveOut();
@@ -123,7 +116,7 @@ describe('publishing', () => {
     expect(syncs()).toEqual([]);
 
     fake.unsaved = null;
-    fake.handlers.set('git_sync', () => Promise.reject('push failed:\nrejected'));
+    core.handlers.set('git_sync', () => Promise.reject('push failed:\nrejected'));
     await flow.publish();
     expect([flow.phase, flow.publishError]).toEqual(['error', 'push failed:\nrejected']);
   });
@@ -133,7 +126,7 @@ describe('publishing', () => {
     const flow = new PublishFlow(ROOT, ROOT);
     await flow.open(false);
     let finish!: (log: string) => void;
-    fake.handlers.set('git_sync', () => new Promise<string>((resolve) => (finish = resolve)));
+    core.handlers.set('git_sync', () => new Promise<string>((resolve) => (finish = resolve)));
     const first = flow.publish();
     await vi.waitFor(() => expect(syncs().length).toBe(1));
     expect(flow.running).toBe(true);
@@ -152,7 +145,7 @@ describe('a status git cannot give', () => {
     ['failed to run git: No such file or directory (os error 2)', 'no-git'],
     ["fatal: detected dubious ownership in repository at '\\\\?\\C:\\site'", 'unsafe'],
   ])('%s shows the %s remedy', async (error, kind) => {
-    fake.handlers.set('git_status', () => Promise.reject(error));
+    core.handlers.set('git_status', () => Promise.reject(error));
     const flow = new PublishFlow(ROOT, ROOT);
     await flow.open(false);
     expect([flow.phase, flow.unavailable]).toEqual(['unavailable', kind]);
@@ -166,7 +159,7 @@ describe('pulling', () => {
     fake.pullReport = report({});
     const flow = new PublishFlow(ROOT, ROOT);
     await flow.open(true);
-    expect(fake.calls.map((c) => c.cmd)).toEqual(['git_status']);
+    expect(core.calls.map((c) => c.cmd)).toEqual(['git_status']);
     expect([flow.phase, flow.pullNote]).toEqual(['ready', 'Pulled 1 commit from origin/main.']);
   });
 
@@ -176,7 +169,7 @@ describe('pulling', () => {
     const flow = new PublishFlow(ROOT, ROOT);
     await flow.open(true);
     expect(flow.phase).toBe('pull-error');
-    expect(fake.calls).toEqual([]);
+    expect(core.calls).toEqual([]);
     await flow.back();
     expect([flow.phase, flow.report]).toEqual(['ready', null]);
   });

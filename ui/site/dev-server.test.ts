@@ -2,20 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DevServerStatus } from '../shell/records';
 
 // The command client's one entry, answering from per-command handlers the tests set.
-const fake = vi.hoisted(() => ({
-  handlers: new Map<string, (args: Record<string, unknown>) => unknown>(),
-  calls: [] as { cmd: string; args: Record<string, unknown> }[],
-}));
-vi.mock('../shell/bridge', () => ({
-  invoke: async (cmd: string, args: Record<string, unknown> = {}) => {
-    fake.calls.push({ cmd, args });
-    const handler = fake.handlers.get(cmd);
-    return handler ? handler(args) : null;
-  },
-  listen: () => () => {},
-  shellCall: async () => null,
-}));
+vi.mock('../shell/bridge', async () => (await import('./fake-commands')).createFakeCommands());
 
+import * as bridge from '../shell/bridge';
+import type { createFakeCommands } from './fake-commands';
 import { settingsStore } from '../settings/settings.svelte';
 import { prefs } from '../settings/prefs';
 import { notices } from '../shell/notices';
@@ -26,6 +16,7 @@ import {
   syncSchemas, syncFailureLine,
 } from './dev-server';
 
+const fake = bridge as unknown as ReturnType<typeof createFakeCommands>;
 const ROOT = '/sites/blog';
 const status = (state: DevServerStatus['state'], more: Partial<DevServerStatus> = {}): DevServerStatus => ({
   state, port: null, exitCode: null, quietSecs: 0, measured: false, lastLine: null, ...more,
