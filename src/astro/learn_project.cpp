@@ -46,8 +46,8 @@ bool is_walked_folder(std::string_view name)
     return !name.starts_with('.') && std::ranges::find(skipped_folders, name) == skipped_folders.end();
 }
 
-// Calls `visit(path, name)` for every entry of the tree at `folder` that is not a walked folder, and
-// enters the walked folders; `visit` answers whether to go on.
+// Calls `visit(path)` for every entry of the tree at `folder` that is not a folder, and enters the
+// folders a collection walk may enter; `visit` answers whether to go on.
 template<typename Visit>
 bool walk_notes(fs::path const& folder, std::size_t depth, vault::WalkGuard& guard, Visit& visit)
 {
