@@ -18,4 +18,20 @@ export { useTheirs, keepMine, reloadRewritten } from './outside-changes';
 export {
   requestDevServer, ensureDevServer, resetDevServer, packageManager, syncSchemas,
 } from '../site/dev-server';
+export { newNote, newNoteIn, newNoteInside, newFolderIn } from './create';
+export {
+  slugRenameRefusal, currentSlug, promptRenameNote, renameActiveSlug, renameNoteBySlug, renameFolder,
+} from './rename';
+export { trashNote, trashFolder, bulkTrash, TRASH_NAME } from './trash';
+export {
+  setDraftState, toggleDraft, bulkSetDraft, bulkAddTags, bulkRemoveTags, bulkSetFrontmatter, repairFolderNotes,
+} from './bulk-edit';
+export { vaultLinks, cachedLinks, forgetLinks } from './link-cache';
+export { snippets, loadSnippets, setSnippetEnabled, openSnippetsFolder, clearSnippets } from './snippets.svelte';
+export {
+  siteChoices, siteAddress, setSiteAddress, setRedirectsOnRename, setBuildFormat, setLinkForm, setMermaidRenderer,
+  setThemeSetting, setTitleTemplate, setMarkdownFeature, setCollectionVisible, setDataCollectionVisible,
+  setShowSections, setCoverFit, setCardFields, setWrapFieldText, draftsNewContent, setDraftsNewContent,
+  newFilesByTitle, setNewFilesByTitle,
+} from './site-choices.svelte';
 export * from './types';

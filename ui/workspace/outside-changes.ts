@@ -34,7 +34,8 @@ function moved(path: string, from: string, to: string): string {
   return to + slashPath(path).slice(pathKey(from).length);
 }
 
-function followRename(from: string, to: string): void {
+/** Moves the tabs, buffers, history, reveal and focus paths and index entries under `from` to `to`. */
+export function followRename(from: string, to: string): void {
   const tabs = workspace.tabs.list;
   const touches = tabs.some((t) => isWithin(t.path, from))
     || workspace.vault.notesIndex.some((n) => isWithin(n.path, from))

@@ -6,6 +6,7 @@ import { workspace } from './workspace.svelte';
 import { isBinaryKind, type Tab } from './types';
 import { clearRecovery, recordCrash, sendRecovery } from './recovery';
 import { dropBytes } from './tabs';
+import { forgetLinks } from './link-cache';
 
 /** How long after the last request the notes index is read again. */
 export const INDEX_REFRESH_MS = 1500;
@@ -52,6 +53,7 @@ export async function savePath(path: string, quiet = false, retried = false): Pr
     return saveFailed(path, tab, error, quiet, retried);
   }
   void clearRecovery(path);
+  forgetLinks();
   editor.markSaved(path, text);
   tab.missing = false;
   tab.saveFailed = false;

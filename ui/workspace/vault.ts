@@ -18,6 +18,10 @@ import { dropBytes } from './tabs';
 import { handleVaultChange, type VaultChange } from './outside-changes';
 import { leaveDevServer, requestDevServer } from '../site/dev-server';
 import { refreshRemote } from '../publish/git-store.svelte';
+import { forgetLinks } from './link-cache';
+import { clearSnippets, loadSnippets } from './snippets.svelte';
+import { loadSiteChoices } from './site-choices.svelte';
+import { repairFolderNotes } from './bulk-edit';
 
 const ALWAYS_HIDDEN = new Set(['node_modules', '.git', '.obsidian', 'dist', 'target']);
 let subscribed = false;
@@ -65,6 +69,8 @@ function resetVaultState(): void {
   workspace.editor.recovery = [];
   editor.resetEditor();
   dropBytes();
+  forgetLinks();
+  clearSnippets();
 }
 
 /** Opens `path` as the vault, in this window or a new one; answers whether it was opened or handed over. */
@@ -129,8 +135,11 @@ export async function loadVault(path: string): Promise<void> {
     void commands.watchVault(path).catch(() => {});
     workspace.site.project = await commands.detectProject(path).catch(() => null);
     await loadTreeVisibility(path);
+    await loadSiteChoices();
     await refreshIndex();
     workspace.panels.view = 'editor';
+    void loadSnippets();
+    void repairFolderNotes(false);
   } finally {
     workspace.vault.vaultLoading = false;
   }

@@ -2,8 +2,9 @@
 // that could do nothing is left out rather than shown broken.
 import {
   workspace, saveActive, closeActiveTab, cycleTab, activateTabByIndex, navigateBack, navigateForward, reloadActive,
-  chooseVault, syncSchemas,
+  chooseVault, syncSchemas, newNote, trashNote, promptRenameNote, repairFolderNotes, TRASH_NAME,
 } from '../../workspace';
+import { openTerminal } from '../../workspace/project-actions';
 import { settingsStore } from '../../settings/settings.svelte';
 import { resolvedScheme } from '../../settings/appearance';
 import { commands as core } from '../commands';
@@ -67,6 +68,7 @@ export function appCommands(): Command[] {
       id: 'command-palette', name: 'Command palette', hotkey: 'Ctrl+P', palette: false,
       run: () => (panels.cmdPaletteOpen = !panels.cmdPaletteOpen),
     },
+    { id: 'new-content', name: 'New entry', hotkey: 'Ctrl+N', when: vaultOpen, run: () => newNote() },
     { id: 'publish', name: 'Publish', hotkey: 'Ctrl+Shift+S', when: gitShown, run: () => (panels.publishOpen = true) },
     {
       id: 'pull', name: 'Pull from remote', hotkey: 'Ctrl+Shift+P', when: gitShown,
@@ -140,6 +142,10 @@ export function appCommands(): Command[] {
         workspace.vault.revealNonce++;
       },
     },
+    {
+      id: 'trash-note', name: `Move entry to ${TRASH_NAME}`, when: activeEntry,
+      run: () => (workspace.tabs.active ? trashNote(workspace.tabs.active) : undefined),
+    },
     { id: 'fold-all', name: 'Fold all headings and lists', when: inEditor, run: onView(foldAll) },
     { id: 'unfold-all', name: 'Unfold all headings and lists', when: inEditor, run: onView(unfoldAll) },
     { id: 'fullscreen', name: 'Toggle full screen', hotkey: mac ? 'Ctrl+Control+F' : 'F11', run: () => toggleFullscreen() },
@@ -160,7 +166,16 @@ export function appCommands(): Command[] {
       id: 'astro-sync', name: 'Update field types (astro sync)', when: () => !!workspace.site.project?.root,
       run: () => syncSchemas(),
     },
+    { id: 'open-terminal', name: 'Open terminal here', hotkey: 'Ctrl+Shift+D', when: vaultOpen, run: () => openTerminal() },
+    {
+      id: 'rename-note', name: 'Rename entry', hotkey: 'F2', when: inEditor,
+      run: () => {
+        const tab = activeTab();
+        if (tab) return promptRenameNote(tab.path, tab.name);
+      },
+    },
     { id: 'reload-note', name: 'Reload entry from disk', hotkey: 'Ctrl+R', when: inEditor, run: () => reloadActive() },
+    { id: 'repair-folder-notes', name: 'Repair misfiled entries', when: vaultOpen, run: () => repairFolderNotes() },
     { id: 'open-folder', name: 'Open another folder', run: () => chooseVault() },
     {
       id: 'new-window', name: 'New window', hotkey: 'Ctrl+Shift+N',

@@ -1,5 +1,8 @@
 // The context menus of the file tree's rows.
-import { workspace, openFile, setPathHidden, isNodeShown } from '../../workspace';
+import {
+  workspace, openFile, setPathHidden, isNodeShown, promptRenameNote, renameFolder, trashNote, trashFolder, newFolderIn,
+  newNoteIn, TRASH_NAME,
+} from '../../workspace';
 import { settingsStore } from '../../settings/settings.svelte';
 import { commands } from '../commands';
 import { slashPath } from '../paths';
@@ -47,27 +50,48 @@ function focusEntry(node: Node): MenuEntry {
     : { label: 'Focus on this folder', run: () => (workspace.vault.focusFolder = node.path) };
 }
 
+const trashEntry = (run: () => unknown): MenuEntry => ({ label: `Move to ${TRASH_NAME}`, danger: true, run: () => void run() });
+
 /** The menu of a tree row. */
 export function rowMenu(item: TreeItem): MenuEntry[] {
   const { node, index } = item;
   if (index) {
     return [
       { label: 'Open', run: () => void openFile(index.path, undefined, 'markdown') },
+      { label: 'New entry here', run: () => void newNoteIn(node.path) },
+      { label: 'Rename', run: () => void promptRenameNote(index.path, index.name) },
+      { label: 'Rename folder', run: () => void renameFolder(node.path, node.name) },
       focusEntry(node),
       ...hideEntry(node),
       'separator',
       ...copyEntries(index.path),
       revealEntry(index.path),
+      'separator',
+      trashEntry(() => trashNote(index.path)),
     ];
   }
   if (node.isDir) {
-    return [focusEntry(node), ...hideEntry(node), 'separator', ...copyEntries(node.path), revealEntry(node.path)];
+    return [
+      { label: 'New folder here', run: () => void newFolderIn(node.path) },
+      { label: 'New entry here', run: () => void newNoteIn(node.path) },
+      focusEntry(node),
+      ...hideEntry(node),
+      { label: 'Rename folder', run: () => void renameFolder(node.path, node.name) },
+      'separator',
+      ...copyEntries(node.path),
+      revealEntry(node.path),
+      'separator',
+      trashEntry(() => trashFolder(node.path, node.name)),
+    ];
   }
   return [
     { label: 'Open', run: () => void openFile(node.path, node.name, node.kind ?? 'other') },
+    ...(node.kind === 'markdown' ? [{ label: 'Rename', run: () => void promptRenameNote(node.path, node.name) }] : []),
     ...hideEntry(node),
     'separator',
     ...copyEntries(node.path),
     revealEntry(node.path),
+    'separator',
+    trashEntry(() => trashNote(node.path)),
   ];
 }
