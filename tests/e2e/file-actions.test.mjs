@@ -9,7 +9,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, afterEach, before, test } from 'node:test';
 import { waitForReveal } from './page.mjs';
-import { Session, waitFor } from './webdriver.mjs';
+import { Session, childPids, isRunning, waitFor } from './webdriver.mjs';
 
 const fixture = join(dirname(fileURLToPath(import.meta.url)), '../vault/fixtures/node_modules/astro-accelerator');
 const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
@@ -42,7 +42,7 @@ const editorText = (s) => s.execute(`return document.querySelector('.cm-content'
 
 /** Shows the tree row of `rel` (under src), opening folders on the way. */
 async function row(s, rel) {
-  const css = `[data-path$="src/${rel}"]`;
+  const css = `[data-path="${rel}"]`;
   await waitFor(async () => {
     if (await s.find(css)) return true;
     const closed = await s.find('[aria-expanded="false"]');
@@ -99,7 +99,7 @@ test('a new folder, a slug rename that rewrites links and takes unsaved text alo
   await answerPrompt(session, 'Rename slug', 'welcome');
   await waitFor(() => existsSync(join(pages, 'welcome.md')), { what: 'the renamed file' });
   assert.ok(!existsSync(join(pages, 'intro.md')));
-  assert.match(readFileSync(join(pages, 'welcome.md'), 'utf8'), /The introduction\. Not saved yet\./);
+  assert.match(readFileSync(join(pages, 'welcome.md'), 'utf8'), /The introduction\.\s*Not saved yet\./);
   await waitFor(() => readFileSync(join(pages, 'guide.md'), 'utf8').includes('(welcome.md)'), { what: 'the link rewritten' });
   await waitFor(async () => (await editorText(session))?.includes('Not saved yet.'), { what: 'the moved tab with its text' });
   await row(session, 'pages/welcome.md');
@@ -131,7 +131,10 @@ test('a CSS snippet switched off leaves the page at once and stays off after a r
   assert.notEqual(await spacing(session), '3px');
   const home = session.home;
   await waitFor(() => JSON.parse(readFileSync(join(home, prefsPath), 'utf8')).settings?.cssSnippets?.spaced === false, { what: 'the choice saved' });
+  // WebKit's own processes outlive velk for a moment; the restart must not share the home with them.
+  const pids = [session.velkPid, ...childPids(session.velkPid)];
   await session.stop({ keepHome: true });
+  await waitFor(() => !pids.some(isRunning), { what: 'velk and its web processes to end' });
   session = await Session.start({ home, args: [`--vault=${join(site, 'src')}`] });
   await waitForReveal(session, waitFor);
   await openNote(session, 'pages/404.md', "We couldn't find that");
