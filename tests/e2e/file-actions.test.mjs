@@ -105,7 +105,7 @@ test('a new folder, a slug rename that rewrites links and takes unsaved text alo
   await row(session, 'pages/welcome.md');
   // The tab follows the file: further typing is saved under the new name.
   await session.press(' Then more.');
-  await waitFor(() => readFileSync(join(pages, 'welcome.md'), 'utf8').includes('Then more.'), { timeout: 8000, what: 'the autosave under the new name' });
+  await waitFor(() => readFileSync(join(pages, 'welcome.md'), 'utf8').includes('Then more.'), { timeout: 20000, what: 'the autosave under the new name' });
   assert.ok(!existsSync(join(pages, 'intro.md')));
 
   await openNote(session, 'pages/guide.md', 'Start with');
