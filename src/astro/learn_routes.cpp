@@ -1,5 +1,10 @@
 #include "astro/learn_routes.hpp"
 
+#include "astro/page_detectors.hpp"
+#include "astro/page_helpers.hpp"
+#include "astro/route_fields.hpp"
+#include "astro/scanners.hpp"
+#include "files/read_text.hpp"
 #include "text/utf8_text.hpp"
 #include "vault/dir_entries.hpp"
 #include "vault/walk_guard.hpp"
@@ -51,6 +56,67 @@ void collect_pages(fs::path const& folder, std::size_t depth, vault::WalkGuard& 
 bool is_locale_param(std::string_view name)
 {
     return std::ranges::find(locale_param_names, name) != locale_param_names.end();
+}
+
+std::optional<std::string> first_of(std::vector<std::string> const& names)
+{
+    return names.empty() ? std::nullopt : std::optional<std::string>(names.front());
+}
+
+std::optional<std::string> helper_collection(Helper const& helper)
+{
+    if (helper.declaration_texts.empty())
+        return helper.module_collection;
+    std::vector<std::string> names;
+    for (auto const& text : helper.declaration_texts)
+        for (auto& name : collection_calls(text))
+            if (std::ranges::find(names, name) == names.end())
+                names.push_back(std::move(name));
+    if (names.size() >= 2)
+        if (auto picked = helper.collection(names))
+            return picked;
+    for (auto const& text : helper.declaration_texts)
+        if (auto first = first_of(collection_calls(text)))
+            return first;
+    return std::nullopt;
+}
+
+// What a page is gathered with: a route and whether some page behind it renders a single entry.
+struct Gathered {
+    LearnedRoute route;
+    bool renders;
+};
+
+// The page's collection: the one its route script asks for, else (for a page that renders an entry)
+// its helpers', else the one its whole script asks for, else the one its URL prefix names.
+std::optional<std::string> page_collection(std::string_view route_script, std::string_view script, bool renders,
+    std::vector<Helper> const& helpers, std::string_view url_prefix, bool at_top,
+    std::vector<std::string> const& collection_names)
+{
+    if (auto name = first_of(collection_calls(route_script)))
+        return name;
+    if (renders)
+        for (auto const& helper : helpers)
+            if (auto name = helper_collection(helper))
+                return name;
+    if (auto name = first_of(collection_calls(script)))
+        return name;
+    auto folder = url_prefix.substr(0, url_prefix.size() - 1);
+    folder = folder.substr(folder.rfind('/') + 1);
+    if (!folder.empty() && std::ranges::find(collection_names, folder) != collection_names.end())
+        return std::string(folder);
+    if (at_top && std::ranges::find(collection_names, "pages") != collection_names.end())
+        return "pages";
+    return std::nullopt;
+}
+
+bool has_route(std::vector<Gathered> const& gathered, std::string_view collection, std::string_view prefix,
+    bool locale_prefixed)
+{
+    return std::ranges::any_of(gathered, [&](Gathered const& g) {
+        return g.route.collection == collection && g.route.url_prefix == prefix
+            && g.route.locale_prefixed == locale_prefixed;
+    });
 }
 
 }
@@ -144,8 +210,6 @@ std::optional<EntryRoute> entry_route(fs::path const& pages_folder, fs::path con
 LearnedRoutes learn_routes(fs::path const& project_root, std::vector<std::string> const& collection_names,
     std::vector<PathAlias> const& aliases)
 {
-    (void)collection_names;
-    (void)aliases;
     LearnedRoutes learned;
     auto const pages_folder = project_root / "src" / "pages";
     if (!is_folder(pages_folder))
@@ -153,6 +217,79 @@ LearnedRoutes learn_routes(fs::path const& project_root, std::vector<std::string
     std::vector<fs::path> pages;
     astro_pages(pages_folder, pages);
     learned.astro_page_count = static_cast<std::uint32_t>(pages.size());
+
+    std::vector<Gathered> gathered;
+    for (auto const& page : pages) {
+        auto const entry = entry_route(pages_folder, page);
+        if (!entry)
+            continue;
+        auto const text = files::read_file_capped(page.native(), module_read_cap);
+        if (!text)
+            continue;
+        auto const script = astro_frontmatter(page, *text);
+        auto const folder = page.parent_path();
+        // A paginated page lists entries; it never renders one.
+        if (!find_word(script, "paginate").empty())
+            continue;
+        auto const static_paths = declares(script, "getStaticPaths");
+        std::string_view const route_script = static_paths ? *static_paths : std::string_view(script);
+        bool const renders = renders_entry(script, *text)
+            || renders_through_component(import_bindings(script), *text, folder, project_root, aliases);
+        // A page that groups entries by a value (a tag page) is not an entry's page.
+        if (!renders && static_paths && static_paths->contains("new Set("))
+            continue;
+        if (std::ranges::find(learned.entry_route_prefixes, entry->url_prefix) == learned.entry_route_prefixes.end())
+            learned.entry_route_prefixes.push_back(entry->url_prefix);
+
+        auto const helpers = page_helpers(route_script, script, folder, project_root, aliases);
+        auto collection = page_collection(route_script, script, renders, helpers, entry->url_prefix,
+            folder == pages_folder, collection_names);
+        if (!collection)
+            continue;
+        bool const locale_prefixed = entry->locale_param.has_value();
+        auto const same = std::ranges::find_if(gathered, [&](Gathered const& g) {
+            return g.route.collection == *collection && g.route.url_prefix == entry->url_prefix
+                && g.route.locale_prefixed == locale_prefixed;
+        });
+        if (same != gathered.end()) {
+            same->renders = same->renders || renders;
+            continue;
+        }
+
+        LearnedRoute route;
+        route.collection = std::move(*collection);
+        route.url_prefix = entry->url_prefix;
+        route.locale_prefixed = locale_prefixed;
+        route.locale_field = locale_field(route_script, entry->rest_param ? entry->rest_param : entry->locale_param);
+        std::vector<std::string_view> texts { route_script };
+        for (auto const& helper : helpers)
+            texts.insert(texts.end(), helper.declaration_texts.begin(), helper.declaration_texts.end());
+        route.not_page_prefixes = not_page_prefixes(texts);
+        route.index_name = index_name(route_script);
+        route.keeps_folders = params_use_file_path(route_script);
+        route.slug_field = slug_field(route_script, entry->entry_param);
+        route.dropped_prefix
+            = dropped_prefix(route_script, entry->entry_param, script, folder, project_root, aliases);
+        gathered.push_back({ route, renders });
+
+        // A page under `[...lang]` serves both the unprefixed and the locale-prefixed addresses.
+        if (!route.locale_field && entry->rest_param && is_locale_param(*entry->rest_param)
+            && !has_route(gathered, route.collection, route.url_prefix, true)) {
+            route.locale_prefixed = true;
+            route.dropped_prefix.reset();
+            gathered.push_back({ std::move(route), renders });
+        }
+    }
+
+    // Where some page renders a collection's entries, its other routes (list-like pages) are not entry
+    // routes.
+    std::vector<std::string> rendered;
+    for (auto const& g : gathered)
+        if (g.renders)
+            rendered.push_back(g.route.collection);
+    for (auto& g : gathered)
+        if (g.renders || std::ranges::find(rendered, g.route.collection) == rendered.end())
+            learned.routes.push_back(std::move(g.route));
     return learned;
 }
 

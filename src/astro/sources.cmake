@@ -8,7 +8,10 @@ target_sources(velk_core PRIVATE
   src/astro/learn_project.cpp
   src/astro/learn_routes.cpp
   src/astro/module_resolution.cpp
+  src/astro/page_detectors.cpp
+  src/astro/page_helpers.cpp
   src/astro/package_manager_probe.cpp
+  src/astro/route_fields.cpp
   src/astro/route_probe.cpp
   src/astro/scanners.cpp
   src/astro/schemas.cpp
