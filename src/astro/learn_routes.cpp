@@ -110,10 +110,10 @@ std::optional<std::string> page_collection(std::string_view route_script, std::s
     return std::nullopt;
 }
 
-bool has_route(std::vector<Gathered> const& gathered, std::string_view collection, std::string_view prefix,
-    bool locale_prefixed)
+std::vector<Gathered>::iterator find_route(std::vector<Gathered>& gathered, std::string_view collection,
+    std::string_view prefix, bool locale_prefixed)
 {
-    return std::ranges::any_of(gathered, [&](Gathered const& g) {
+    return std::ranges::find_if(gathered, [&](Gathered const& g) {
         return g.route.collection == collection && g.route.url_prefix == prefix
             && g.route.locale_prefixed == locale_prefixed;
     });
@@ -247,10 +247,7 @@ LearnedRoutes learn_routes(fs::path const& project_root, std::vector<std::string
         if (!collection)
             continue;
         bool const locale_prefixed = entry->locale_param.has_value();
-        auto const same = std::ranges::find_if(gathered, [&](Gathered const& g) {
-            return g.route.collection == *collection && g.route.url_prefix == entry->url_prefix
-                && g.route.locale_prefixed == locale_prefixed;
-        });
+        auto const same = find_route(gathered, *collection, entry->url_prefix, locale_prefixed);
         if (same != gathered.end()) {
             same->renders = same->renders || renders;
             continue;
@@ -274,7 +271,7 @@ LearnedRoutes learn_routes(fs::path const& project_root, std::vector<std::string
 
         // A page under `[...lang]` serves both the unprefixed and the locale-prefixed addresses.
         if (!route.locale_field && entry->rest_param && is_locale_param(*entry->rest_param)
-            && !has_route(gathered, route.collection, route.url_prefix, true)) {
+            && find_route(gathered, route.collection, route.url_prefix, true) == gathered.end()) {
             route.locale_prefixed = true;
             route.dropped_prefix.reset();
             gathered.push_back({ std::move(route), renders });
