@@ -23,11 +23,6 @@ nlohmann::json optional_text(std::optional<std::string> const& value)
     return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
-bool is_skipped_folder(std::string_view name)
-{
-    return std::ranges::find(skipped_folders, name) != skipped_folders.end();
-}
-
 bool is_folder(fs::path const& path)
 {
     std::error_code error;
@@ -119,6 +114,11 @@ std::vector<Gathered>::iterator find_route(std::vector<Gathered>& gathered, std:
     });
 }
 
+}
+
+bool is_skipped_folder(std::string_view name)
+{
+    return name.starts_with('.') || std::ranges::find(skipped_folders, text::ascii_lower(name)) != skipped_folders.end();
 }
 
 void to_json(nlohmann::json& out, LearnedRoute const& route)

@@ -23,6 +23,10 @@ inline constexpr std::array<std::string_view, 4> locale_param_names { "lang", "l
 inline constexpr std::array<std::string_view, 10> skipped_folders { "node_modules", "dist", "target", ".git",
     ".astro", ".vscode", ".idea", ".netlify", ".vercel", ".wrangler" };
 
+// A folder the page walk and the collection walks never enter: its name starts with "." or is one of
+// `skipped_folders` (ASCII case ignored, as names rather than paths are compared).
+bool is_skipped_folder(std::string_view name);
+
 // How the entries of one collection become URLs through one dynamic page.
 struct LearnedRoute {
     std::string collection;

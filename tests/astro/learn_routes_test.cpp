@@ -83,7 +83,7 @@ TEST(AstroPages, WalksInPathOrderAndSkipsPrivateAndToolFolders)
 {
     velk::test::TempFolder root;
     for (auto const* file : { "b.astro", "a/[x].ASTRO", "a/z.md", "_partials/p.astro", ".drafts/d.astro",
-             "node_modules/m.astro", "dist/d.astro", "c/_hidden.astro", "c/.dot.astro", "c/index.astro" })
+             "node_modules/m.astro", "Dist/d.astro", "c/_hidden.astro", "c/.dot.astro", "c/index.astro" })
         write_text(root / file, "---\n---\n");
     EXPECT_EQ(relative_pages(root.path()),
         (std::vector<std::string> { "a/[x].ASTRO", "b.astro", "c/index.astro" }));
