@@ -29,6 +29,13 @@ bool is_folder(fs::path const& path)
     return fs::is_directory(path, error);
 }
 
+// Only regular files are pages: a FIFO named like one would block the read that follows.
+bool is_page_file(fs::path const& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
 void collect_pages(fs::path const& folder, std::size_t depth, vault::WalkGuard& guard, std::vector<fs::path>& list)
 {
     if (depth >= vault::max_walk_depth)
@@ -42,7 +49,8 @@ void collect_pages(fs::path const& folder, std::size_t depth, vault::WalkGuard& 
         if (entry.type == vault::EntryType::Folder || (entry.type == vault::EntryType::Link && is_folder(path))) {
             if (!is_skipped_folder(entry.name) && guard.enter_folder(path, depth))
                 collect_pages(path, depth + 1, guard, list);
-        } else if (text::ascii_lower(entry.name).ends_with(".astro") && guard.admits_file(path)) {
+        } else if (text::ascii_lower(entry.name).ends_with(".astro") && is_page_file(path)
+            && guard.admits_file(path)) {
             list.push_back(path);
         }
     }

@@ -2,7 +2,10 @@
 #include "astro_support.hpp"
 #include "support/temp_folder.hpp"
 
+#include "support/fifo.hpp"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 using namespace velk::astro;
@@ -100,6 +103,19 @@ TEST(AstroPages, LinkLoopsAndLinksOutOfTheProjectAreNotFollowed)
     fs::create_symlink(outside / "stray.astro", root / "src/pages/stray.astro");
     velk::test::OpenProject open(root.path());
     EXPECT_EQ(relative_pages(root / "src/pages"), (std::vector<std::string> { "blog/[slug].astro" }));
+}
+
+TEST(LearnRoutes, AFifoNamedLikeAPageIsNotRead)
+{
+    velk::test::TempFolder root;
+    write_text(root / "src/pages/blog/[slug].astro", "---\nconst { Content } = await render(await getCollection('blog'));\n---");
+    ASSERT_EQ(::mkfifo((root / "src/pages/blog/[...slug].astro").c_str(), 0600), 0);
+    velk::test::OpenProject open(root.path());
+    LearnedRoutes learned;
+    EXPECT_TRUE(velk::test::ends_without_blocking_on(root / "src/pages/blog/[...slug].astro",
+        [&] { learned = learn_routes(root.path(), { "blog" }, {}); }));
+    EXPECT_EQ(learned.astro_page_count, 1u);
+    EXPECT_EQ(learned.routes.size(), 1u);
 }
 
 TEST(LearnRoutes, CountsPagesAndGivesNothingWithoutAPagesFolder)
