@@ -4,3 +4,5 @@ export * from './entries';
 export * from './new-entry';
 export * from './images';
 export * from './folders';
+export * from './learn';
+export * from './theme-icons';
