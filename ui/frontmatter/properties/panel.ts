@@ -57,9 +57,12 @@ class InvalidWidget extends WidgetType {
   }
 
   toDOM(view: EditorView): HTMLElement {
+    const outer = document.createElement('div');
+    outer.className = 'vk-fm-invalid-panel';
+    outer.contentEditable = 'false';
     const box = document.createElement('div');
-    box.className = 'vk-fm-invalid-panel';
-    box.contentEditable = 'false';
+    box.className = 'vk-fm-invalid-box';
+    outer.append(box);
     const title = document.createElement('span');
     title.className = 'vk-fm-invalid-title';
     title.textContent = 'Invalid frontmatter';
@@ -73,7 +76,7 @@ class InvalidWidget extends WidgetType {
       view.focus();
     });
     box.append(title, show);
-    return box;
+    return outer;
   }
 
   ignoreEvent(): boolean {
