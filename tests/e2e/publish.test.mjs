@@ -108,10 +108,16 @@ async function openNote(s) {
     const selection = getSelection(); selection.removeAllRanges(); selection.addRange(range);`);
 }
 
-test('the dev server starts with the site, answers on the port it announced when its own is taken, and stops on quit', async () => {
+// Closing the window is a person's quit; SIGTERM is a logout's or a kill's, which must stop the server too.
+const quits = [
+  ['on quit', (s) => s.closeWindow().catch(() => {})],
+  ['when velk is told to end', (s) => process.kill(s.velkPid, 'SIGTERM')],
+];
+
+for (const [when, quit] of quits) test(`the dev server starts with the site, answers on the port it announced when its own is taken, and stops ${when}`, async () => {
   const held = await holdPort();
   try {
-    const site = makeSite('served', { port: held.port });
+    const site = makeSite(`served-${quits.findIndex(([w]) => w === when)}`, { port: held.port });
     session = await Session.start({ files: onboarded(), args: [`--vault=${site}`] });
     await waitForReveal(session, waitFor);
     const status = await waitFor(async () => {
@@ -124,9 +130,8 @@ test('the dev server starts with the site, answers on the port it announced when
     assert.match(page, /Hello from Velk/);
     assert.ok(processesIn(site).length > 0);
 
-    // Quit as a person does, by closing the window.
     const pid = session.velkPid;
-    await session.closeWindow().catch(() => {});
+    await quit(session);
     await waitFor(() => !isRunning(pid), { what: 'velk to exit' });
     await waitFor(() => processesIn(site).length === 0, { timeout: 5_000, what: 'the dev server group to end' });
   } finally {
