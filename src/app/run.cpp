@@ -9,6 +9,7 @@
 #include "shell/start_options.hpp"
 #include "site/dev_server_state.hpp"
 #include "site/shell_path.hpp"
+#include "theme_update/run_step.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -29,6 +30,7 @@ namespace {
 {
     std::fflush(nullptr);
     site::kill_dev_group_at_exit();
+    theme_update::stop_steps_at_exit();
     std::_Exit(status);
 }
 
@@ -82,6 +84,7 @@ void run(int argc, char** argv, Shell& shell, std::span<EmbeddedAsset const> ass
 {
     std::thread(site::shell_path::warm).detach();
     std::atexit(site::kill_dev_group_at_exit);
+    std::atexit(theme_update::stop_steps_at_exit);
     // A child that closes its end of a pipe must not end us.
     std::signal(SIGPIPE, SIG_IGN);
 

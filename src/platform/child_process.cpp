@@ -448,6 +448,8 @@ std::expected<ChildOutput, std::error_code> run_child(ChildRequest const& reques
         return std::unexpected(started.error());
     auto& child = started->child;
     ChildOutput result;
+    if (request.started)
+        request.started(child.pid());
 
     int input = started->input;
     std::string_view pending = request.input ? std::string_view(*request.input) : std::string_view();
@@ -533,6 +535,8 @@ std::expected<ChildOutput, std::error_code> run_child(ChildRequest const& reques
     close_fd(streams[1]);
     close_fd(pidfd);
     result.status = child.wait();
+    if (request.started)
+        request.started(0);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -59,6 +60,9 @@ struct ChildRequest {
     std::size_t output_limit { 16 * 1024 * 1024 };
     // `run_child` stops a child still running after this long (see `Child::stop`).
     std::optional<std::chrono::milliseconds> time_limit;
+    // `run_child` tells this the child's process id as soon as it runs and again with 0 once it is
+    // collected, so a child in its own group can be stopped from elsewhere meanwhile (at quit).
+    std::function<void(pid_t)> started;
 };
 
 // How a child ended. Neither field is set when asking for its state failed.

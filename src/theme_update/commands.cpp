@@ -1,6 +1,7 @@
 #include "lib/dispatcher.hpp"
 #include "theme_update/detect.hpp"
 #include "theme_update/latest_release.hpp"
+#include "theme_update/run_step.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,10 @@ void bind_commands(Dispatcher& dispatcher)
     });
     dispatcher.bind("theme_check", [](Call const& call) {
         return to_command_result(check(call.args.string("root"), call.args.optional_string("choice")));
+    });
+    dispatcher.bind("theme_run", [](Call const& call) {
+        return to_command_result(
+            run_step(call.args.string("root"), call.args.string("packageManager"), call.args.string("step")));
     });
 }
 

@@ -14,6 +14,7 @@ target_sources(velk_core PRIVATE
   src/theme_update/release_endpoints.cpp
   src/theme_update/release_http.cpp
   src/theme_update/release_paths.cpp
+  src/theme_update/run_step.cpp
   src/theme_update/site_files.cpp
   src/theme_update/site_git.cpp
   src/theme_update/theme.cpp
