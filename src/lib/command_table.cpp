@@ -106,6 +106,7 @@ std::vector<CommandEntry> build_table()
         { "theme_check", Blocking, { req("root", String), opt("choice", String) } },
         { "theme_prepare", Blocking, { req("root", String), opt("choice", String), opt("content", String) } },
         { "theme_apply", Async, { req("root", String) } },
+        { "theme_pending", Async, { req("root", String) } },
         { "theme_run", Blocking, { req("root", String), req("packageManager", String), req("step", String) } },
         { "theme_finish", Async,
             { req("root", String), req("touched", StringList), req("added", StringList), req("message", String) } },

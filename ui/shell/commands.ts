@@ -163,6 +163,8 @@ export function createCommands(invoke: Invoke, bytes: ByteChannel = invokeBytes(
     themePrepare: (root: string, choice?: Str, content?: Str) =>
       call<R.Preview>('theme_prepare', { root, choice: opt(choice), content: opt(content) }),
     themeApply: (root: string) => call<R.Applied>('theme_apply', { root }),
+    /** An applied update a restart cut short, so Undo can be offered again; null when there is none. */
+    themePending: (root: string) => call<R.Applied | null>('theme_pending', { root }),
     themeRun: (root: string, packageManager: string, step: string) =>
       call<string>('theme_run', { root, packageManager, step }),
     themeFinish: (root: string, touched: string[], added: string[], message: string) =>
