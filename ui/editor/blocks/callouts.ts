@@ -5,8 +5,8 @@ import { type EditorState, type Range, StateEffect, StateField } from '@codemirr
 import { Decoration, EditorView, WidgetType } from '@codemirror/view';
 import { commands } from '../../shell/commands';
 import { selectionTouches } from '../live/reveal';
-import { blockField, type Candidate, pressToSource } from './registry';
-import { indexedLines, inCode, lineIndex } from './line-index';
+import { allCandidates, blockField, type Candidate, pressToSource } from './registry';
+import { indexedLines, inCode, lineIndex, linesFrom } from './line-index';
 
 const HEAD = /^(\s*(?:>\s?)+)\[!([A-Za-z0-9-]+)\]([+-]?) ?/;
 
@@ -33,12 +33,18 @@ function regionLines(state: EditorState, from: number, lastLine: number, type: s
   return out;
 }
 
+/** The start of the line a widget is drawn on, read when it is pressed: a widget kept while the text
+ * above it changes would otherwise hold a stale place. */
+function lineOf(view: EditorView, dom: HTMLElement): number {
+  return view.state.doc.lineAt(view.posAtDOM(dom)).from;
+}
+
 class TitleWidget extends WidgetType {
-  constructor(readonly title: string, readonly type: string, readonly collapsible: boolean, readonly from: number) {
+  constructor(readonly title: string, readonly type: string, readonly collapsible: boolean) {
     super();
   }
   eq(other: TitleWidget) {
-    return other.title === this.title && other.type === this.type && other.collapsible === this.collapsible && other.from === this.from;
+    return other.title === this.title && other.type === this.type && other.collapsible === this.collapsible;
   }
   toDOM(view: EditorView) {
     const span = document.createElement('span');
@@ -48,7 +54,7 @@ class TitleWidget extends WidgetType {
     span.addEventListener('mousedown', (event) => {
       if (event.button !== 0) return;
       event.preventDefault();
-      if (this.collapsible) toggleCallout(view, this.from);
+      if (this.collapsible) toggleCallout(view, lineOf(view, span));
       else pressToSource(view, span, event);
     });
     return span;
@@ -59,11 +65,11 @@ class TitleWidget extends WidgetType {
 }
 
 class ChevronWidget extends WidgetType {
-  constructor(readonly collapsed: boolean, readonly from: number) {
+  constructor(readonly collapsed: boolean) {
     super();
   }
   eq(other: ChevronWidget) {
-    return other.collapsed === this.collapsed && other.from === this.from;
+    return other.collapsed === this.collapsed;
   }
   toDOM(view: EditorView) {
     const button = document.createElement('span');
@@ -72,7 +78,7 @@ class ChevronWidget extends WidgetType {
     button.setAttribute('aria-label', this.collapsed ? 'Expand callout' : 'Collapse callout');
     button.addEventListener('mousedown', (event) => {
       event.preventDefault();
-      toggleCallout(view, this.from);
+      toggleCallout(view, lineOf(view, button));
     });
     return button;
   }
@@ -116,9 +122,9 @@ interface Callout extends Candidate {
   hasTitle: boolean;
 }
 
-function findCallouts(state: EditorState): Callout[] {
+function findCallouts(state: EditorState, from: number, to: number): Callout[] {
   const found: Callout[] = [];
-  for (const start of indexedLines(state, calloutHeads)) {
+  for (const start of indexedLines(state, calloutHeads, from, to)) {
     const line = state.doc.lineAt(start);
     const m = HEAD.exec(line.text);
     if (!m) continue;
@@ -150,7 +156,7 @@ function isCollapsed(state: EditorState, c: Callout): boolean {
 
 /** Toggles the callout whose first line starts at `from`; collapsing moves a cursor out of its body first. */
 export function toggleCallout(view: EditorView, from: number): void {
-  const c = findCallouts(view.state).find((x) => x.from === from);
+  const c = findCallouts(view.state, from, from).find((x) => x.from === from);
   if (!c || !c.sign) return;
   const collapsed = !isCollapsed(view.state, c);
   const first = view.state.doc.lineAt(from);
@@ -172,9 +178,9 @@ function drawCallout(state: EditorState, c: Callout): Range<Decoration>[] {
   const bodyTouched = lastLine > first.number && selectionTouches(state, first.to + 1, c.to);
   if (!selectionTouches(state, first.from, first.to)) {
     const title = c.hasTitle ? '' : upperFirst(c.type);
-    out.push(Decoration.replace({ widget: new TitleWidget(title, c.type, !!c.sign, c.from) }).range(c.markerFrom, c.markerTo));
+    out.push(Decoration.replace({ widget: new TitleWidget(title, c.type, !!c.sign) }).range(c.markerFrom, c.markerTo));
   }
-  if (c.sign) out.push(Decoration.widget({ widget: new ChevronWidget(collapsed && !bodyTouched, c.from), side: 1 }).range(first.to));
+  if (c.sign) out.push(Decoration.widget({ widget: new ChevronWidget(collapsed && !bodyTouched), side: 1 }).range(first.to));
   if (collapsed && !bodyTouched && lastLine > first.number) {
     out[0] = lineClass(`cm-bq cm-callout cm-callout-${c.type} cm-callout-head cm-callout-first cm-callout-collapsed`).range(first.from);
     out.splice(1, lastLine - first.number);
@@ -190,10 +196,9 @@ export function callouts() {
     draw: drawCallout,
     drawTouched: drawCallout,
     register: false,
-    lines: (text) => isCalloutHead(text) || text.trimStart().startsWith('>'),
     refind: (tr) => tr.effects.some((e) => e.is(setCollapsed)),
   });
-  return [calloutHeads, calloutCollapse, field, EditorView.atomicRanges.of((view) => collapsedBodies(view.state, view.state.field(field).candidates))];
+  return [calloutHeads, calloutCollapse, field, EditorView.atomicRanges.of((view) => collapsedBodies(view.state, allCandidates(view.state.field(field))))];
 }
 
 function collapsedBodies(state: EditorState, callouts: readonly Callout[]) {
@@ -257,19 +262,23 @@ const GITHUB_CARD = /^::github\{repo="([\w.-]+\/[\w.-]+)"\}$/;
 const isDirectiveLine = (text: string) => text.trimStart().startsWith(':');
 const directiveLines = lineIndex(isDirectiveLine);
 
-function findDirectives(state: EditorState): Directive[] {
-  const lines = indexedLines(state, directiveLines).filter((start) => !inCode(state, start));
+function findDirectives(state: EditorState, from: number, to: number): Directive[] {
+  const lines = linesFrom(state, directiveLines, from);
+  const next = (): number | null => {
+    for (let step = lines.next(); !step.done; step = lines.next()) if (!inCode(state, step.value)) return step.value;
+    return null;
+  };
   const found: Directive[] = [];
-  for (let i = 0; i < lines.length; i++) {
-    const text = state.doc.lineAt(lines[i]).text;
+  for (let start = next(); start !== null && start <= to; start = next()) {
+    const text = state.doc.lineAt(start).text;
     const head = text.trim() !== ':::' ? parseDirectiveHead(text) : null;
     if (!head) continue;
-    let close = i + 1;
-    while (close < lines.length && state.doc.lineAt(lines[close]).text.trim() !== ':::') close++;
-    if (close >= lines.length) continue;
-    const closeLine = state.doc.lineAt(lines[close]);
-    found.push({ from: lines[i], to: closeLine.to, head, closeFrom: closeLine.from });
-    i = close;
+    let close = next();
+    while (close !== null && state.doc.lineAt(close).text.trim() !== ':::') close = next();
+    // With no closing line after it, no later head closes either.
+    if (close === null) break;
+    const closeLine = state.doc.lineAt(close);
+    found.push({ from: start, to: closeLine.to, head, closeFrom: closeLine.from });
   }
   return found;
 }
@@ -289,7 +298,7 @@ function drawDirective(state: EditorState, d: Directive, touched: boolean): Rang
   }
   if (!touched || !selectionTouches(state, headLine.from, headLine.to)) {
     const indent = headLine.text.length - headLine.text.trimStart().length;
-    out.push(Decoration.replace({ widget: new TitleWidget(d.head.title, d.head.type, false, d.from) }).range(headLine.from + indent, headLine.to));
+    out.push(Decoration.replace({ widget: new TitleWidget(d.head.title, d.head.type, false) }).range(headLine.from + indent, headLine.to));
   }
   if (!touched || !selectionTouches(state, closeLine.from, closeLine.to)) {
     out.push(Decoration.replace({}).range(closeLine.from > 0 ? closeLine.from - 1 : 0, closeLine.to));
@@ -341,9 +350,9 @@ interface Repo extends Candidate {
   repo: string;
 }
 
-function findRepoCards(state: EditorState): Repo[] {
+function findRepoCards(state: EditorState, from: number, to: number): Repo[] {
   const found: Repo[] = [];
-  for (const start of indexedLines(state, directiveLines)) {
+  for (const start of indexedLines(state, directiveLines, from, to)) {
     const line = state.doc.lineAt(start);
     const m = GITHUB_CARD.exec(line.text.trim());
     if (m && !inCode(state, start)) found.push({ from: line.from, to: line.to, repo: m[1] });
@@ -356,15 +365,15 @@ export function directives(starlight = false) {
   return [
     directiveLines,
     blockField<Directive>({
-      find: (state) => findDirectives(state).map((d) => (starlight ? { ...d, head: parseDirectiveHead(state.doc.lineAt(d.from).text, true)! } : d)),
+      find: (state, from, to) =>
+        findDirectives(state, from, to).map((d) => (starlight ? { ...d, head: parseDirectiveHead(state.doc.lineAt(d.from).text, true)! } : d)),
       draw: (state, d) => drawDirective(state, d, false),
       drawTouched: (state, d) => drawDirective(state, d, true),
       register: false,
-      lines: isDirectiveLine,
+      pairs: true,
     }),
     blockField<Repo>({
       find: findRepoCards,
-      lines: isDirectiveLine,
       draw: (state, r) => [Decoration.replace({ widget: new RepoCard(r.repo), block: true }).range(r.from, r.to)],
     }),
   ];

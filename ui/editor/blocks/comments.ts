@@ -2,7 +2,7 @@
 // marks come from an incremental index of the lines holding them; those in code or the frontmatter do not count.
 import { EditorState, type Range } from '@codemirror/state';
 import { Decoration } from '@codemirror/view';
-import { indexedLines, inCode, lineIndex } from './line-index';
+import { inCode, lineIndex, linesFrom } from './line-index';
 import { blockField, type Candidate } from './registry';
 
 const percentLines = lineIndex((text) => text.includes('%%'));
@@ -11,23 +11,26 @@ export interface Comment extends Candidate {
   whole: boolean;
 }
 
-/** Every comment of the text: the "%%" marks outside code, paired in order. */
-export function findComments(state: EditorState): Comment[] {
-  const marks: number[] = [];
-  for (const start of indexedLines(state, percentLines)) {
-    const text = state.doc.lineAt(start).text;
-    for (let i = text.indexOf('%%'); i >= 0; i = text.indexOf('%%', i + 2)) {
-      if (!inCode(state, start + i + 1) && !inCode(state, start + i + 1, -1)) marks.push(start + i);
+/** The comments opening within `from`..`to`: the "%%" marks outside code, paired in order. */
+export function findComments(state: EditorState, from = 0, to = state.doc.length): Comment[] {
+  const marks = (function* () {
+    for (const start of linesFrom(state, percentLines, state.doc.lineAt(from).from)) {
+      const text = state.doc.lineAt(start).text;
+      for (let i = text.indexOf('%%'); i >= 0; i = text.indexOf('%%', i + 2)) {
+        if (start + i >= from && !inCode(state, start + i + 1) && !inCode(state, start + i + 1, -1)) yield start + i;
+      }
     }
-  }
+  })();
   const found: Comment[] = [];
-  for (let i = 0; i + 1 < marks.length; i += 2) {
-    const from = marks[i];
-    const to = marks[i + 1] + 2;
-    const first = state.doc.lineAt(from);
-    const last = state.doc.lineAt(to);
-    const whole = state.doc.sliceString(first.from, from).trim() === '' && state.doc.sliceString(to, last.to).trim() === '';
-    found.push({ from, to, whole });
+  for (let open = marks.next(); !open.done && open.value <= to; open = marks.next()) {
+    const close = marks.next();
+    if (close.done) break;
+    const start = open.value;
+    const end = close.value + 2;
+    const first = state.doc.lineAt(start);
+    const last = state.doc.lineAt(end);
+    const whole = state.doc.sliceString(first.from, start).trim() === '' && state.doc.sliceString(end, last.to).trim() === '';
+    found.push({ from: start, to: end, whole });
   }
   return found;
 }
@@ -49,7 +52,7 @@ export function comments(hideWhenReading: boolean) {
     percentLines,
     blockField<Comment>({
       find: findComments,
-      lines: (text) => text.includes('%%'),
+      pairs: true,
       draw: (state, c) => (hideWhenReading || !state.readOnly ? draw(state, c) : [marked.range(c.from, c.to)]),
       drawTouched: (state, c) => (state.readOnly && hideWhenReading ? draw(state, c) : [marked.range(c.from, c.to)]),
       register: false,

@@ -3,7 +3,7 @@
 import type { EditorState } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
 import { commands } from '../../shell/commands';
-import { fenceAt, fenceLines, indexedLines, isFenceLine } from './line-index';
+import { fenceAt, fenceLines, indexedLines } from './line-index';
 import { blockField, BlockWidget, type Candidate, replaceLines } from './registry';
 
 type Mermaid = typeof import('mermaid').default;
@@ -95,9 +95,9 @@ interface Diagram extends Candidate {
   code: string;
 }
 
-function findDiagrams(state: EditorState): Diagram[] {
+function findDiagrams(state: EditorState, from: number, to: number): Diagram[] {
   const found: Diagram[] = [];
-  for (const start of indexedLines(state, fenceLines)) {
+  for (const start of indexedLines(state, fenceLines, from, to)) {
     const fence = fenceAt(state, start);
     if (!fence || fence.getChildren('CodeMark').length < 2) continue;
     const info = fence.getChild('CodeInfo');
@@ -117,7 +117,6 @@ export function diagrams() {
     fenceLines,
     blockField<Diagram>({
       find: findDiagrams,
-      lines: isFenceLine,
       draw: (state, d) => [replaceLines(state, d.from, d.to, new DiagramWidget(d.code))],
     }),
   ];

@@ -6,7 +6,7 @@ import { type EditorView, ViewPlugin } from '@codemirror/view';
 import { commands } from '../../shell/commands';
 import { embedCache, fetchJson, fetchPage, formatCount, readLinkPreview } from './embed-cache';
 import { frameAddress, frameHeight, makeFrame } from './frames';
-import { fenceAt, fenceLines, indexedLines, inCode, isFenceLine, lineIndex } from './line-index';
+import { fenceAt, fenceLines, indexedLines, inCode, lineIndex } from './line-index';
 import { mediaKind, mountMedia, stopParkedMedia } from './media';
 import { blockField, BlockWidget, type Candidate, replaceLines } from './registry';
 import { PLAYER_SANDBOX, recogniseService, type Service } from './services';
@@ -238,34 +238,34 @@ function tweetAddress(source: string): string | null {
   return links.find((l) => recogniseService(l)?.kind === 'x') ?? null;
 }
 
-/** Every embed of the text, at most one per line, the first found for a line winning. */
-export function findEmbeds(state: EditorState, context: EmbedContext): Embed[] {
+/** The "embed" fences starting within `from`..`to`. */
+function fenceEmbeds(state: EditorState, from: number, to: number): Embed[] {
   const found: Embed[] = [];
-  const taken = new Set<number>();
-  const add = (e: Embed) => {
-    const first = state.doc.lineAt(e.from).number;
-    const last = state.doc.lineAt(e.to).number;
-    for (let n = first; n <= last; n++) if (taken.has(n)) return;
-    for (let n = first; n <= last; n++) taken.add(n);
-    found.push(e);
-  };
-  if (context.markdownEmbeds) {
-    for (const start of indexedLines(state, fenceLines)) {
-      const fence = fenceAt(state, start);
-      if (!fence || fence.getChildren('CodeMark').length < 2) continue;
-      const info = fence.getChild('CodeInfo');
-      if (!info || state.doc.sliceString(info.from, info.to).trim() !== 'embed') continue;
-      const open = state.doc.lineAt(fence.from);
-      const close = state.doc.lineAt(fence.to);
-      if (close.number <= open.number + 1 || !/^\s*(?:`{3,}|~{3,})\s*$/.test(close.text)) continue;
-      const body = state.doc.sliceString(open.to + 1, close.from).split('\n').map((l) => l.trim()).filter(Boolean);
-      const address = body[0] ?? '';
-      if (!/^https?:\/\//i.test(address)) continue;
-      const size = /^(\d+)(?:x(\d+))?$/.exec(body[1] ?? '');
-      add({ type: 'service', from: open.from, to: close.to, address, title: '', width: size ? Number(size[1]) : undefined, height: size?.[2] ? Number(size[2]) : undefined });
-    }
+  for (const start of indexedLines(state, fenceLines, from, to)) {
+    const fence = fenceAt(state, start);
+    if (!fence || fence.getChildren('CodeMark').length < 2) continue;
+    const info = fence.getChild('CodeInfo');
+    if (!info || state.doc.sliceString(info.from, info.to).trim() !== 'embed') continue;
+    const open = state.doc.lineAt(fence.from);
+    const close = state.doc.lineAt(fence.to);
+    if (close.number <= open.number + 1 || !/^\s*(?:`{3,}|~{3,})\s*$/.test(close.text)) continue;
+    const body = state.doc.sliceString(open.to + 1, close.from).split('\n').map((l) => l.trim()).filter(Boolean);
+    const address = body[0] ?? '';
+    if (!/^https?:\/\//i.test(address)) continue;
+    const size = /^(\d+)(?:x(\d+))?$/.exec(body[1] ?? '');
+    found.push({ type: 'service', from: open.from, to: close.to, address, title: '', width: size ? Number(size[1]) : undefined, height: size?.[2] ? Number(size[2]) : undefined });
   }
-  for (const start of indexedLines(state, embedLines)) {
+  return found;
+}
+
+/** A tweet's quote looks this far ahead for its end. */
+const TWEET_REACH = 6000;
+
+/** The embeds starting within `from`..`to`, at most one per line: an "embed" fence wins its lines, then
+ * the first embed found for a line. */
+export function findEmbeds(state: EditorState, context: EmbedContext, from = 0, to = state.doc.length): Embed[] {
+  const lineEmbeds: Embed[] = [];
+  for (const start of indexedLines(state, embedLines, from, to)) {
     const line = state.doc.lineAt(start);
     const text = line.text;
     if (inCode(state, start + text.length - text.trimStart().length)) continue;
@@ -275,10 +275,10 @@ export function findEmbeds(state: EditorState, context: EmbedContext): Embed[] {
         const address = image[2];
         if (/^https?:/i.test(address)) {
           const kind = recogniseService(address)?.kind;
-          if (kind === 'youtube' || kind === 'x') add({ type: 'service', from: line.from, to: line.to, address, title: image[1] });
+          if (kind === 'youtube' || kind === 'x') lineEmbeds.push({ type: 'service', from: line.from, to: line.to, address, title: image[1] });
         } else if (mediaKind(address)) {
           const path = context.resolve(address);
-          if (path) add({ type: 'media', from: line.from, to: line.to, path });
+          if (path) lineEmbeds.push({ type: 'media', from: line.from, to: line.to, path });
         }
         continue;
       }
@@ -286,26 +286,40 @@ export function findEmbeds(state: EditorState, context: EmbedContext): Embed[] {
       if (wiki) {
         const target = wiki[1].split('|')[0].trim();
         const path = mediaKind(target) ? context.resolve(target) : null;
-        if (path) add({ type: 'media', from: line.from, to: line.to, path });
+        if (path) lineEmbeds.push({ type: 'media', from: line.from, to: line.to, path });
         continue;
       }
     }
     const iframe = IFRAME_LINE.exec(text);
     if (iframe) {
       const src = frameAddress(attr(iframe[1], 'src') ?? '');
-      if (src) add({ type: 'frame', from: line.from, to: line.to, src, height: frameHeight(attr(iframe[1], 'height')) });
+      if (src) lineEmbeds.push({ type: 'frame', from: line.from, to: line.to, src, height: frameHeight(attr(iframe[1], 'height')) });
       continue;
     }
     if (/^\s*<blockquote\b[^>]*class\s*=\s*["'][^"']*\btwitter-tweet\b/i.test(text)) {
-      const rest = state.doc.sliceString(line.from, Math.min(state.doc.length, line.from + 6000));
+      const rest = state.doc.sliceString(line.from, Math.min(state.doc.length, line.from + TWEET_REACH));
       const m = /^[\s\S]*?<\/blockquote>(?:\s*<script\b[^>]*>\s*<\/script>)?/i.exec(rest);
       if (!m) continue;
       const end = state.doc.lineAt(line.from + m[0].length);
       if (state.doc.sliceString(line.from + m[0].length, end.to).trim() !== '') continue;
       const address = tweetAddress(m[0]);
-      if (address) add({ type: 'service', from: line.from, to: end.to, address, title: '' });
+      if (address) lineEmbeds.push({ type: 'service', from: line.from, to: end.to, address, title: '' });
     }
   }
+  // Fences further on still take their lines from a quote that reaches them.
+  const reach = lineEmbeds.reduce((end, e) => Math.max(end, e.to), to);
+  const fences = context.markdownEmbeds ? fenceEmbeds(state, from, reach) : [];
+  const found = fences.filter((e) => e.from <= to);
+  const taken = new Set<number>();
+  const take = (e: Embed): boolean => {
+    const first = state.doc.lineAt(e.from).number;
+    const last = state.doc.lineAt(e.to).number;
+    for (let n = first; n <= last; n++) if (taken.has(n)) return false;
+    for (let n = first; n <= last; n++) taken.add(n);
+    return true;
+  };
+  fences.forEach(take);
+  for (const e of lineEmbeds) if (take(e)) found.push(e);
   return found.sort((a, b) => a.from - b.from);
 }
 
@@ -319,8 +333,8 @@ export function embeds(context: EmbedContext) {
     fenceLines,
     embedLines,
     blockField<Embed>({
-      find: (state) => findEmbeds(state, context),
-      lines: (text) => isFenceLine(text) || isEmbedLine(text),
+      find: (state, from, to) => findEmbeds(state, context, from, to),
+      reach: TWEET_REACH,
       draw: (state, e) => [replaceLines(state, e.from, e.to, new EmbedWidget(e, context))],
     }),
   ];

@@ -8,7 +8,7 @@ import { isExternalAddress } from '../live/marks';
 import { DecorationCollector, livePlugin, selectionTouches } from '../live/reveal';
 import { frameAddress, frameHeight, makeFrame } from './frames';
 import { indexedLines, inCode, lineIndex } from './line-index';
-import { blockField, BlockWidget, type Candidate, replaceLines } from './registry';
+import { blockField, BlockWidget, type Candidate, candidatesBetween, replaceLines } from './registry';
 import { INLINE_TAGS, sanitizeHtml } from './sanitize';
 
 const VOID = new Set(['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'param', 'source', 'track', 'wbr']);
@@ -31,6 +31,8 @@ export function tagBalance(text: string): { count: number; carry: string } {
 export interface HtmlRegion extends Candidate {
   source: string;
   lines: number;
+  /** Left as text: it draws nothing, but lines inside it start no region of their own. */
+  asText: boolean;
 }
 
 const MAX_LINES = 400;
@@ -74,11 +76,11 @@ function growRegion(state: EditorState, firstLine: number, minLast: number): num
   return last;
 }
 
-function findRegions(state: EditorState): HtmlRegion[] {
+function findRegions(state: EditorState, from: number, to: number): HtmlRegion[] {
   const found: HtmlRegion[] = [];
   const tree = syntaxTree(state);
   let after = -1;
-  for (const start of indexedLines(state, tagLines)) {
+  for (const start of indexedLines(state, tagLines, from, to)) {
     if (start <= after || inCode(state, start)) continue;
     const line = state.doc.lineAt(start);
     let node = tree.resolveInner(line.from + (line.text.length - line.text.trimStart().length), 1);
@@ -87,12 +89,11 @@ function findRegions(state: EditorState): HtmlRegion[] {
     if (!block && !/>\s*$/.test(line.text)) continue;
     const minLast = block ? state.doc.lineAt(block.to).number : line.number;
     const last = growRegion(state, line.number, minLast);
-    const to = state.doc.line(last).to;
-    after = to;
-    const source = state.doc.sliceString(line.from, to);
-    if (leftAsText(source)) continue;
-    if (!block && !/<[a-zA-Z]/.test(source)) continue;
-    found.push({ from: line.from, to, source, lines: last - line.number + 1 });
+    const end = state.doc.line(last).to;
+    after = end;
+    const source = state.doc.sliceString(line.from, end);
+    const asText = leftAsText(source) || (!block && !/<[a-zA-Z]/.test(source));
+    found.push({ from: line.from, to: end, source, lines: last - line.number + 1, asText });
   }
   return found;
 }
@@ -170,13 +171,13 @@ function inlineMark(tag: string, attrs: string): Decoration {
 }
 
 /** Inline tag pairs, empty named anchors and entities on the visible lines outside drawn HTML blocks. */
-export function inlineHtml(regions: (state: EditorState) => readonly { from: number; to: number }[]) {
+export function inlineHtml(regions: (state: EditorState, from: number, to: number) => readonly { from: number; to: number }[]) {
   return livePlugin((view) => {
     const out = new DecorationCollector();
     const { state } = view;
-    const blocks = regions(state);
     const tree = syntaxTree(state);
     for (const { from, to } of view.visibleRanges) {
+      const blocks = regions(state, from, to);
       let pos = from;
       while (pos <= to) {
         const line = state.doc.lineAt(pos);
@@ -230,8 +231,8 @@ class EntityWidget extends WidgetType {
 export function html() {
   const field = blockField<HtmlRegion>({
     find: findRegions,
-    lines: isTagLine,
-    draw: (state, r) => [replaceLines(state, r.from, r.to, new HtmlWidget(r))],
+    draw: (state, r) => (r.asText ? [] : [replaceLines(state, r.from, r.to, new HtmlWidget(r))]),
   });
-  return [tagLines, field, inlineHtml((state) => state.field(field).candidates)];
+  const drawnRegions = (state: EditorState, from: number, to: number) => candidatesBetween(state.field(field), from, to).filter((r) => !r.asText);
+  return [tagLines, field, inlineHtml(drawnRegions)];
 }

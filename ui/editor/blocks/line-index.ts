@@ -41,13 +41,21 @@ export function lineIndex(test: (text: string) => boolean) {
   });
 }
 
-/** The line starts an index holds, in order. */
-export function indexedLines(state: EditorState, index: StateField<RangeSet<LineMark>>): number[] {
-  const starts: number[] = [];
-  const iter = state.field(index).iter();
+/** The line starts an index holds from `from` on, in order. */
+export function* linesFrom(state: EditorState, index: StateField<RangeSet<LineMark>>, from = 0): Generator<number> {
+  const iter = state.field(index).iter(from);
   for (; iter.value; iter.next()) {
     // Mapping can leave a mark off a line start when a change deletes the line's break; those lines were rescanned.
-    if (state.doc.lineAt(iter.from).from === iter.from) starts.push(iter.from);
+    if (iter.from >= from && state.doc.lineAt(iter.from).from === iter.from) yield iter.from;
+  }
+}
+
+/** The line starts an index holds within `from`..`to`, in order. */
+export function indexedLines(state: EditorState, index: StateField<RangeSet<LineMark>>, from = 0, to = state.doc.length): number[] {
+  const starts: number[] = [];
+  for (const start of linesFrom(state, index, from)) {
+    if (start > to) break;
+    starts.push(start);
   }
   return starts;
 }

@@ -5,8 +5,8 @@ import { Decoration, type EditorView, WidgetType } from '@codemirror/view';
 import katex from 'katex';
 import 'katex/dist/katex.min.css';
 import { DecorationCollector, livePlugin, selectionTouches } from '../live/reveal';
-import { indexedLines, inCode, lineIndex } from './line-index';
-import { blockField, BlockWidget, type Candidate, replaceLines } from './registry';
+import { inCode, lineIndex, linesFrom } from './line-index';
+import { blockField, BlockWidget, type Candidate, candidatesBetween, replaceLines } from './registry';
 
 /** The formula as KaTeX markup, or null when it does not parse. */
 export function renderMath(code: string, display: boolean): string | null {
@@ -35,26 +35,32 @@ export interface MathBlock extends Candidate {
 
 const dollarLines = lineIndex((text) => text.includes('$$'));
 
-/** The "$$" pairs of the text that lie outside code, in order. */
-export function findDisplayMath(state: EditorState): MathBlock[] {
-  const marks: number[] = [];
-  for (const start of indexedLines(state, dollarLines)) {
+/** The "$$" marks outside code from `from` on, in order. */
+export function* mathMarks(state: EditorState, from: number): Generator<number> {
+  for (const start of linesFrom(state, dollarLines, state.doc.lineAt(from).from)) {
     const text = state.doc.lineAt(start).text;
     for (let i = text.indexOf('$$'); i >= 0; i = text.indexOf('$$', i + 2)) {
       if (i > 0 && text[i - 1] === '\\') continue;
-      if (!inCode(state, start + i + 2, -1)) marks.push(start + i);
+      if (start + i >= from && !inCode(state, start + i + 2, -1)) yield start + i;
     }
   }
+}
+
+/** The "$$" pairs opening within `from`..`to` that lie outside code, in order; a pair holding only blank
+ * text is kept (it draws nothing) so that the pairs after it are known to start where they do. */
+export function findDisplayMath(state: EditorState, from = 0, to = state.doc.length): MathBlock[] {
   const blocks: MathBlock[] = [];
-  for (let i = 0; i + 1 < marks.length; i += 2) {
-    const from = marks[i];
-    const to = marks[i + 1] + 2;
-    const code = state.doc.sliceString(from + 2, to - 2).trim();
-    if (!code) continue;
-    const first = state.doc.lineAt(from);
-    const last = state.doc.lineAt(to);
-    const whole = state.doc.sliceString(first.from, from).trim() === '' && state.doc.sliceString(to, last.to).trim() === '';
-    blocks.push({ from, to, code, whole });
+  const marks = mathMarks(state, from);
+  for (let open = marks.next(); !open.done && open.value <= to; open = marks.next()) {
+    const close = marks.next();
+    if (close.done) break;
+    const start = open.value;
+    const end = close.value + 2;
+    const code = state.doc.sliceString(start + 2, end - 2).trim();
+    const first = state.doc.lineAt(start);
+    const last = state.doc.lineAt(end);
+    const whole = state.doc.sliceString(first.from, start).trim() === '' && state.doc.sliceString(end, last.to).trim() === '';
+    blocks.push({ from: start, to: end, code, whole });
   }
   return blocks;
 }
@@ -96,19 +102,21 @@ const INLINE = /(?<![\\$])\$(?![\s$])((?:\\.|[^$\\\n])+?)(?<![\s\\])\$(?!\$)/g;
 
 /** Display math: whole-line pairs are blocks; the field also hands the pairs to the inline pass. */
 const displayField = blockField<MathBlock>({
-  find: (state) => findDisplayMath(state),
-  lines: (text) => text.includes('$$'),
-  draw: (state, b) => (b.whole ? [replaceLines(state, b.from, b.to, new DisplayMath(b.code))] : []),
+  find: findDisplayMath,
+  pairs: true,
+  draw: (state, b) => (b.whole && b.code ? [replaceLines(state, b.from, b.to, new DisplayMath(b.code))] : []),
 });
 
 const inlineMath = livePlugin((view: EditorView) => {
   const out = new DecorationCollector();
   const { state } = view;
-  const blocks = state.field(displayField).candidates;
   for (const { from, to } of view.visibleRanges) {
+    const blocks = candidatesBetween(state.field(displayField), from, to);
     const inBlock = (pos: number) => blocks.some((b) => b.from <= pos && b.to >= pos);
     for (const b of blocks) {
-      if (b.whole || b.to < from || b.from > to || selectionTouches(state, b.from, b.to)) continue;
+      // A pair sharing its lines with text draws inline, so only within one line: a view plugin may not
+      // replace a line break.
+      if (b.whole || !b.code || state.doc.lineAt(b.from).to < b.to || selectionTouches(state, b.from, b.to)) continue;
       out.add(b.from, b.to, Decoration.replace({ widget: new InlineMath(b.code, true) }));
     }
     let pos = from;

@@ -2,20 +2,44 @@
 // step into a block (revealing its source) instead of jumping over it, and a press on a block puts the
 // cursor there.
 import { syntaxTree } from '@codemirror/language';
-import { EditorSelection, type EditorState, Facet, type Range, StateField, type Transaction } from '@codemirror/state';
+import { EditorSelection, type EditorState, Facet, type Range, RangeSet, RangeValue, StateField, type Transaction } from '@codemirror/state';
 import { Decoration, type DecorationSet, EditorView, keymap, WidgetType } from '@codemirror/view';
 import type { SyntaxNode } from '@lezer/common';
-import { selectionTouches } from '../live/reveal';
+import { changedRegion } from './changed-region';
 
 export interface BlockRange {
   from: number;
   to: number;
 }
 
-/** The drawn blocks' ranges, each renderer's list one value. */
-export const blockRegistry = Facet.define<readonly BlockRange[], readonly BlockRange[]>({
-  combine: (lists) => lists.flat().sort((a, b) => a.from - b.from),
-});
+/** The drawn blocks' ranges, one set per renderer. */
+export const blockRegistry = Facet.define<RangeSet<RangeValue>, readonly RangeSet<RangeValue>[]>();
+
+/** The nearest drawn block starting after `pos`, or ending before it when going back. */
+function nearestBlock(state: EditorState, pos: number, forward: boolean): BlockRange | null {
+  let best: BlockRange | null = null;
+  for (const set of state.facet(blockRegistry)) {
+    if (forward) {
+      for (const iter = set.iter(pos + 1); iter.value; iter.next()) {
+        if (iter.from <= pos) continue;
+        if (!best || iter.from < best.from) best = { from: iter.from, to: iter.to };
+        break;
+      }
+    } else {
+      set.between(0, pos, (from, to) => {
+        if (to < pos && (!best || from > best.from)) best = { from, to };
+      });
+    }
+  }
+  return best;
+}
+
+/** Every drawn block's range, in order. */
+export function registeredBlocks(state: EditorState): BlockRange[] {
+  const blocks: BlockRange[] = [];
+  for (const set of state.facet(blockRegistry)) set.between(0, state.doc.length, (from, to) => void blocks.push({ from, to }));
+  return blocks.sort((a, b) => a.from - b.from);
+}
 
 /** The block Up or Down would step over from a single cursor, or null when the plain move does not reach one. */
 export function blockStep(view: EditorView, forward: boolean): number | null {
@@ -23,10 +47,7 @@ export function blockStep(view: EditorView, forward: boolean): number | null {
   if (state.selection.ranges.length !== 1 || !state.selection.main.empty) return null;
   const head = state.selection.main.head;
   const line = state.doc.lineAt(head);
-  const blocks = state.facet(blockRegistry);
-  const target = forward
-    ? blocks.find((b) => b.from > line.to)
-    : [...blocks].reverse().find((b) => b.to < line.from);
+  const target = forward ? nearestBlock(state, line.to, true) : nearestBlock(state, line.from, false);
   if (!target) return null;
   const moved = view.moveVertically(state.selection.main, forward).head;
   if (forward ? moved < target.from : moved > target.to) return null;
@@ -94,145 +115,288 @@ export abstract class BlockWidget extends WidgetType {
   }
 }
 
-/** A candidate construct of a block renderer: its range, and whether a selection touching it shows source. */
+/** A candidate construct of a block renderer: its range. Candidates of one kind do not overlap. */
 export interface Candidate {
   from: number;
   to: number;
-  /** The range whose touching reveals the source; the candidate's own range when absent. */
-  reveal?: BlockRange;
 }
 
 export interface BlockKind<C extends Candidate> {
-  /** All candidates of the state, found from the syntax tree or an incremental index. */
-  find(state: EditorState): C[];
-  /** The decorations of one candidate the selection does not touch. */
+  /** The candidates starting within `from`..`to`, found from the syntax tree or an incremental index as a
+   * pass over the whole text would find them when it reaches `from` with nothing open; a candidate starting
+   * by `to` is found whole, however far it reaches. */
+  find(state: EditorState, from: number, to: number): C[];
+  /** The decorations of one candidate the selection does not touch; none start before the line ahead of
+   * the candidate's first line, nor after the line break that ends its last line. */
   draw(state: EditorState, candidate: C): Range<Decoration>[];
   /** Decorations of a candidate the selection touches (line classes kept while editing). */
   drawTouched?(state: EditorState, candidate: C): Range<Decoration>[];
   /** Whether a drawn candidate goes into the block registry. */
   register?: boolean;
-  /** Extra triggers for finding the candidates again. */
+  /** Extra triggers for finding all the candidates again. */
   refind?(tr: Transaction): boolean;
-  /** The lines that can make or change a candidate: an edit elsewhere that touches no candidate (nor the line
-   * next to one) only moves the candidates along, without finding them again. */
-  lines?(text: string): boolean;
+  /** Marks pair up across the whole text, so a mark left open after the last candidate may pair with one
+   * written anywhere after it. */
+  pairs?: boolean;
+  /** How far before an edit a candidate may start and still read the edited text. */
+  reach?: number;
 }
 
-interface BlockValue<C> {
-  candidates: C[];
-  touched: string;
-  decorations: DecorationSet;
-  drawn: BlockRange[];
-}
-
-/** The indexes of the candidates (sorted by start) whose lines a selection range touches, as a key. */
-function touchedKey(state: EditorState, candidates: readonly Candidate[]): string {
-  const touched = new Set<number>();
-  for (const range of state.selection.ranges) {
-    const from = state.doc.lineAt(range.from).from;
-    const to = state.doc.lineAt(range.to).to;
-    // Candidates are in document order and do not nest, so only those near the range need a look.
-    let lo = 0;
-    let hi = candidates.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (candidates[mid].to < from) lo = mid + 1;
-      else hi = mid;
-    }
-    for (let i = Math.max(0, lo - 1); i < candidates.length; i++) {
-      const r = candidates[i].reveal ?? candidates[i];
-      if (r.from > to) break;
-      if (state.doc.lineAt(r.from).from <= to && state.doc.lineAt(r.to).to >= from) touched.add(i);
-    }
+/** A found candidate, held in a range set so an edit elsewhere moves it without touching it. */
+class Held<C extends Candidate> extends RangeValue {
+  constructor(readonly candidate: C) {
+    super();
   }
-  return [...touched].sort((a, b) => a - b).join(',');
+}
+
+class Drawn extends RangeValue {}
+const drawnMark = new Drawn();
+
+export interface BlockValue<C> {
+  candidates: RangeSet<Held<C & Candidate>>;
+  /** The starts of the candidates the selection touches. */
+  touched: readonly number[];
+  decorations: DecorationSet;
+  drawn: RangeSet<Drawn>;
 }
 
 const POSITIONS = ['from', 'to', 'markerFrom', 'markerTo', 'closeFrom'] as const;
 
-// Lines that can move code, frontmatter or inline code boundaries, and so what counts as code elsewhere.
-const CODE_BOUNDARY = /`|^\s*(?:>\s*)*~~~|^---|^\.\.\./;
-
-/** Whether `tr` changes only lines that `lines` rejects, before and after, away from every candidate. */
-function quietEdit(tr: Transaction, candidates: readonly Candidate[], test: (text: string) => boolean): boolean {
-  const lines = (text: string) => test(text) || CODE_BOUNDARY.test(text);
-  let quiet = true;
-  const startDoc = tr.startState.doc;
-  tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
-    if (!quiet) return;
-    const a = startDoc.lineAt(fromA);
-    const b = startDoc.lineAt(toA);
-    // The line before and after count: a line added next to a table or quote joins it.
-    const near = { from: a.number > 1 ? startDoc.line(a.number - 1).from : 0, to: b.number < startDoc.lines ? startDoc.line(b.number + 1).to : b.to };
-    if (candidates.some((c) => c.from <= near.to && c.to >= near.from)) quiet = false;
-    for (let n = a.number; quiet && n <= b.number; n++) if (lines(startDoc.line(n).text)) quiet = false;
-    const doc = tr.state.doc;
-    for (let n = doc.lineAt(fromB).number, end = doc.lineAt(toB).number; quiet && n <= end; n++) if (lines(doc.line(n).text)) quiet = false;
-  });
-  return quiet;
+/** The candidate held at `from`, moved there from where it was found. */
+function placed<C extends Candidate>(held: Held<C>, from: number): C {
+  const shift = from - held.candidate.from;
+  if (shift === 0) return held.candidate;
+  const moved = { ...held.candidate } as Record<string, unknown>;
+  for (const key of POSITIONS) if (typeof moved[key] === 'number') moved[key] = (moved[key] as number) + shift;
+  return moved as C;
 }
 
-/** The candidates moved along with a change that touched none of them. */
-function mapCandidates<C extends Candidate>(candidates: readonly C[], tr: Transaction): C[] {
-  return candidates.map((c) => {
-    const moved = { ...c } as Record<string, unknown>;
-    for (const key of POSITIONS) {
-      const value = moved[key];
-      if (typeof value === 'number') moved[key] = tr.changes.mapPos(value, key === 'to' ? 1 : -1);
-    }
-    return moved as C;
-  });
+/** The candidates of a block field's value that touch `from`..`to`, in order. */
+export function candidatesBetween<C extends Candidate>(value: BlockValue<C>, from: number, to: number): C[] {
+  const found: C[] = [];
+  value.candidates.between(from, to, (start, _end, held) => void found.push(placed(held, start)));
+  return found;
 }
 
-function decorate<C extends Candidate>(kind: BlockKind<C>, state: EditorState, candidates: C[], touched: string): BlockValue<C> {
-  const set = new Set(touched.split(',').filter(Boolean).map(Number));
-  const ranges: Range<Decoration>[] = [];
-  const drawn: BlockRange[] = [];
-  candidates.forEach((c, i) => {
-    if (set.has(i)) {
+/** Every candidate of a block field's value, in order. */
+export function allCandidates<C extends Candidate>(value: BlockValue<C>): C[] {
+  return candidatesBetween(value, 0, 1e9);
+}
+
+function heldSet<C extends Candidate>(candidates: readonly C[]) {
+  return RangeSet.of(candidates.map((c) => new Held(c).range(c.from, c.to)));
+}
+
+/** The range a candidate's decorations start in: from the end of the line before to the line break after. */
+function span(state: EditorState, c: Candidate): BlockRange {
+  return { from: Math.max(0, state.doc.lineAt(c.from).from - 1), to: Math.min(state.doc.length, state.doc.lineAt(c.to).to + 1) };
+}
+
+/** The starts of the candidates whose lines a selection range touches. */
+function touchedBy<C extends Candidate>(state: EditorState, candidates: RangeSet<Held<C>>): number[] {
+  const touched = new Set<number>();
+  for (const range of state.selection.ranges) {
+    candidates.between(state.doc.lineAt(range.from).from, state.doc.lineAt(range.to).to, (from) => void touched.add(from));
+  }
+  return [...touched].sort((a, b) => a - b);
+}
+
+/** Merges overlapping ranges, sorted. */
+function merged(ranges: BlockRange[]): BlockRange[] {
+  ranges.sort((a, b) => a.from - b.from);
+  const out: BlockRange[] = [];
+  for (const r of ranges) {
+    const last = out[out.length - 1];
+    if (last && r.from <= last.to + 1) last.to = Math.max(last.to, r.to);
+    else out.push({ ...r });
+  }
+  return out;
+}
+
+/** The last candidate ending before `pos`, looked for in growing steps back from it. */
+function lastBefore<C extends Candidate>(candidates: RangeSet<Held<C>>, pos: number): BlockRange | null {
+  for (let reach = 4096; ; reach *= 8) {
+    let last: BlockRange | null = null;
+    const from = Math.max(0, pos - reach);
+    candidates.between(from, pos, (start, end) => {
+      if (end < pos) last = { from: start, to: end };
+    });
+    if (last || from === 0) return last;
+  }
+}
+
+class BlockDrawing<C extends Candidate> {
+  constructor(
+    readonly kind: BlockKind<C>,
+    readonly state: EditorState,
+  ) {}
+
+  /** All of a state's candidates drawn, as a field's first value. */
+  whole(): BlockValue<C> {
+    const { state } = this;
+    const found = this.kind.find(state, 0, state.doc.length);
+    const candidates = heldSet(found);
+    const touched = touchedBy(state, candidates);
+    const ranges: Range<Decoration>[] = [];
+    const drawn: Range<Drawn>[] = [];
+    const set = new Set(touched);
+    for (const c of found) this.draw(c, set.has(c.from), ranges, drawn);
+    return { candidates, touched, decorations: Decoration.set(ranges, true), drawn: RangeSet.of(drawn, true) };
+  }
+
+  draw(c: C, touched: boolean, ranges: Range<Decoration>[], drawn: Range<Drawn>[]): void {
+    const { kind, state } = this;
+    if (touched) {
       if (kind.drawTouched) ranges.push(...kind.drawTouched(state, c));
       return;
     }
     const decos = kind.draw(state, c);
-    if (decos.length && kind.register !== false) drawn.push({ from: c.from, to: c.to });
+    if (decos.length && kind.register !== false) drawn.push(drawnMark.range(c.from, c.to));
     ranges.push(...decos);
-  });
-  return { candidates, touched, decorations: Decoration.set(ranges, true), drawn };
+  }
+
+  /** Draws `window` again: every decoration starting in it goes, and the candidates drawing there draw
+   * their part of it anew. */
+  redraw(value: BlockValue<C>, window: BlockRange, touched: ReadonlySet<number>): BlockValue<C> {
+    const { state } = this;
+    const ranges: Range<Decoration>[] = [];
+    const drawn: Range<Drawn>[] = [];
+    const near = { from: state.doc.lineAt(Math.max(0, window.from - 1)).from, to: state.doc.lineAt(Math.min(state.doc.length, window.to + 1)).to };
+    for (const c of candidatesBetween(value, near.from, near.to)) {
+      const s = span(state, c);
+      if (s.from > window.to || s.to < window.from) continue;
+      const own: Range<Decoration>[] = [];
+      const ownDrawn: Range<Drawn>[] = [];
+      this.draw(c, touched.has(c.from), own, ownDrawn);
+      for (const r of own) if (r.from >= window.from && r.from <= window.to) ranges.push(r);
+      if (c.from >= window.from && c.from <= window.to) drawn.push(...ownDrawn);
+    }
+    const outside = (from: number) => from < window.from || from > window.to;
+    return {
+      ...value,
+      decorations: value.decorations.update({ filterFrom: window.from, filterTo: window.to, filter: outside, add: ranges, sort: true }),
+      drawn: value.drawn.update({ filterFrom: window.from, filterTo: window.to, filter: outside, add: drawn, sort: true }),
+    };
+  }
+
+  /** Finds the candidates again around `region` (of the new text; the value already mapped to it), keeping
+   * those elsewhere; returns the new candidates and the range whose drawing changes. */
+  refind(value: BlockValue<C>, region: BlockRange): { candidates: BlockValue<C>['candidates']; window: BlockRange } {
+    const { kind, state } = this;
+    const doc = state.doc;
+    // The line before and the line after count: a line next to a construct can join it or end it.
+    const first = doc.lineAt(Math.max(0, region.from - (kind.reach ?? 0)));
+    const last = doc.lineAt(region.to);
+    let from = first.number > 1 ? doc.line(first.number - 1).from : 0;
+    const regionTo = last.number < doc.lines ? doc.line(last.number + 1).to : last.to;
+    if (kind.pairs) {
+      // A mark open after the last candidate pairs with the first one written after it.
+      let after = false;
+      value.candidates.between(from, doc.length, () => {
+        after = true;
+        return false;
+      });
+      if (!after) from = Math.min(from, (lastBefore(value.candidates, from)?.to ?? -1) + 1);
+    }
+    // Start where a pass over the whole text has nothing open: before any candidate the region touches.
+    let to = regionTo;
+    value.candidates.between(from, to, (start, end) => {
+      from = Math.min(from, start);
+      to = Math.max(to, end);
+    });
+    const found: C[] = [];
+    let pos = from;
+    for (;;) {
+      const more = kind.find(state, pos, to);
+      found.push(...more);
+      const end = Math.max(to, more.length ? more[more.length - 1].to : to);
+      // An old candidate reaching past what was looked at is found again too, up to its end.
+      let beyond = end;
+      value.candidates.between(to, end, (start, stop) => {
+        if (start <= end && stop > end) beyond = Math.max(beyond, stop);
+      });
+      if (beyond === end) {
+        to = end;
+        break;
+      }
+      pos = end + 1;
+      to = beyond;
+    }
+    let window: BlockRange = { from: Math.min(from, region.from), to: Math.max(to, region.to) };
+    const widen = (c: BlockRange) => {
+      const s = span(state, c);
+      window = { from: Math.min(window.from, s.from), to: Math.max(window.to, s.to) };
+    };
+    value.candidates.between(from, to, (start, end) => widen({ from: start, to: end }));
+    found.forEach(widen);
+    const outside = (start: number, end: number) => end < from || start > to;
+    const candidates = value.candidates.update({
+      filterFrom: from,
+      filterTo: to,
+      filter: outside,
+      add: found.map((c) => new Held(c).range(c.from, c.to)),
+      sort: true,
+    });
+    return { candidates, window };
+  }
+
+  /** The value for a transaction, found and drawn again only where the text, the tree or the touched
+   * candidates changed. */
+  update(value: BlockValue<C>, tr: Transaction): BlockValue<C> {
+    const treeChanged = syntaxTree(tr.startState) !== syntaxTree(tr.state);
+    if (!tr.docChanged && !treeChanged && !tr.selection) return value;
+    let next: BlockValue<C> = value;
+    const windows: BlockRange[] = [];
+    if (tr.docChanged) {
+      next = {
+        candidates: value.candidates.map(tr.changes),
+        touched: value.touched.map((pos) => tr.changes.mapPos(pos, -1)),
+        decorations: value.decorations.map(tr.changes),
+        drawn: value.drawn.map(tr.changes),
+      };
+    }
+    const region = tr.docChanged || treeChanged ? changedRegion(tr) : null;
+    if (region) {
+      const { candidates, window } = this.refind(next, region);
+      next = { ...next, candidates };
+      windows.push(window);
+    }
+    const touched = touchedBy(this.state, next.candidates);
+    // Candidates the selection touches, before or after, draw again: what they show depends on where in
+    // them the selection is.
+    for (const from of new Set([...next.touched, ...touched])) {
+      next.candidates.between(from, from, (start, end) => {
+        if (start === from) windows.push(span(this.state, { from: start, to: end }));
+      });
+    }
+    const set = new Set(touched);
+    for (const window of merged(windows)) next = this.redraw(next, window, set);
+    return { ...next, touched };
+  }
 }
 
 /** A state field drawing block decorations (which may span lines) for candidates away from the selection.
- * Candidates are found again only when the text, the syntax tree or the configuration changes; a selection
- * change redraws only when the set of touched candidates changes. */
+ * Candidates are found again only where the text or the syntax tree changed, and drawn again only there
+ * and where the selection comes or goes. */
 export function blockField<C extends Candidate>(kind: BlockKind<C>) {
   const field = StateField.define<BlockValue<C>>({
-    create(state) {
-      const candidates = kind.find(state);
-      return decorate(kind, state, candidates, touchedKey(state, candidates));
-    },
+    create: (state) => new BlockDrawing(kind, state).whole(),
     update(value, tr) {
-      const extra = tr.reconfigured || (kind.refind?.(tr) ?? false);
-      if (tr.docChanged && !extra && kind.lines && quietEdit(tr, value.candidates, kind.lines)) {
-        const candidates = mapCandidates(value.candidates, tr);
-        const touched = touchedKey(tr.state, candidates);
-        if (touched !== value.touched) return decorate(kind, tr.state, candidates, touched);
-        // Nothing drawn changes: the drawing moves along with the text.
-        const drawn = value.drawn.map((r) => ({ from: tr.changes.mapPos(r.from, -1), to: tr.changes.mapPos(r.to, 1) }));
-        return { candidates, touched, decorations: value.decorations.map(tr.changes), drawn };
-      }
-      const refind = tr.docChanged || extra || syntaxTree(tr.startState) !== syntaxTree(tr.state);
-      const candidates = refind ? kind.find(tr.state) : value.candidates;
-      if (!refind && !tr.selection) return value;
-      const touched = touchedKey(tr.state, candidates);
-      if (!refind && touched === value.touched) return value;
-      return decorate(kind, tr.state, candidates, touched);
+      const drawing = new BlockDrawing(kind, tr.state);
+      if (tr.reconfigured || kind.refind?.(tr)) return drawing.whole();
+      return drawing.update(value, tr);
     },
     provide: (f) => [
       EditorView.decorations.from(f, (v) => v.decorations),
       blockRegistry.from(f, (v) => v.drawn),
+      blockFields.of(f as StateField<BlockValue<Candidate>>),
     ],
   });
   return field;
 }
+
+/** Every block field of a state, so tests can compare one state's drawing with another's. */
+export const blockFields = Facet.define<StateField<BlockValue<Candidate>>>();
 
 const CONTAINERS = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
 

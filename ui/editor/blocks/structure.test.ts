@@ -2,7 +2,7 @@ import type { EditorView } from '@codemirror/view';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { parseDirectiveHead } from './callouts';
 import { leftAsText, tagBalance } from './html';
-import { blockRegistry, blockStep } from './registry';
+import { blockStep, registeredBlocks } from './registry';
 import { parseTable, splitCells } from './tables';
 import { moveTo, noteView, shownRows } from './test-view';
 
@@ -34,6 +34,14 @@ describe('callouts', () => {
     expect(view.contentDOM.querySelector('[aria-label="Expand callout"]')).not.toBeNull();
     moveTo(view, view.state.doc.toString().indexOf('hidden'));
     expect(shownRows(view).join('\n')).toContain('hidden body');
+  });
+  it('folds from its chevron after text is typed above it', () => {
+    view = noteView('x\n\n> [!faq]+ Why\n> body\n\nafter');
+    view.dispatch({ changes: { from: 0, insert: 'more text\n' } });
+    const chevron = view.contentDOM.querySelector('[aria-label="Collapse callout"]')!;
+    chevron.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));
+    expect(view.contentDOM.querySelector('.cm-callout-collapsed')).not.toBeNull();
+    expect(shownRows(view).join('\n')).not.toContain('body');
   });
 });
 
@@ -103,7 +111,7 @@ describe('tables', () => {
   it('follows edits: moved along by typing elsewhere, grown by a row typed below it', () => {
     view = noteView('x\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nafter');
     view.dispatch({ changes: { from: 0, insert: 'more ' } });
-    expect(view.state.facet(blockRegistry)).toEqual([{ from: 8, to: 37 }]);
+    expect(registeredBlocks(view.state)).toEqual([{ from: 8, to: 37 }]);
     view.dispatch({ changes: { from: 37, insert: '\n| 3 | 4 |' } });
     expect([...view.contentDOM.querySelectorAll('.vk-table td')].map((td) => td.textContent)).toEqual(['1', '2', '3', '4']);
     view.dispatch({ changes: { from: 0, insert: '```\n' } });

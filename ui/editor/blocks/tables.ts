@@ -176,11 +176,11 @@ function unquote(lines: string[]): string[] {
   return lines.map((l) => l.replace(prefix, ''));
 }
 
-function findTables(state: EditorState): Table[] {
+function findTables(state: EditorState, from: number, to: number): Table[] {
   const found: Table[] = [];
   const tree = syntaxTree(state);
   let after = -1;
-  for (const start of indexedLines(state, pipeLines)) {
+  for (const start of indexedLines(state, pipeLines, from, to)) {
     if (start <= after) continue;
     const line = state.doc.lineAt(start);
     let node = tree.resolveInner(line.from + (line.text.length - line.text.trimStart().length), 1);
@@ -201,7 +201,6 @@ export function tables(path: () => string) {
     pipeLines,
     blockField<Table>({
       find: findTables,
-      lines: (text) => text.includes('|'),
       draw: (state, t) => [replaceLines(state, t.from, t.to, new TableWidget(t, path))],
     }),
   ];
