@@ -118,6 +118,10 @@ export function changedRegion(tr: Transaction): Region | null {
     from = Math.min(from, tree.from);
     to = Math.max(to, tree.to);
   }
+  // Past where the new tree stops, the parse has not caught up yet: what was found there stays until the
+  // tree grows over it, as the grown part is then looked at again.
+  const known = syntaxTree(tr.state).length;
+  if (known < tr.state.doc.length) to = Math.min(to, known);
   const region = from <= to ? { from, to } : null;
   regions.set(tr, region);
   return region;

@@ -1,3 +1,4 @@
+import { forceParsing } from '@codemirror/language';
 import type { EditorView } from '@codemirror/view';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { parseDirectiveHead } from './callouts';
@@ -113,8 +114,10 @@ describe('tables', () => {
     view.dispatch({ changes: { from: 0, insert: 'more ' } });
     expect(registeredBlocks(view.state)).toEqual([{ from: 8, to: 37 }]);
     view.dispatch({ changes: { from: 37, insert: '\n| 3 | 4 |' } });
+    forceParsing(view, view.state.doc.length, 5000);
     expect([...view.contentDOM.querySelectorAll('.vk-table td')].map((td) => td.textContent)).toEqual(['1', '2', '3', '4']);
     view.dispatch({ changes: { from: 0, insert: '```\n' } });
+    forceParsing(view, view.state.doc.length, 5000);
     expect(view.contentDOM.querySelector('.vk-table')).toBeNull();
   });
 
