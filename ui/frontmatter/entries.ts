@@ -138,8 +138,7 @@ function quoteAmbiguousText(doc: Document): void {
 }
 
 function quoteScalar(node: Scalar): void {
-  // A value given as a node with a style of its own (a date written plain on purpose) keeps it.
-  if (typeof node.value !== 'string' || node.type !== undefined) return;
+  if (typeof node.value !== 'string' || (node.type !== undefined && node.type !== Scalar.PLAIN)) return;
   if (readsAsOtherThanText(node.value)) node.type = Scalar.QUOTE_DOUBLE;
 }
 

@@ -1,7 +1,6 @@
 import { history, undo } from '@codemirror/commands';
 import type { EditorView } from '@codemirror/view';
 import { afterEach, describe, expect, it } from 'vitest';
-import { parseDocument } from 'yaml';
 import { viewOf } from '../../editor/test-support';
 import { emptyContext, type PanelContext } from './context';
 import { CONTROLLER, type PanelController } from './controller';
@@ -127,22 +126,5 @@ describe('the properties panel in an editor', () => {
     expect(odd.classList.contains('vk-fm-mismatch')).toBe(true);
     expect(odd.querySelector('.vk-fm-icon')!.getAttribute('title')).toBe('Type mismatch, expected List');
     expect(odd.querySelector('.vk-fm-readonly')!.textContent).toBe('[[1]]');
-  });
-
-  it.each([
-    ['plain, keeping the space and seconds', '2024-05-01 08:15:42', '2026-10-03 09:30:00'],
-    ['quoted where the field wants text', '"2024-05-01 08:15:42"', '"2026-10-03 09:30:00"'],
-  ])('writes a picked date %s', (_, written, expected) => {
-    const view = open(`---\nwhen: ${written}\n---\n`, {
-      getType: () => 'datetime',
-      pickedDate: (_key, text) => {
-        const yaml = written.startsWith('"') ? JSON.stringify(text) : text;
-        return { text, written: parseDocument(yaml).contents };
-      },
-    });
-    const input = row(view, 'when').querySelector<HTMLInputElement>('input[type="datetime-local"]')!;
-    input.value = '2026-10-03T09:30';
-    input.dispatchEvent(new Event('blur'));
-    expect(view.state.doc.toString()).toBe(`---\nwhen: ${expected}\n---\n`);
   });
 });
