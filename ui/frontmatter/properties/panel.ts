@@ -57,12 +57,9 @@ class InvalidWidget extends WidgetType {
   }
 
   toDOM(view: EditorView): HTMLElement {
-    const outer = document.createElement('div');
-    outer.className = 'vk-fm-invalid-panel';
-    outer.contentEditable = 'false';
     const box = document.createElement('div');
-    box.className = 'vk-fm-invalid-box';
-    outer.append(box);
+    box.className = 'vk-fm-invalid-panel';
+    box.contentEditable = 'false';
     const title = document.createElement('span');
     title.className = 'vk-fm-invalid-title';
     title.textContent = 'Invalid frontmatter';
@@ -76,7 +73,7 @@ class InvalidWidget extends WidgetType {
       view.focus();
     });
     box.append(title, show);
-    return outer;
+    return box;
   }
 
   ignoreEvent(): boolean {

@@ -8,11 +8,11 @@ export const panelTheme = EditorView.baseTheme({
     fontSize: '13.5px',
     lineHeight: '1.4',
     color: 'var(--text)',
-    // The editor measures a block widget by its box: spacing goes inside it as padding, never as margin.
-    padding: '0 0 1.4em',
+    margin: '0 0 1.4em',
+    padding: '0 0 0.6em',
+    borderBottom: '1px solid var(--border)',
     cursor: 'default',
   },
-  '.vk-fm-panel::after': { content: '""', display: 'block', height: '1px', marginTop: '0.6em', backgroundColor: 'var(--border)' },
   '.vk-fm-head': {
     display: 'flex',
     alignItems: 'center',
@@ -205,11 +205,11 @@ export const panelTheme = EditorView.baseTheme({
   },
   '.vk-fm-suggestion': { display: 'flex', alignItems: 'center', gap: '6px', padding: '3px 8px', borderRadius: '4px', cursor: 'pointer' },
   '.vk-fm-suggestion:hover, .vk-fm-suggestion.vk-selected': { backgroundColor: 'var(--bg-active, var(--bg-hover))' },
-  '.vk-fm-invalid-panel': { padding: '0 0 0.8em' },
-  '.vk-fm-invalid-box': {
+  '.vk-fm-invalid-panel': {
     display: 'flex',
     alignItems: 'center',
     gap: '12px',
+    margin: '0 0 0.8em',
     padding: '6px 10px',
     borderRadius: '6px',
     border: '1px solid #e5534b',
