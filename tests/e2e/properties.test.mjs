@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { openTreeNote } from './page.mjs';
+import { waitForReveal } from './page.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -43,7 +43,16 @@ after(async () => {
 });
 
 async function openNote(s, rel) {
-  await openTreeNote(s, waitFor, rel);
+  await waitForReveal(s, waitFor);
+  await waitFor(() => s.find('[data-path]'), { what: 'the file tree' });
+  const parts = rel.split('/');
+  for (let i = 1; i < parts.length; i++) {
+    const folder = parts.slice(0, i).join('/');
+    const next = parts.slice(0, i + 1).join('/');
+    if (!(await s.find(`[data-path="${next}"]`))) await s.click(`[data-path="${folder}"]`);
+    await waitFor(() => s.find(`[data-path="${next}"]`), { what: `the tree row of ${next}` });
+  }
+  await s.click(`[data-path="${rel}"]`);
   await waitFor(() => s.find('.vk-fm-panel .vk-fm-row[data-key="draft"]'), { what: 'the properties panel' });
 }
 

@@ -172,17 +172,6 @@ function textEditor(model: RowModel, actions: EditorActions): HTMLElement {
   return wrap;
 }
 
-/** Enter commits and goes back to the row, Escape goes back without committing; other keys stay with the
- * input. */
-function enterCommits(event: KeyboardEvent, input: HTMLElement, commit: () => void, actions: EditorActions): void {
-  if (event.key === 'Enter' || event.key === 'Escape') {
-    event.preventDefault();
-    event.stopPropagation();
-    if (event.key === 'Enter') commit();
-    actions.focusRow();
-  } else stopInputKeys(event, input);
-}
-
 function lengthProblem(min: number | undefined, max: number | undefined, text: string): boolean {
   if (text === '') return false;
   return (max !== undefined && text.length > max) || (min !== undefined && text.length < min);
@@ -361,7 +350,18 @@ function numberEditor(model: RowModel, actions: EditorActions): HTMLElement {
     const next = n === null || !Number.isFinite(n) ? null : n;
     if (next !== old) actions.set(next);
   };
-  input.addEventListener('keydown', (event) => enterCommits(event, input, commit, actions));
+  input.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      event.stopPropagation();
+      commit();
+      actions.focusRow();
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      event.stopPropagation();
+      actions.focusRow();
+    } else stopInputKeys(event, input);
+  });
   input.addEventListener('blur', commit);
   return input;
 }
@@ -410,7 +410,18 @@ function dateEditor(model: RowModel, actions: EditorActions, text: string): HTML
     if (document.activeElement !== input) commit();
   });
   input.addEventListener('blur', commit);
-  input.addEventListener('keydown', (event) => enterCommits(event, input, commit, actions));
+  input.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      event.stopPropagation();
+      commit();
+      actions.focusRow();
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      event.stopPropagation();
+      actions.focusRow();
+    } else stopInputKeys(event, input);
+  });
   const picker = document.createElement('button');
   picker.type = 'button';
   picker.className = 'vk-fm-date-picker';
