@@ -5,7 +5,7 @@ import { relativeTo } from '../shell/paths';
 import type { Node, ProjectInfo } from '../shell/records';
 import { prefs } from '../settings/prefs';
 import { ProjectSettingsStore } from '../workspace/project-settings';
-import { fillRoles, learnContentTypes, loadThemeIcons, typeOf, typesFromFolders, type ContentType, type LearnReport } from './content-types';
+import { fillRoles, typeOf, typesFromFolders, type ContentType } from './content-types';
 import { buildSchemas, schemaFor } from './schemas';
 import type { CollectionSchema } from './schema-types';
 import { registryFromFile, type PropertyType } from './properties/types';
@@ -124,34 +124,11 @@ export async function loadSiteModel(vault: string, tree: readonly Node[], notes:
   site.projectRoot = root && relativeTo(vault, root) !== null ? root : null;
   const problem = await loadTypesRegistry(vault);
   await loadSchemas(vault, site.projectRoot);
-  const learned = site.projectRoot ? await learnedTypes(vault, site.projectRoot, notes) : null;
-  if (learned) {
-    site.contentTypes = fillRoles(learned.types, notes);
-    site.defaultTypeId = learned.defaultTypeId;
-  } else {
-    const folders = tree.filter((node) => node.isDir).map((node) => node.name);
-    site.contentTypes = fillRoles(typesFromFolders(folders), notes);
-    site.defaultTypeId = site.contentTypes.find((t) => t.id.toLowerCase() === 'posts')?.id ?? site.contentTypes[0]?.id ?? null;
-  }
-  const opening = projectSettings.projectSettingsFor().openCollection;
-  if (opening && site.contentTypes.some((t) => t.id === opening && t.enabled)) site.defaultTypeId = opening;
+  const folders = tree.filter((node) => node.isDir).map((node) => node.name);
+  site.contentTypes = fillRoles(typesFromFolders(folders), notes);
+  site.defaultTypeId = site.contentTypes.find((t) => t.id.toLowerCase() === 'posts')?.id ?? site.contentTypes[0]?.id ?? null;
   changed();
   return problem;
-}
-
-/** The types learned from the project, with the theme's icons read; null when learning fails (the
- * folder-based types are used then). */
-async function learnedTypes(vault: string, projectRoot: string, notes: { relPath: string; frontmatter: Record<string, unknown> }[]) {
-  let report: LearnReport;
-  try {
-    report = (await commands.learnProject(vault, projectRoot)) as LearnReport;
-  } catch {
-    return null;
-  }
-  const contentRoot = relativeTo(vault, projectRoot) ?? 'src/content';
-  const learned = learnContentTypes(report, notes, contentRoot);
-  await loadThemeIcons(learned.themeFamily, (rel) => readText(vault, `${projectRoot}/${rel}`, projectRoot));
-  return learned.types.length > 0 ? learned : null;
 }
 
 /** Replaces the content types (after learning) and redraws. */

@@ -4,5 +4,3 @@ export * from './entries';
 export * from './new-entry';
 export * from './images';
 export * from './folders';
-export * from './learn';
-export * from './theme-icons';
