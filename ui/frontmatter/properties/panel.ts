@@ -17,7 +17,7 @@ export const refreshPanels = StateEffect.define<null>();
 /** What the panel extension is given: the context of the active note, and whether reading mode hides the
  * block. */
 export interface PanelOptions {
-  getContext?: (view: EditorView) => PanelContext;
+  getContext?: () => PanelContext;
   hideInReading?: () => boolean;
 }
 
@@ -96,7 +96,7 @@ class HiddenWidget extends WidgetType {
 
 function hostFor(view: EditorView, options: PanelOptions): PanelHost {
   const host: PanelHost = {
-    ctx: options.getContext?.(view) ?? emptyContext(),
+    ctx: options.getContext?.() ?? emptyContext(),
     commit(entries: Entry[]) {
       const apply = () => {
         const edit = replaceEntries(view.state.doc.toString(), entries);

@@ -200,7 +200,7 @@ export const panelTheme = EditorView.baseTheme({
     padding: '4px',
     borderRadius: '6px',
     border: '1px solid var(--border)',
-    backgroundColor: 'var(--bg-1)',
+    backgroundColor: 'var(--modal-surface, var(--bg-1))',
     boxShadow: 'var(--shadow-2, 0 6px 24px rgba(0,0,0,0.25))',
   },
   '.vk-fm-suggestion': { display: 'flex', alignItems: 'center', gap: '6px', padding: '3px 8px', borderRadius: '4px', cursor: 'pointer' },
@@ -230,7 +230,7 @@ export const panelTheme = EditorView.baseTheme({
 
 const PICKER_CSS = `
 .vk-fm-icon-picker { position: fixed; z-index: 1000; width: 19rem; padding: 8px; border-radius: 8px;
-  border: 1px solid var(--border); background: var(--bg-1); color: var(--text);
+  border: 1px solid var(--border); background: var(--modal-surface, var(--bg-1)); color: var(--text);
   box-shadow: var(--shadow-2, 0 8px 28px rgba(0,0,0,0.3)); font: 13px system-ui, sans-serif; }
 .vk-fm-icon-picker input { width: 100%; box-sizing: border-box; padding: 5px 8px; border-radius: 5px;
   border: 1px solid var(--border); background: var(--bg-2); color: var(--text); font: inherit; }
