@@ -34,6 +34,17 @@ namespace {
     std::_Exit(status);
 }
 
+// Ended by a signal (a logout, a kill, Ctrl+C in a terminal), Velk still stops the site's dev server and
+// any theme step it started, then lets the signal end it as before. Both stops only read an atomic and
+// signal a process group, which is safe in a handler.
+extern "C" void end_on_signal(int signal)
+{
+    site::kill_dev_group_at_exit();
+    theme_update::stop_steps_at_exit();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 struct Configuration {
     std::optional<AssetStore> assets;
     std::string content_security_policy;
@@ -87,6 +98,8 @@ void run(int argc, char** argv, Shell& shell, std::span<EmbeddedAsset const> ass
     std::atexit(theme_update::stop_steps_at_exit);
     // A child that closes its end of a pipe must not end us.
     std::signal(SIGPIPE, SIG_IGN);
+    for (int ending : { SIGTERM, SIGINT, SIGHUP })
+        std::signal(ending, end_on_signal);
 
     AppContext app;
     app.arguments.assign(argv + 1, argv + argc);

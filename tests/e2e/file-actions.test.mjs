@@ -14,7 +14,7 @@ import { Session, childPids, isRunning, waitFor } from './webdriver.mjs';
 const fixture = join(dirname(fileURLToPath(import.meta.url)), '../vault/fixtures/node_modules/astro-accelerator');
 const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
 const prefs = (settings = {}) => ({
-  [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true, autosaveMs: 5000, ...settings } }),
+  [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true, autosaveMs: 5000, devServerPolicy: 'manual', ...settings } }),
 });
 
 let site;
@@ -132,7 +132,14 @@ test('a CSS snippet switched off leaves the page at once and stays off after a r
   const home = session.home;
   await waitFor(() => JSON.parse(readFileSync(join(home, prefsPath), 'utf8')).settings?.cssSnippets?.spaced === false, { what: 'the choice saved' });
   // WebKit's own processes outlive velk for a moment; the restart must not share the home with them.
-  const pids = [session.velkPid, ...childPids(session.velkPid)];
+  // Only velk and WebKit's processes share the home; a login shell still reading the PATH may outlive it.
+  const pids = [session.velkPid, ...childPids(session.velkPid).filter((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKit');
+    } catch {
+      return false;
+    }
+  })];
   await session.stop({ keepHome: true });
   await waitFor(() => !pids.some(isRunning), { what: 'velk and its web processes to end' });
   session = await Session.start({ home, args: [`--vault=${join(site, 'src')}`] });

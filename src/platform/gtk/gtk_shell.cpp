@@ -16,8 +16,6 @@
 #include "platform/gtk/gtk_window_frame.hpp"
 #include "shell/start_options.hpp"
 
-#include <csignal>
-#include <glib-unix.h>
 #include <string>
 
 namespace velk::gtk {
@@ -83,13 +81,6 @@ std::expected<void, std::string> GtkShell::create_windows()
 
 void GtkShell::run_loop()
 {
-    // Asked to end (a logout, kill, Ctrl+C in a terminal), Velk leaves its loop as on a normal close, so
-    // what runs at exit, stopping the site's dev server among it, still runs.
-    for (int signal : { SIGTERM, SIGINT, SIGHUP })
-        g_unix_signal_add(signal, [](gpointer) -> gboolean {
-            gtk_main_quit();
-            return G_SOURCE_REMOVE;
-        }, nullptr);
     gtk_main();
     set_event_sink(nullptr);
 }
