@@ -51,6 +51,15 @@ void write_sparse(fs::path const& path, std::string const& head, off_t size)
     ASSERT_EQ(::truncate(path.c_str(), size), 0);
 }
 
+// A page that renders each entry of `collection`.
+std::string entry_page(std::string const& collection)
+{
+    return "---\nimport { getCollection, render } from 'astro:content';\nexport async function getStaticPaths() {\n"
+           "  const entries = await getCollection('" + collection + "');\n"
+           "  return entries.map((entry) => ({ params: { slug: entry.id }, props: { entry } }));\n}\n"
+           "const { Content } = await render(Astro.props.entry);\n---\n<Content />\n";
+}
+
 long peak_kilobytes()
 {
     rusage usage {};
@@ -216,9 +225,31 @@ TEST_F(LearnProject, StarlightSitesServeTheirDocsAtTheRoot)
 {
     write_text(root / "package.json", R"({"dependencies":{"@astrojs/starlight":"0.37.7"}})");
     write_text(content / "docs/index.md", "");
-    auto const report = learn();
+    auto report = learn();
     EXPECT_EQ(report.theme_family, "starlight");
     EXPECT_EQ(report.routes, (std::vector<LearnedRoute> { LearnedRoute { .collection = "docs", .url_prefix = "/" } }));
+
+    // A site's own page for its docs at the root is kept as route learning found it.
+    write_text(root / "src/pages/[...slug].astro", entry_page("docs"));
+    report = learn();
+    ASSERT_EQ(report.routes.size(), 1u);
+    EXPECT_EQ(report.routes.front().collection, "docs");
+    EXPECT_EQ(report.entry_route_prefixes, std::vector<std::string> { "/" });
+    EXPECT_EQ(report.astro_page_count, 1u);
+}
+
+TEST_F(LearnProject, RoutesComeFromThePageFiles)
+{
+    write_text(content / "blog/a.md", "");
+    write_text(root / "src/pages/index.astro", "---\n---\n<h1 />");
+    write_text(root / "src/pages/blog/[slug].astro", entry_page("blog"));
+    auto const report = learn();
+    ASSERT_EQ(report.routes.size(), 1u);
+    EXPECT_EQ(report.routes.front().collection, "blog");
+    EXPECT_EQ(report.routes.front().url_prefix, "/blog/");
+    EXPECT_EQ(report.entry_route_prefixes, std::vector<std::string> { "/blog/" });
+    EXPECT_EQ(report.astro_page_count, 2u);
+    EXPECT_EQ(report.theme_family, "unknown");
 }
 
 TEST_F(LearnProject, I18nSettings)

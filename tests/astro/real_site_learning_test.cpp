@@ -1,5 +1,6 @@
 // Project learning on real sites written by others, against reports worked out by hand from their files:
-// the small Starlight site beside the fixtures (@astrojs/starlight 0.37, the last line that peers astro 5).
+// the astro-accelerator theme from the npm registry and the small Starlight site beside the fixtures
+// (@astrojs/starlight 0.37, the last line that peers astro 5).
 
 #include "astro/learn_project.hpp"
 #include "astro_support.hpp"
@@ -43,4 +44,27 @@ TEST(RealSiteLearning, StarlightSite)
     expected["astroConfigPath"] = (site / "astro.config.mjs").string();
     expected["astroConfigSource"] = text_of(site / "astro.config.mjs");
     EXPECT_EQ(learned(site.path()), expected);
+}
+
+// The theme keeps its posts as Markdown pages under src/pages and no src/content folder, so it has no
+// collections. Of its fifteen `.astro` pages, `category/[category]/index.astro` and `events/[...slug].astro`
+// end in an entry parameter and list no pages; the first renders nothing and names no collection, the
+// second renders the `events` collection. `events/[year].astro` groups events in a `new Set(` and
+// `articles/[page].astro` paginates.
+TEST(RealSiteLearning, Accelerator)
+{
+    auto const site = fs::canonical(velk::test::astro_fixtures() / "astro-accelerator");
+    ASSERT_TRUE(fs::exists(site / "package.json")) << "install the fixtures with `npm ci --ignore-scripts`";
+    auto expected = json::parse(R"({
+        "collections": [],
+        "routes": [{ "collection": "events", "urlPrefix": "/events/", "keepsFolders": false, "slugField": null,
+                     "localeField": null, "localePrefixed": false, "droppedPrefix": null, "notPagePrefixes": [],
+                     "indexName": null }],
+        "hasMdx": false, "themeFamily": "unknown", "defaultLocale": null, "entryRoutePrefixes": ["/category/", "/events/"],
+        "astroPageCount": 15, "prefixDefaultLocale": null })");
+    expected["contentConfig"] = (site / "src/content.config.ts").string();
+    expected["contentConfigSource"] = text_of(site / "src/content.config.ts");
+    expected["astroConfigPath"] = (site / "astro.config.mjs").string();
+    expected["astroConfigSource"] = text_of(site / "astro.config.mjs");
+    EXPECT_EQ(learned(site), expected);
 }
