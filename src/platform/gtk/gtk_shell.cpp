@@ -1,6 +1,5 @@
 #include "platform/gtk/gtk_shell.hpp"
 
-
 #include "files/app_data.hpp"
 #include "lib/app_context.hpp"
 #include "lib/events.hpp"
