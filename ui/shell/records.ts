@@ -175,7 +175,13 @@ export interface ProjectInfo {
 }
 export type LearnProjectReport = JsonObject;
 export type ComponentInfo = JsonObject;
-export type SiteConfigPaths = JsonObject;
+/** The project's configuration files, as absolute paths, and whether the site configuration marks settings. */
+export interface SiteConfigPaths {
+  siteConfig: string | null;
+  astroConfig: string | null;
+  contentConfig: string | null;
+  hasConfigMarkers: boolean;
+}
 export type ConfigField = JsonObject;
 export type RouteProbe = JsonObject;
 export type Theme = JsonObject;

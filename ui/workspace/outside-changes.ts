@@ -7,7 +7,7 @@ import { workspace } from './workspace.svelte';
 import type { Conflict } from './types';
 import { clearRecovery } from './recovery';
 import { refreshIndex, savePath } from './saving';
-import { dropHistory, moveBytes, moveHistory } from './tabs';
+import { dropHistory, moveBytes, moveHistory, projectRootFor } from './tabs';
 
 /** How long after the last event the tree and index are read again. */
 export const OUTSIDE_REFRESH_MS = 300;
@@ -70,7 +70,7 @@ export async function checkChangedPath(path: string): Promise<void> {
   let disk: string;
   try {
     disk = tab.kind === 'text'
-      ? new TextDecoder().decode(await commands.readFileBytes(root, tab.path))
+      ? new TextDecoder().decode(await commands.readFileBytes(root, tab.path, projectRootFor(tab.path) ?? null))
       : await commands.readNote(root, tab.path);
   } catch {
     return;

@@ -5,7 +5,7 @@ import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
 import { isBinaryKind, type Tab } from './types';
 import { clearRecovery, recordCrash, sendRecovery } from './recovery';
-import { dropBytes } from './tabs';
+import { dropBytes, projectRootFor } from './tabs';
 import { forgetLinks } from './link-cache';
 
 /** How long after the last request the notes index is read again. */
@@ -28,7 +28,7 @@ function clock(): string {
 async function writeEntry(root: string, tab: Tab, text: string): Promise<void> {
   const content = editor.restoreLineEndings(tab.path, text);
   if (tab.missing) await commands.recreateNote(root, tab.path, content);
-  else if (tab.kind === 'text') await commands.writeTextFile(root, tab.path, content, null);
+  else if (tab.kind === 'text') await commands.writeTextFile(root, tab.path, content, projectRootFor(tab.path) ?? null);
   else await commands.writeNote(root, tab.path, content);
 }
 

@@ -10,6 +10,15 @@ import { savePath } from './saving';
 
 const binaryCache = new Map<string, Uint8Array>();
 
+/** For a path the app may open: null when it lies in the vault, the project root when it lies outside the
+ * vault but inside the site's project (its configuration files), undefined when it lies in neither. */
+export function projectRootFor(path: string): string | null | undefined {
+  const root = workspace.vault.contentRoot;
+  if (root && isWithin(path, root)) return null;
+  const project = workspace.site.project?.root;
+  return project && isWithin(path, project) ? project : undefined;
+}
+
 const stripVerbatim = (path: string) => (path.startsWith('\\\\?\\') ? path.slice(4) : path);
 const decoder = new TextDecoder();
 
@@ -64,7 +73,8 @@ export async function openFile(
   const root = workspace.vault.contentRoot;
   if (!root || workspace.vault.vaultLoading) return false;
   path = stripVerbatim(path);
-  if (!isWithin(path, root)) {
+  const outside = projectRootFor(path);
+  if (outside === undefined) {
     workspace.setStatus('That file is not in the current vault', 4000);
     return false;
   }
@@ -84,10 +94,10 @@ export async function openFile(
     const tabName = kind === 'markdown' ? workspace.displayTitle(path, name) : name || slashPath(path).split('/').pop() || path;
     try {
       if (isBinaryKind(kind)) {
-        binaryCache.set(path, await commands.readFileBytes(root, path));
+        binaryCache.set(path, await commands.readFileBytes(root, path, outside));
         editor.parkActiveDocument();
       } else if (kind === 'text') {
-        editor.openDocument(path, decoder.decode(await commands.readFileBytes(root, path)), 'text');
+        editor.openDocument(path, decoder.decode(await commands.readFileBytes(root, path, outside)), 'text');
       } else {
         editor.openDocument(path, await commands.readNote(root, path), 'markdown');
       }
@@ -178,7 +188,7 @@ export async function reloadActive(): Promise<void> {
   }
   let text: string;
   try {
-    text = tab.kind === 'text' ? decoder.decode(await commands.readFileBytes(root, path)) : await commands.readNote(root, path);
+    text = tab.kind === 'text' ? decoder.decode(await commands.readFileBytes(root, path, projectRootFor(path) ?? null)) : await commands.readNote(root, path);
   } catch (error) {
     workspace.setStatus(`Could not read ${path}: ${String(error)}`, 8000);
     return;

@@ -22,6 +22,7 @@ import { forgetLinks } from './link-cache';
 import { clearSnippets, loadSnippets } from './snippets.svelte';
 import { loadSiteChoices } from './site-choices.svelte';
 import { repairFolderNotes } from './bulk-edit';
+import { refreshSiteConfigs, rescanComponents } from './project-actions';
 
 const ALWAYS_HIDDEN = new Set(['node_modules', '.git', '.obsidian', 'dist', 'target']);
 let subscribed = false;
@@ -134,6 +135,10 @@ export async function loadVault(path: string): Promise<void> {
     }
     void commands.watchVault(path).catch(() => {});
     workspace.site.project = await commands.detectProject(path).catch(() => null);
+    workspace.site.siteConfigs = null;
+    workspace.site.components = [];
+    void refreshSiteConfigs();
+    void rescanComponents();
     await loadTreeVisibility(path);
     await loadSiteChoices();
     await refreshIndex();

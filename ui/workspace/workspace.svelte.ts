@@ -1,7 +1,7 @@
 // The workspace store: the one reactive state of the open vault and the screen around it, built from small
 // typed parts. It holds no file content and no settings; the workspace actions and the application layout
 // write its fields. Lists that are only ever replaced whole are raw state.
-import type { Node, NoteMeta, ProjectInfo } from '../shell/records';
+import type { ComponentInfo, Node, NoteMeta, ProjectInfo, SiteConfigPaths } from '../shell/records';
 import { pathCaseFolding, pathKey, relativeTo, slashPath } from '../shell/paths';
 import type { Conflict, EditorMode, NavEntry, RecoveryRecord, RightTab, Tab } from './types';
 
@@ -73,6 +73,10 @@ export class PanelsState {
 export class SiteState {
   /** What `detect_project` found for the open vault, or null. */
   project = $state.raw<ProjectInfo | null>(null);
+  /** The site, Astro and content configuration files found for the project, or null. */
+  siteConfigs = $state.raw<SiteConfigPaths | null>(null);
+  /** The components found in the project (for MDX), empty until scanned. */
+  components = $state.raw<ComponentInfo[]>([]);
 }
 
 /** Where the dev server's address points until it announces a port. */

@@ -4,7 +4,8 @@ import {
   workspace, saveActive, closeActiveTab, cycleTab, activateTabByIndex, navigateBack, navigateForward, reloadActive,
   chooseVault, syncSchemas, newNote, trashNote, promptRenameNote, repairFolderNotes, TRASH_NAME,
 } from '../../workspace';
-import { openTerminal } from '../../workspace/project-actions';
+import { openProjectConfig, openTerminal, relearnProject } from '../../workspace/project-actions';
+import { copyHeadingLink } from '../../workspace/heading-link';
 import { settingsStore } from '../../settings/settings.svelte';
 import { resolvedScheme } from '../../settings/appearance';
 import { commands as core } from '../commands';
@@ -29,6 +30,7 @@ const inEditor = () => activeEntry() && workspace.panels.view === 'editor';
 const activeMarkdown = () => inEditor() && activeTab()?.kind === 'markdown';
 const severalTabs = () => workspace.tabs.list.length > 1;
 const gitShown = () => vaultOpen() && settingsStore.values.showGit;
+const astroProject = () => vaultOpen() && !!workspace.site.project?.root && !!workspace.site.project?.hasAstro;
 const anyTab = () => workspace.tabs.list.length > 0;
 
 /** Runs a command on the editor's view, when there is one. */
@@ -175,8 +177,16 @@ export function appCommands(): Command[] {
       },
     },
     { id: 'reload-note', name: 'Reload entry from disk', hotkey: 'Ctrl+R', when: inEditor, run: () => reloadActive() },
+    { id: 'copy-heading-link', name: 'Copy heading link', when: inEditor, run: () => copyHeadingLink() },
     { id: 'repair-folder-notes', name: 'Repair misfiled entries', when: vaultOpen, run: () => repairFolderNotes() },
     { id: 'open-folder', name: 'Open another folder', run: () => chooseVault() },
+    {
+      id: 'open-astro-config', name: 'Open Astro config', hotkey: 'Ctrl+Shift+,', when: astroProject,
+      run: () => openProjectConfig('astro'),
+    },
+    { id: 'open-site-config', name: 'Open site config', when: astroProject, run: () => openProjectConfig('site') },
+    { id: 'open-content-config', name: 'Open content collections config', when: astroProject, run: () => openProjectConfig('content') },
+    { id: 'relearn-project', name: 'Re-learn project model', when: astroProject, run: () => relearnProject() },
     {
       id: 'new-window', name: 'New window', hotkey: 'Ctrl+Shift+N',
       run: async () => {
