@@ -1,6 +1,8 @@
 // What the dev-server controls, the git store and the Publish dialog ask of the project model and the theme
 // update, which register their actions here once they are built: the site's processes must not depend on the
 // screens that learn the site.
+import type { RoutedPages } from './known-pages';
+
 export interface SiteHooks {
   /** Learns the open project's content model again. */
   loadContentModel?: () => Promise<unknown>;
@@ -8,6 +10,8 @@ export interface SiteHooks {
   refreshReferenceIds?: () => Promise<unknown>;
   /** Forgets the learned slash modes and probed routes of the dev server. */
   clearRouteMemory?: () => void;
+  /** The site paths of the routed notes and the site's collections, from the content model. */
+  routedPages?: () => RoutedPages;
   /** Drops the undo of the last theme update once a publish has sent it out. */
   forgetThemeUndo?: () => void;
 }

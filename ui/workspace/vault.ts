@@ -17,6 +17,7 @@ import { refreshIndex, saveAllDirty } from './saving';
 import { dropBytes } from './tabs';
 import { handleVaultChange, type VaultChange } from './outside-changes';
 import { leaveDevServer, requestDevServer } from '../site/dev-server';
+import { clearRouteMemory } from '../site/routes';
 import { refreshRemote } from '../publish/git-store.svelte';
 import { forgetLinks } from './link-cache';
 import { clearSnippets, loadSnippets } from './snippets.svelte';
@@ -134,6 +135,7 @@ export async function loadVault(path: string): Promise<void> {
       listen('vault-changed', (payload) => handleVaultChange(payload as VaultChange, refreshTree));
     }
     void commands.watchVault(path).catch(() => {});
+    clearRouteMemory();
     workspace.site.project = await commands.detectProject(path).catch(() => null);
     workspace.site.siteConfigs = null;
     workspace.site.components = [];
