@@ -5,6 +5,9 @@ import type { GitChange, GitStatus, PullReport } from '../shell/records';
 import { withoutVerbatim } from '../shell/notices/texts';
 import { settingsStore } from '../settings/settings.svelte';
 import { siteHooks } from '../site/hooks';
+import type { BuildIssue } from '../site/build-check';
+import { publishBuildProblems } from '../site/publish-build';
+import { workspace } from '../workspace/workspace.svelte';
 import { pullFromRemote, refreshRemote, saveForGit } from './git-store.svelte';
 import { classifyStatusError, generatedMessage, onlyPaths, splitChanges, type UnavailableKind } from './publish-model';
 
@@ -28,6 +31,8 @@ export class PublishFlow {
   leaveOut = $state(false);
   /** The outside changes a finished publish left out. */
   leftOut = $state.raw<GitChange[]>([]);
+  /** The build check's problems of the notes being published, by the path they are shown under. */
+  buildProblems = $state.raw<Map<string, BuildIssue[]>>(new Map());
 
   constructor(readonly root: string, readonly content: string | null) {}
 
@@ -88,7 +93,15 @@ export class PublishFlow {
     this.status = status;
     if (this.message.trim() === '' || this.message === this.lastGenerated) this.regenerate();
     this.phase = 'ready';
+    void this.checkContent(status);
     void this.refreshCounts();
+  }
+
+  /** The build check over the notes behind the inside changes; a newer load's result wins. */
+  private async checkContent(status: GitStatus): Promise<void> {
+    const inside = splitChanges(status).inside;
+    const problems = await publishBuildProblems(this.root, inside, workspace.vault.notesIndex);
+    if (this.status === status) this.buildProblems = problems;
   }
 
   /** Takes the remote's fresh counts into the loaded status while it is still the one shown. */

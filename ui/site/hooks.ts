@@ -1,6 +1,7 @@
 // What the dev-server controls, the git store and the Publish dialog ask of the project model and the theme
 // update, which register their actions here once they are built: the site's processes must not depend on the
 // screens that learn the site.
+import type { BuildCheckModel } from './build-check';
 import type { RoutedPages } from './known-pages';
 
 export interface SiteHooks {
@@ -12,6 +13,8 @@ export interface SiteHooks {
   clearRouteMemory?: () => void;
   /** The site paths of the routed notes and the site's collections, from the content model. */
   routedPages?: () => RoutedPages;
+  /** The content model as the build check reads it. */
+  buildCheckModel?: () => BuildCheckModel;
   /** Drops the undo of the last theme update once a publish has sent it out. */
   forgetThemeUndo?: () => void;
 }

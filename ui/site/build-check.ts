@@ -1,0 +1,220 @@
+// The build check: the entries Astro would refuse to build, or would build with a reference or image that is
+// not there. It reads the frontmatter the notes index holds and a note's file only when it must, checks it
+// against the collection's generated schema, and never fails: a note it cannot read counts as having nothing
+// to add.
+import { isMap } from 'yaml';
+import { dateQuoteProblems, frontmatterText, hasDateLikeText, pageProblems } from '../frontmatter';
+import { boundedDocument } from '../frontmatter/entries';
+import type { CollectionSchema, SchemaField } from '../frontmatter/schema-types';
+import { siteHooks } from './hooks';
+
+/** One problem of an entry; `sure` false marks a warning (the build may still pass). */
+export interface BuildIssue {
+  field: string;
+  message: string;
+  sure?: boolean;
+}
+
+/** A note as the check sees it: the notes index's entry. */
+export interface BuildNote {
+  path: string;
+  relPath: string;
+  frontmatter?: Record<string, unknown> | null;
+  modifiedMs?: number;
+}
+
+/** A collection as the check needs it. */
+export interface BuildCollection {
+  id: string;
+  /** The collection's name in the content configuration; its generated schema is found by it. */
+  astroName: string;
+  /** The site makes its entries' ids itself, so ids cannot collide. */
+  generatesIds?: boolean;
+  /** Fields the site fills in itself: a missing one is no problem. */
+  siteFilled?: string[];
+}
+
+/** What the check asks of the content model; the workspace supplies it, tests fake it. */
+export interface BuildCheckModel {
+  collectionOf(note: BuildNote): BuildCollection | null;
+  isContentEntry(note: BuildNote, collection: BuildCollection): boolean;
+  entryId(note: BuildNote, collection: BuildCollection): string | null;
+  notesOf(collection: BuildCollection): BuildNote[];
+  schemaOf(collection: BuildCollection): CollectionSchema | null;
+  /** The ids a reference value names that the referenced collection lacks. */
+  danglingReferences(field: SchemaField, value: unknown, cache: Map<string, unknown>): string[];
+  imageExists(note: BuildNote, value: string): boolean | Promise<boolean>;
+  readNote(path: string): Promise<string>;
+}
+
+export interface BuildCheckOptions {
+  cancelled?: () => boolean;
+  model?: BuildCheckModel;
+}
+
+export type BuildIssues = Map<string, BuildIssue[]>;
+
+/** How many notes are checked between two yields to the event loop. */
+export const YIELD_EVERY = 50;
+
+/** Bodies by path, valid for one modification time; kept for the page's lifetime. */
+const bodies = new Map<string, { modifiedMs: number | undefined; text: string }>();
+
+async function noteText(model: BuildCheckModel, note: BuildNote): Promise<string | null> {
+  const kept = bodies.get(note.path);
+  if (kept && kept.modifiedMs === note.modifiedMs && note.modifiedMs !== undefined) return kept.text;
+  try {
+    const text = await model.readNote(note.path);
+    bodies.set(note.path, { modifiedMs: note.modifiedMs, text });
+    return text;
+  } catch {
+    return null;
+  }
+}
+
+/** The parser's reason for a YAML error in the words the issue uses: its first line without the position the
+ * parser appends, and the file's line when the parser gives one (the block starts on the file's second line). */
+export function yamlReason(error: { message: string; linePos?: readonly { line: number }[] }): string {
+  const first = error.message.split('\n', 1)[0].replace(/ at line \d+, column \d+:?\s*$/, '').replace(/:\s*$/, '');
+  const line = error.linePos?.[0]?.line;
+  return line ? `${first} (line ${line + 1})` : first;
+}
+
+type Frontmatter = { skip: true } | { skip: false; data: Record<string, unknown>; issue?: BuildIssue };
+
+/** The frontmatter the index lacks, read from the file. */
+function frontmatterOfText(text: string | null): Frontmatter {
+  if (text === null) return { skip: false, data: {} };
+  if (/^\uFEFF?\s*\+\+\+/.test(text)) return { skip: true };
+  const yaml = frontmatterText(text);
+  if (yaml === null) return { skip: false, data: {} };
+  const doc = boundedDocument(yaml);
+  if (!doc) return { skip: false, data: {} };
+  if (doc.errors.length > 0) {
+    const reason = yamlReason(doc.errors[0]);
+    return {
+      skip: false, data: {},
+      issue: { field: '', message: `The frontmatter is not valid YAML, so the build will fail: ${reason}` },
+    };
+  }
+  if (!isMap(doc.contents)) return { skip: false, data: {} };
+  let data: unknown;
+  try {
+    data = doc.toJS({ maxAliasCount: 100 });
+  } catch {
+    return { skip: false, data: {} }; // an alias bomb reads as no frontmatter
+  }
+  return { skip: false, data: data && typeof data === 'object' && !Array.isArray(data) ? (data as Record<string, unknown>) : {} };
+}
+
+const isSet = (value: unknown) => value !== undefined && value !== null;
+const holdsKind = (field: SchemaField, kind: 'reference' | 'image') =>
+  field.kind === kind || (field.kind === 'array' && field.itemKind === kind);
+
+/** Entries of a collection sharing an id: each with its id and the other entries' relative paths. Empty for a
+ * collection that makes its own ids. */
+export function duplicateEntryIds(collection: BuildCollection, model: BuildCheckModel): Map<string, { id: string; others: string[] }> {
+  const found = new Map<string, { id: string; others: string[] }>();
+  if (collection.generatesIds) return found;
+  const groups = new Map<string, BuildNote[]>();
+  for (const note of model.notesOf(collection)) {
+    if (!model.isContentEntry(note, collection)) continue;
+    const id = model.entryId(note, collection);
+    if (!id) continue;
+    const group = groups.get(id) ?? [];
+    group.push(note);
+    groups.set(id, group);
+  }
+  for (const [id, group] of groups) {
+    if (group.length < 2) continue;
+    for (const note of group) {
+      found.set(note.path, { id, others: group.filter((other) => other !== note).map((other) => other.relPath) });
+    }
+  }
+  return found;
+}
+
+const quoted = (ids: string[]) => ids.map((id) => `"${id}"`).join(', ');
+
+/** Checks the notes in order and gives each note with problems its issues. A cancelled run ends early; its
+ * partial result is the caller's to drop. */
+export async function checkEntriesForBuild(notes: readonly BuildNote[], options: BuildCheckOptions = {}): Promise<BuildIssues> {
+  const result: BuildIssues = new Map();
+  const model = options.model ?? siteHooks.buildCheckModel?.();
+  if (!model) return result;
+  const cancelled = options.cancelled ?? (() => false);
+  const referenceCache = new Map<string, unknown>();
+  const duplicates = new Map<string, Map<string, { id: string; others: string[] }>>();
+
+  for (let i = 0; i < notes.length; i++) {
+    if (i > 0 && i % YIELD_EVERY === 0) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      if (cancelled()) return result;
+    }
+    const note = notes[i];
+    const collection = model.collectionOf(note);
+    if (!collection || !model.isContentEntry(note, collection)) continue;
+    const schema = model.schemaOf(collection);
+    const issues: BuildIssue[] = [];
+
+    let frontmatter = note.frontmatter ?? {};
+    if (Object.keys(frontmatter).length === 0) {
+      const read = frontmatterOfText(await noteText(model, note));
+      if (read.skip) continue;
+      if (read.issue) {
+        result.set(note.path, [read.issue]);
+        continue;
+      }
+      frontmatter = read.data;
+    }
+
+    if (schema) {
+      for (const problem of pageProblems(frontmatter, schema, collection.siteFilled ?? [])) issues.push(problem);
+      if (hasDateLikeText(frontmatter, schema)) {
+        const yaml = frontmatterText((await noteText(model, note)) ?? '');
+        if (yaml !== null) {
+          for (const problem of dateQuoteProblems(yaml, schema)) {
+            if (!issues.some((issue) => issue.field === problem.field)) issues.push(problem);
+          }
+        }
+      }
+      for (const name of schema.order) {
+        const field = schema.fields[name.toLowerCase()];
+        if (!field || field.union) continue;
+        const value = frontmatter[field.name];
+        if (!isSet(value)) continue;
+        if (holdsKind(field, 'reference')) {
+          const ids = model.danglingReferences(field, value, referenceCache);
+          if (ids.length > 0) {
+            issues.push({
+              field: field.name, sure: false,
+              message: `${field.name} names ${quoted(ids)}, and ${field.reference ?? 'the referenced collection'} has no entry with ${ids.length > 1 ? 'those ids' : 'that id'}. The build fails if a page uses it.`,
+            });
+          }
+        } else if (holdsKind(field, 'image')) {
+          for (const item of Array.isArray(value) ? value : [value]) {
+            if (typeof item !== 'string' || item === '') continue;
+            if (!(await model.imageExists(note, item))) {
+              issues.push({ field: field.name, message: `${field.name} points at ${item}, and there is no image there.` });
+            }
+          }
+        }
+      }
+    }
+
+    let shared = duplicates.get(collection.id);
+    if (!shared) {
+      shared = duplicateEntryIds(collection, model);
+      duplicates.set(collection.id, shared);
+    }
+    const duplicate = shared.get(note.path);
+    if (duplicate) {
+      issues.push({
+        field: '', sure: false,
+        message: `Has the id "${duplicate.id}", and so does ${duplicate.others.join(', ')}. Astro keeps only one of them.`,
+      });
+    }
+    if (issues.length > 0) result.set(note.path, issues);
+  }
+  return result;
+}
