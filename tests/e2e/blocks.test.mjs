@@ -97,10 +97,34 @@ const hostileNote = (port, siteDir) => `# Hostile
 
 <div><iframe srcdoc="<script>parent.__pwned='srcdoc'</script>"></iframe></div>
 
+![[paper.pdf]]
+
 ![[evil.pdf]]
 
 The end.
 `;
+
+/** A one-page PDF that says `text`, written the way the format lays it out: objects, then their offsets. */
+function onePagePdf(text) {
+  const stream = `BT /F1 36 Tf 40 90 Td (${text}) Tj ET`;
+  const objects = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>',
+    `<< /Length ${stream.length} >>\nstream\n${stream}\nendstream`,
+    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+  ];
+  let out = '%PDF-1.4\n';
+  const offsets = objects.map((body, i) => {
+    const at = out.length;
+    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
+    return at;
+  });
+  const xref = out.length;
+  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const at of offsets) out += `${String(at).padStart(10, '0')} 00000 n \n`;
+  return `${out}trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+}
 
 /** Every file of the site with its size and modification time. */
 function snapshot(dir, out = new Map(), base = dir) {
@@ -132,6 +156,7 @@ before(async () => {
   const pages = join(site, 'src/pages');
   writeFileSync(join(pages, 'blocks.md'), blocksNote(port));
   writeFileSync(join(pages, 'hostile.md'), hostileNote(port, site));
+  writeFileSync(join(pages, 'paper.pdf'), onePagePdf('Hello PDF'));
   writeFileSync(join(pages, 'evil.pdf'), '<html><script>parent.__pwned = "pdf"; top.location = "/gone";</script></html>');
   // Thirty seconds of GStreamer's test picture: long enough to keep playing through an edit.
   execFileSync('gst-launch-1.0', ['-q', 'videotestsrc', 'num-buffers=900', '!', 'video/x-raw,width=320,height=180,framerate=30/1',
@@ -254,5 +279,16 @@ test('a hostile note changes no file and the app stays on velk://app/', async ()
   assert.equal(await session.execute('return document.querySelector(".vk-html-block a#js")?.getAttribute("href") ?? null'), null);
   assert.equal(await session.execute('return document.querySelectorAll(".vk-html-block iframe[srcdoc], .vk-html-block script").length'), 0);
   assert.ok(!requests.includes('/gone'), 'nothing navigated the app');
+  // A vault PDF is drawn as pages, not loaded into a frame; a .pdf holding HTML is no document, so it says
+  // so and runs nothing.
+  await scrollToEnd();
+  await waitFor(
+    () => session.execute('const c = document.querySelector(".vk-media-pdf canvas.vk-pdf-page"); return !!c && c.width > 0'),
+    { what: 'the PDF page drawn', timeout: 15000 },
+  );
+  await waitFor(
+    () => session.execute('return [...document.querySelectorAll(".vk-media-missing")].some((e) => e.textContent === "Missing file: evil.pdf")'),
+    { what: 'the refused .pdf', timeout: 15000 },
+  );
   assert.deepEqual(snapshot(site), before);
 });

@@ -1,6 +1,7 @@
-// Video, audio and PDF files of the vault played in place. Their bytes become blobs typed by extension
-// (a PDF always "application/pdf", so a .pdf holding HTML runs nothing), shared per path and released 30
-// seconds after the last block lets go; a playing element survives its block being redrawn.
+// Video, audio and PDF files of the vault played in place. A player's bytes become blobs typed by extension,
+// shared per path and released 30 seconds after the last block lets go; a playing element survives its block
+// being redrawn. A PDF's pages are drawn by pdf.js, so a .pdf holding HTML runs nothing.
+import { showPdf } from '../../shell/viewer/pdf-view';
 
 export type MediaKind = 'video' | 'audio' | 'pdf';
 
@@ -128,7 +129,8 @@ export function mountMedia(
       return last;
     }
   })();
-  const taken = kind !== 'pdf' ? unparkMedia(path) : null;
+  if (kind === 'pdf') return mountPdf(container, path, name, load, onLoaded);
+  const taken = unparkMedia(path);
   let player: HTMLElement | null = taken;
   if (taken) {
     container.appendChild(taken);
@@ -142,23 +144,13 @@ export function mountMedia(
     (url) => {
       if (gone) return;
       placeholder.remove();
-      if (kind === 'pdf') {
-        const frame = document.createElement('iframe');
-        // A blob of the note's file: sandboxed with no token, so whatever it holds runs nothing.
-        frame.setAttribute('sandbox', '');
-        frame.className = 'vk-media-pdf';
-        frame.title = name;
-        frame.src = url;
-        player = frame;
-      } else {
-        const el = document.createElement(kind);
-        el.controls = true;
-        el.preload = 'metadata';
-        el.className = kind === 'video' ? 'vk-media' : 'vk-media-audio';
-        el.src = url;
-        el.addEventListener('loadedmetadata', onLoaded, { once: true });
-        player = el;
-      }
+      const el = document.createElement(kind);
+      el.controls = true;
+      el.preload = 'metadata';
+      el.className = kind === 'video' ? 'vk-media' : 'vk-media-audio';
+      el.src = url;
+      el.addEventListener('loadedmetadata', onLoaded, { once: true });
+      player = el;
       container.appendChild(player);
       onLoaded();
     },
@@ -177,4 +169,36 @@ export function mountMedia(
     releaseMedia(path);
   }
   return teardown;
+}
+
+/** A PDF of the vault as a scrolling box of its pages; its bytes are read for each block, not kept. */
+function mountPdf(
+  container: HTMLElement, path: string, name: string, load: (path: string) => Promise<Uint8Array>, onLoaded: () => void,
+): () => void {
+  const box = container.appendChild(document.createElement('div'));
+  box.className = 'vk-block-loading';
+  box.textContent = `Loading ${name}…`;
+  let close: (() => void) | null = null;
+  let gone = false;
+  const missing = () => {
+    box.className = 'vk-media-missing';
+    box.textContent = `Missing file: ${name}`;
+  };
+  load(path).then(
+    (bytes) => {
+      if (gone) return;
+      box.className = 'vk-media-pdf';
+      box.textContent = '';
+      close = showPdf(box, bytes, name, missing);
+      onLoaded();
+    },
+    () => {
+      if (!gone) missing();
+    },
+  );
+  return () => {
+    gone = true;
+    close?.();
+    box.remove();
+  };
 }

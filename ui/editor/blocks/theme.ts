@@ -74,7 +74,7 @@ export const blockTheme = EditorView.baseTheme({
   '.cm-directive-link': { color: 'var(--accent, #8ab4ff)', cursor: 'pointer' },
   '.vk-media': { display: 'block', width: '100%', maxHeight: '480px', borderRadius: '6px' },
   '.vk-media-audio': { width: '100%' },
-  '.vk-media-pdf': { width: '100%', height: '460px', border: '0' },
+  '.vk-media-pdf': { width: '100%', height: '460px', overflow: 'auto', background: 'var(--bg-2, #f2f2f2)', borderRadius: '6px' },
   '.vk-media-missing, .vk-block-loading': { color: 'var(--text-dim, #999)', fontStyle: 'italic', padding: '0.4em 0' },
   '.vk-ihtml-kbd': {
     fontFamily: 'var(--mono-font, monospace)', fontSize: '0.85em', border: '1px solid var(--border, #555)',
