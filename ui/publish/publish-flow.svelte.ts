@@ -6,7 +6,10 @@ import { withoutVerbatim } from '../shell/notices/texts';
 import { settingsStore } from '../settings/settings.svelte';
 import { siteHooks } from '../site/hooks';
 import type { BuildIssue } from '../site/build-check';
-import { publishBuildProblems } from '../site/publish-build';
+import { publishBuildProblems, publishedNotes } from '../site/publish-build';
+import { publishContentFindings, type BrokenLink } from '../site/publish-content';
+import { knownPageUrls } from '../site/known-pages';
+import { featureOn, store as editorStore } from '../editor/store';
 import { workspace } from '../workspace/workspace.svelte';
 import { pullFromRemote, refreshRemote, saveForGit } from './git-store.svelte';
 import { classifyStatusError, generatedMessage, onlyPaths, splitChanges, type UnavailableKind } from './publish-model';
@@ -33,6 +36,10 @@ export class PublishFlow {
   leftOut = $state.raw<GitChange[]>([]);
   /** The build check's problems of the notes being published, by the path they are shown under. */
   buildProblems = $state.raw<Map<string, BuildIssue[]>>(new Map());
+  /** Links to pages the site does not have, by the path of the note holding them. */
+  brokenLinks = $state.raw<Map<string, BrokenLink[]>>(new Map());
+  /** The paths of the notes whose "%%" comments the site would publish. */
+  commentPaths = $state.raw<string[]>([]);
 
   constructor(readonly root: string, readonly content: string | null) {}
 
@@ -97,10 +104,23 @@ export class PublishFlow {
     void this.refreshCounts();
   }
 
-  /** The build check over the notes behind the inside changes; a newer load's result wins. */
+  /** The content checks over the notes behind the inside changes: broken links, comments the site would
+   * show, then the build check; a newer load's result wins. */
   private async checkContent(status: GitStatus): Promise<void> {
-    const inside = splitChanges(status).inside;
-    const problems = await publishBuildProblems(this.root, inside, workspace.vault.notesIndex);
+    const index = workspace.vault.notesIndex;
+    const published = publishedNotes(this.root, splitChanges(status).inside, index);
+    const vault = workspace.vault.contentRoot;
+    const decoder = new TextDecoder();
+    const findings = await publishContentFindings(published, {
+      read: async (note) => (vault ? decoder.decode(await commands.readFileBytes(vault, note.path)) : Promise.reject(new Error('no vault'))),
+      known: knownPageUrls(),
+      removesComments: featureOn(editorStore.dialect, 'comments'),
+      indexed: index.length > 0,
+    });
+    if (this.status !== status) return;
+    this.brokenLinks = findings.broken;
+    this.commentPaths = findings.comments;
+    const problems = await publishBuildProblems(published);
     if (this.status === status) this.buildProblems = problems;
   }
 

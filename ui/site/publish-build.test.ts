@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { GitChange, NoteMeta } from '../shell/records';
 import type { BuildCheckModel, BuildIssue } from './build-check';
-import { buildTag, buildWarning, changeProblems, publishBuildProblems } from './publish-build';
+import { buildTag, buildWarning, changeProblems, publishBuildProblems, publishedNotes } from './publish-build';
 
 const ROOT = '/sites/blog';
 const meta = (relPath: string, frontmatter: Record<string, unknown>): NoteMeta =>
@@ -26,7 +26,8 @@ describe('publishBuildProblems', () => {
       meta('src/content/a.md', { x: 1 }), meta('src/content/new/b.md', { x: 1 }), meta('src/content/new/c.md', { title: 'C' }),
       meta('src/content/gone.md', { x: 1 }), meta('src/content/A.md', { x: 1 }),
     ];
-    const problems = await publishBuildProblems(ROOT, [change('src/content/a.md'), change('src/content/new/', 'untracked'), change('src/content/gone.md', 'deleted')], notes, { model });
+    const published = publishedNotes(ROOT, [change('src/content/a.md'), change('src/content/new/', 'untracked'), change('src/content/gone.md', 'deleted')], notes);
+    const problems = await publishBuildProblems(published, { model });
     expect([...problems.keys()]).toEqual(['src/content/a.md', 'src/content/new/b.md']);
     expect(changeProblems(change('src/content/new/'), problems)).toHaveLength(1);
   });

@@ -5,11 +5,10 @@ import type { GitChange, NoteMeta } from '../shell/records';
 import { pathKey } from '../shell/paths';
 import { checkEntriesForBuild, type BuildCheckOptions, type BuildIssue } from './build-check';
 
-/** The problems of the notes a publish would send, by the path they are shown under. */
-export async function publishBuildProblems(
-  root: string, changes: readonly GitChange[], notes: readonly NoteMeta[], options: BuildCheckOptions = {},
-): Promise<Map<string, BuildIssue[]>> {
-  const shownAs = new Map<string, string>();
+/** The notes a publish would send, each with the path it is shown under: the change's own path, or inside a
+ * changed folder, the note's path from the site root. Deleted changes send no note. */
+export function publishedNotes(root: string, changes: readonly GitChange[], notes: readonly NoteMeta[]): Map<NoteMeta, string> {
+  const shownAs = new Map<NoteMeta, string>();
   const rootKey = pathKey(root);
   for (const change of changes) {
     if (change.status.startsWith('d')) continue;
@@ -17,21 +16,28 @@ export async function publishBuildProblems(
     const target = pathKey(`${root}/${change.path}`);
     for (const note of notes) {
       const key = pathKey(note.path);
-      if (key === target) shownAs.set(note.path, change.path);
-      else if (folder && key.startsWith(`${target}/`)) shownAs.set(note.path, key.slice(rootKey.length + 1));
+      if (key === target) shownAs.set(note, change.path);
+      else if (folder && key.startsWith(`${target}/`)) shownAs.set(note, key.slice(rootKey.length + 1));
     }
   }
-  const chosen = notes.filter((note) => shownAs.has(note.path));
-  const found = await checkEntriesForBuild(chosen, options).catch(() => new Map<string, BuildIssue[]>());
+  return shownAs;
+}
+
+/** The problems of the notes a publish would send, by the path they are shown under. */
+export async function publishBuildProblems(
+  published: ReadonlyMap<NoteMeta, string>, options: BuildCheckOptions = {},
+): Promise<Map<string, BuildIssue[]>> {
+  const byPath = new Map([...published].map(([note, shown]) => [note.path, shown]));
+  const found = await checkEntriesForBuild([...published.keys()], options).catch(() => new Map<string, BuildIssue[]>());
   const problems = new Map<string, BuildIssue[]>();
-  for (const [path, issues] of found) problems.set(shownAs.get(path)!, issues);
+  for (const [path, issues] of found) problems.set(byPath.get(path)!, issues);
   return problems;
 }
 
-/** The problems a change carries: its own, or for a folder those of every note below it. */
-export function changeProblems(change: GitChange, problems: ReadonlyMap<string, BuildIssue[]>): BuildIssue[] {
+/** What a change carries of findings kept by shown path: its own, or for a folder those of every note below it. */
+export function changeProblems<T>(change: GitChange, problems: ReadonlyMap<string, T[]>): T[] {
   if (!change.path.endsWith('/')) return problems.get(change.path) ?? [];
-  return [...problems].filter(([path]) => path.startsWith(change.path)).flatMap(([, issues]) => issues);
+  return [...problems].filter(([path]) => path.startsWith(change.path)).flatMap(([, found]) => found);
 }
 
 /** The tag a change's problems give it: "Build error" when any is sure, else "Build warning". */
