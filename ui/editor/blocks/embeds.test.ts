@@ -19,10 +19,27 @@ describe('service recognition', () => {
     ['https://open.spotify.com/track/abc123', { kind: 'player', height: 152 }],
     ['https://open.spotify.com/album/abc123', { kind: 'player', height: 352 }],
     ['https://codepen.io/me/pen/xyz', { kind: 'player', name: 'CodePen', height: 400 }],
+    ['https://podcasters.spotify.com/pod/show/talk/episodes/Pilot-e1a2b3', null],
+    ['https://podcasters.spotify.com/pod/show/talk/episodes/Pilot/e1a2b3', { kind: 'player', src: 'https://podcasters.spotify.com/pod/show/talk/embed/episodes/Pilot/e1a2b3', height: 102, scrolling: false }],
+    ['https://creators.spotify.com/pod/profile/talk/embed/episodes/Pilot/e1a2b3?t=5', { src: 'https://podcasters.spotify.com/pod/profile/talk/embed/episodes/Pilot/e1a2b3?t=5' }],
+    ['https://music.apple.com/us/album/blue/123?i=456', { name: 'Apple Music', src: 'https://embed.music.apple.com/us/album/blue/123?i=456', height: 175 }],
+    ['https://music.apple.com/gb/playlist/mix/pl.9', { name: 'Apple Music', height: 450 }],
+    ['https://www.linkedin.com/posts/someone_topic-activity-7123456789-abcd', { name: 'LinkedIn', src: 'https://www.linkedin.com/embed/feed/update/urn:li:activity:7123456789', height: 670 }],
+    ['https://www.linkedin.com/feed/update/urn:li:ugcPost:42?compact=1', { src: 'https://www.linkedin.com/embed/feed/update/urn:li:ugcPost:42?compact=1', height: 400 }],
+    ['https://www.linkedin.com/in/someone', { kind: 'preview' }],
     ['https://github.com/acme/rocket', { kind: 'gh-repo', key: 'gh-repo:acme/rocket' }],
     ['https://github.com/acme/rocket/pull/7', { kind: 'gh-issue', type: 'pulls', key: 'gh-issue:acme/rocket/pulls/7' }],
     ['https://example.com/post', { kind: 'preview', key: 'og:https://example.com/post' }],
-  ])('%s', (address, expected) => expect(recogniseService(address)).toMatchObject(expected));
+  ])('%s', (address, expected) => {
+    if (expected === null) expect(recogniseService(address)).toMatchObject({ kind: 'preview' });
+    else expect(recogniseService(address)).toMatchObject(expected);
+  });
+
+  it('asks Apple Music for its light player in the light theme, with its own sandbox', () => {
+    const light = recogniseService('https://music.apple.com/us/song/tune/77', false);
+    expect(light).toMatchObject({ src: 'https://embed.music.apple.com/us/song/tune/77?l=en-US', sandbox: expect.stringContaining('allow-storage-access-by-user-activation') });
+    expect(recogniseService('https://music.apple.com/us/song/tune/77?i=1', false)).toMatchObject({ src: 'https://embed.music.apple.com/us/song/tune/77?i=1&l=en-US' });
+  });
 
   it.each([['javascript:alert(1)'], ['velk://app/'], ['not a url']])('%s is no service', (address) => {
     expect(recogniseService(address)).toBeNull();

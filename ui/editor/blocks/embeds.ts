@@ -130,7 +130,10 @@ function serviceBlock(container: HTMLElement, e: Extract<Embed, { type: 'service
   if (e.width) container.style.maxWidth = `${e.width}px`;
   if (service.kind === 'player') {
     const height = e.height ?? (service.height || undefined);
-    const frame = makeFrame({ src: service.src, height, title: service.name, sandbox: PLAYER_SANDBOX, allow: 'encrypted-media; picture-in-picture; fullscreen' });
+    const frame = makeFrame({
+      src: service.src, height, title: service.name, sandbox: service.sandbox ?? PLAYER_SANDBOX, allow: 'encrypted-media; picture-in-picture; fullscreen',
+    });
+    if (service.scrolling === false) frame.setAttribute('scrolling', 'no');
     if (!height) frame.style.aspectRatio = '16 / 9';
     container.appendChild(frame);
   } else if (service.kind === 'youtube') {

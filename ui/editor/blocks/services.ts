@@ -2,7 +2,7 @@
 // YouTube or X player, a preview card from the service's public data, or a plain link preview.
 
 export type Service =
-  | { kind: 'player'; name: string; src: string; height: number; sandbox?: string }
+  | { kind: 'player'; name: string; src: string; height: number; sandbox?: string; scrolling?: false }
   | { kind: 'youtube'; id: string; start: number }
   | { kind: 'x'; handle: string; id: string }
   | { kind: 'gh-repo'; owner: string; name: string; key: string }
@@ -10,6 +10,17 @@ export type Service =
   | { kind: 'preview'; address: string; key: string };
 
 const PLAYER_SANDBOX = 'allow-scripts allow-same-origin allow-presentation allow-popups';
+// Apple Music's player signs in and opens the store from the frame.
+const APPLE_MUSIC_SANDBOX =
+  'allow-forms allow-popups allow-same-origin allow-scripts allow-storage-access-by-user-activation allow-top-navigation-by-user-activation';
+const PODCASTER_HOSTS = new Set(['podcasters.spotify.com', 'creators.spotify.com']);
+// LinkedIn's post frame in its three display modes: the height each needs to show without scrolling.
+const LINKEDIN_HEIGHTS = { compact: 400, collapsed: 520, full: 670 };
+
+/** `address` with one more query parameter. */
+function withParam(address: string, param: string): string {
+  return `${address}${address.includes('?') ? '&' : '?'}${param}`;
+}
 
 function host(url: URL, strip: RegExp = /^www\./): string {
   return url.hostname.toLowerCase().replace(strip, '');
@@ -61,6 +72,28 @@ function player(url: URL, dark: boolean): Service | null {
       src: `https://open.spotify.com/embed/${m[1]}/${m[2]}?utm_source=generator${dark ? '&theme=0' : ''}`,
       height: m[1] === 'track' ? 152 : 352,
     };
+  }
+  if (PODCASTER_HOSTS.has(h) && /\/embed\//.test(path) && /^\/pod\/(?:show|profile)\/[^/]+\/embed\/episodes\/[^/]+\/[^/]+/.test(path)) {
+    return { kind: 'player', name: 'Spotify', src: `https://podcasters.spotify.com${path}${url.search}`, height: 102, scrolling: false };
+  }
+  if (PODCASTER_HOSTS.has(h) && (m = /^\/pod\/(?:show|profile)\/([^/]+)\/episodes\/([^/]+)\/([^/]+)/.exec(path))) {
+    return { kind: 'player', name: 'Spotify', src: `https://podcasters.spotify.com/pod/show/${m[1]}/embed/episodes/${m[2]}/${m[3]}`, height: 102, scrolling: false };
+  }
+  if (h === 'music.apple.com' && (m = /^\/[a-z]{2}\/(album|playlist|song|music-video|station)\//i.exec(path))) {
+    const address = `https://embed.music.apple.com${path}${url.search}`;
+    const short = m[1].toLowerCase() === 'song' || url.searchParams.has('i');
+    return { kind: 'player', name: 'Apple Music', src: dark ? address : withParam(address, 'l=en-US'), height: short ? 175 : 450, sandbox: APPLE_MUSIC_SANDBOX };
+  }
+  if (h === 'linkedin.com') {
+    const urn = /\/feed\/update\/urn:li:(share|activity|ugcPost):(\d+)/.exec(path);
+    const activity = /activity-(\d+)/.exec(path);
+    if (urn || activity) {
+      const [kind, id] = urn ? [urn[1], urn[2]] : ['activity', activity![1]];
+      const mode = /(?:^|&)compact=1(?:&|$)/.test(url.search.slice(1)) ? 'compact'
+        : /(?:^|&)collapsed=1(?:&|$)/.test(url.search.slice(1)) ? 'collapsed' : 'full';
+      const src = path.startsWith('/embed/') ? url.href : `https://www.linkedin.com/embed/feed/update/urn:li:${kind}:${id}${url.search}`;
+      return { kind: 'player', name: 'LinkedIn', src, height: LINKEDIN_HEIGHTS[mode] };
+    }
   }
   if (h === 'soundcloud.com' && /^\/[^/]+\/[^/]+\/?$/.test(path)) {
     const params = 'color=%23ff5500&visual=true&show_artwork=true&show_comments=false&show_user=true&show_reposts=false&auto_play=false';
