@@ -10,6 +10,8 @@ import { fenceAt, fenceLines, indexedLines, inCode, lineIndex } from './line-ind
 import { mediaKind, mountMedia, stopParkedMedia } from './media';
 import { blockField, BlockWidget, type Candidate, replaceLines } from './registry';
 import { PLAYER_SANDBOX, recogniseService, type Service } from './services';
+import { el, fallback, link } from './card-dom';
+import { postCard } from './post-cards';
 
 export interface EmbedContext {
   /** The vault file a media reference names, or null. */
@@ -24,34 +26,6 @@ type Embed =
   | (Candidate & { type: 'frame'; src: string; height: number });
 
 const dark = () => !document.documentElement.classList.contains('vk-light');
-
-function openExternal(address: string): void {
-  if (/^https?:/i.test(address)) void commands.openUrl(address).catch(() => window.open(address, '_blank', 'noopener'));
-}
-
-function link(text: string, address: string, cls = 'vk-card-title'): HTMLAnchorElement {
-  const a = document.createElement('a');
-  a.className = cls;
-  a.textContent = text;
-  a.href = address;
-  a.addEventListener('click', (event) => {
-    event.preventDefault();
-    openExternal(address);
-  });
-  return a;
-}
-
-function el<K extends keyof HTMLElementTagNameMap>(tag: K, cls: string, text?: string): HTMLElementTagNameMap[K] {
-  const e = document.createElement(tag);
-  e.className = cls;
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
-
-function fallback(card: HTMLElement, title: string, address: string, note: string): void {
-  card.textContent = '';
-  card.append(link(title, address), document.createTextNode(' '), el('span', 'vk-card-note', note));
-}
 
 function previewCard(card: HTMLElement, service: Extract<Service, { kind: 'preview' }>, view: EditorView): void {
   card.textContent = 'Loading preview...';
@@ -161,7 +135,8 @@ function serviceBlock(container: HTMLElement, e: Extract<Embed, { type: 'service
   } else {
     const card = container.appendChild(el('div', 'vk-card'));
     if (service.kind === 'preview') previewCard(card, service, view);
-    else githubCard(card, service, e.address, view);
+    else if (service.kind === 'gh-repo' || service.kind === 'gh-issue') githubCard(card, service, e.address, view);
+    else postCard(card, service, e.address, view, { dark: dark(), height: e.height });
   }
 }
 
@@ -197,7 +172,7 @@ function estimate(e: Embed): number {
   const s = recogniseService(e.address);
   if (!s) return 130;
   if (s.kind === 'player') return (e.height ?? s.height) ? (e.height ?? s.height) + 8 : 368;
-  return { youtube: 360, x: 250, 'gh-repo': 130, 'gh-issue': 120, preview: 130 }[s.kind];
+  return { youtube: 360, x: 250, 'gh-repo': 130, 'gh-issue': 120, 'gh-gist': 320, reddit: 180, bluesky: 170, mastodon: 170, bandcamp: 128, preview: 130 }[s.kind];
 }
 
 class EmbedWidget extends BlockWidget {

@@ -7,6 +7,11 @@ export type Service =
   | { kind: 'x'; handle: string; id: string }
   | { kind: 'gh-repo'; owner: string; name: string; key: string }
   | { kind: 'gh-issue'; owner: string; name: string; type: 'issues' | 'pulls'; number: string; key: string }
+  | { kind: 'gh-gist'; id: string; key: string }
+  | { kind: 'reddit'; subreddit: string; id: string; key: string }
+  | { kind: 'bluesky'; handle: string; id: string; key: string }
+  | { kind: 'mastodon'; server: string; user: string; id: string; key: string }
+  | { kind: 'bandcamp'; type: 'track' | 'album'; slug: string; key: string }
   | { kind: 'preview'; address: string; key: string };
 
 const PLAYER_SANDBOX = 'allow-scripts allow-same-origin allow-presentation allow-popups';
@@ -128,6 +133,27 @@ function github(url: URL): Service | null {
   return null;
 }
 
+/** Bandcamp, then the services whose posts become cards. */
+function postCard(url: URL): Service | null {
+  const h = host(url);
+  const path = url.pathname;
+  let m: RegExpExecArray | null;
+  if (h.endsWith('.bandcamp.com') && h !== 'bandcamp.com' && (m = /^\/(track|album)\/([^/]+)\/?$/.exec(path))) {
+    return { kind: 'bandcamp', type: m[1] as 'track' | 'album', slug: m[2], key: `bandcamp:${url.href}` };
+  }
+  if (h === 'gist.github.com' && (m = /^\/[\w-]+\/([0-9a-f]+)\/?$/i.exec(path))) return { kind: 'gh-gist', id: m[1], key: `gh-gist:${m[1]}` };
+  if (['reddit.com', 'old.reddit.com', 'np.reddit.com'].includes(host(url, /^www\./)) && (m = /^\/r\/(\w+)\/comments\/(\w+)/.exec(path))) {
+    return { kind: 'reddit', subreddit: m[1], id: m[2], key: `reddit:${m[1]}/${m[2]}` };
+  }
+  if (h === 'bsky.app' && (m = /^\/profile\/([^/]+)\/post\/([\w]+)\/?$/.exec(path))) {
+    return { kind: 'bluesky', handle: m[1], id: m[2], key: `bluesky:${m[1]}/${m[2]}` };
+  }
+  if ((m = /^\/@([\w.-]+)\/(\d+)\/?$/.exec(path))) {
+    return { kind: 'mastodon', server: url.host, user: m[1], id: m[2], key: `mastodon:${url.host}/${m[2]}` };
+  }
+  return null;
+}
+
 /** The service of an http(s) address, or null for anything else. */
 export function recogniseService(address: string, dark = true): Service | null {
   let url: URL;
@@ -137,7 +163,7 @@ export function recogniseService(address: string, dark = true): Service | null {
     return null;
   }
   if (url.protocol !== 'http:' && url.protocol !== 'https:') return null;
-  return player(url, dark) ?? github(url) ?? youtube(url) ?? xPost(url) ?? { kind: 'preview', address: url.href, key: `og:${url.href}` };
+  return player(url, dark) ?? postCard(url) ?? github(url) ?? youtube(url) ?? xPost(url) ?? { kind: 'preview', address: url.href, key: `og:${url.href}` };
 }
 
 export { PLAYER_SANDBOX };
