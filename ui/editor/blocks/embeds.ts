@@ -11,7 +11,8 @@ import { mediaKind, mountMedia, stopParkedMedia } from './media';
 import { blockField, BlockWidget, type Candidate, replaceLines } from './registry';
 import { PLAYER_SANDBOX, recogniseService, type Service } from './services';
 import { el, fallback, link } from './card-dom';
-import { postCard } from './post-cards';
+import { avatar, cardDate, postCard } from './post-cards';
+import { labelTextColour, languageColour } from './github-colours';
 
 export interface EmbedContext {
   /** The vault file a media reference names, or null. */
@@ -50,6 +51,7 @@ function previewCard(card: HTMLElement, service: Extract<Service, { kind: 'previ
 
 interface RepoData {
   full_name?: string;
+  owner?: { avatar_url?: string };
   description?: string | null;
   language?: string | null;
   stargazers_count?: number;
@@ -60,8 +62,9 @@ interface IssueData {
   title?: string;
   state?: string;
   merged_at?: string | null;
-  user?: { login?: string };
+  user?: { login?: string; avatar_url?: string };
   created_at?: string;
+  labels?: { name?: string; color?: string }[];
 }
 
 const GITHUB_API = 'https://api.github.com';
@@ -75,10 +78,19 @@ function githubCard(card: HTMLElement, s: Extract<Service, { kind: 'gh-repo' | '
       .get(s.key, () => fetchJson(`${GITHUB_API}/repos/${repo}`, GITHUB_ACCEPT) as Promise<RepoData>)
       .then((r) => {
         card.textContent = '';
+        const face = avatar(r.owner?.avatar_url);
+        if (face) card.appendChild(face);
         card.appendChild(link(r.full_name ?? repo, address));
         if (r.description) card.appendChild(el('div', 'vk-card-desc', r.description));
-        const facts = [r.language ?? '', r.stargazers_count ? `★ ${formatCount(r.stargazers_count)}` : '', r.forks_count ? `forks ${formatCount(r.forks_count)}` : ''];
-        card.appendChild(el('div', 'vk-card-site', facts.filter(Boolean).join(' · ')));
+        const facts = el('div', 'vk-card-site');
+        if (r.language) {
+          const dot = facts.appendChild(el('span', 'vk-card-dot'));
+          dot.style.background = languageColour(r.language);
+          facts.append(r.language);
+        }
+        const numbers = [r.stargazers_count ? `★ ${formatCount(r.stargazers_count)}` : '', r.forks_count ? `forks ${formatCount(r.forks_count)}` : ''].filter(Boolean);
+        if (numbers.length > 0) facts.append(`${r.language ? ' · ' : ''}${numbers.join(' · ')}`);
+        card.appendChild(facts);
         view.requestMeasure();
       })
       .catch(() => fallback(card, repo, address, 'View on GitHub'));
@@ -93,6 +105,22 @@ function githubCard(card: HTMLElement, s: Extract<Service, { kind: 'gh-repo' | '
       const state = s.type === 'pulls' && i.merged_at ? 'Merged' : i.state === 'open' ? 'Open' : 'Closed';
       card.append(el('span', `vk-card-badge vk-card-${state.toLowerCase()}`, state), document.createTextNode(' '), link(i.title, address));
       card.appendChild(el('div', 'vk-card-site', `${repo} #${s.number}`));
+      const labels = (i.labels ?? []).slice(0, 3).filter((l) => l.name);
+      if (labels.length > 0) {
+        const row = card.appendChild(el('div', 'vk-card-labels'));
+        for (const l of labels) {
+          const chip = row.appendChild(el('span', 'vk-card-label', l.name));
+          const colour = /^[0-9a-f]{6}$/i.test(l.color ?? '') ? l.color! : '8b949e';
+          chip.style.background = `#${colour}`;
+          chip.style.color = labelTextColour(colour);
+        }
+      }
+      if (i.user?.login) {
+        const by = card.appendChild(el('div', 'vk-card-site'));
+        const face = avatar(i.user.avatar_url);
+        if (face) by.appendChild(face);
+        by.append(`${i.user.login}${i.created_at ? ` on ${cardDate(i.created_at)}` : ''}`);
+      }
       view.requestMeasure();
     })
     .catch(() => fallback(card, `${repo} #${s.number}`, address, 'View on GitHub'));

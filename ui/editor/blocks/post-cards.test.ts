@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { EditorView } from '@codemirror/view';
 import { bandcampItemId, cardDate, htmlText, postCard } from './post-cards';
 import { recogniseService } from './services';
+import { labelTextColour, languageColour } from './github-colours';
 
 const view = { requestMeasure: () => {} } as unknown as EditorView;
 
@@ -83,4 +84,18 @@ describe('card helpers', () => {
     expect(htmlText('<p>a<br/>b</p><p>c</p>')).toBe('a\nb\n\nc');
     expect(htmlText('plain <i>text</i>')).toBe('plain text');
   });
+});
+
+describe('GitHub colours', () => {
+  it.each([
+    ['TypeScript', '#3178c6'],
+    ['Brainfuck', '#8b949e'],
+  ])('the dot of %s', (language, colour) => expect(languageColour(language)).toBe(colour));
+
+  it.each([
+    ['ffffff', '#000'],
+    ['d73a4a', '#fff'],
+    ['a2eeef', '#000'],
+    ['000000', '#fff'],
+  ])('label text on #%s', (hex, text) => expect(labelTextColour(hex)).toBe(text));
 });

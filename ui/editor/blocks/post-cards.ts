@@ -21,7 +21,7 @@ export function cardDate(value: string | number | undefined | null): string {
   return Number.isNaN(date.getTime()) ? '' : date.toLocaleDateString('en-US', { month: 'short', day: 'numeric', year: 'numeric' });
 }
 
-function avatar(src: string | undefined, size = 20): HTMLImageElement | null {
+export function avatar(src: string | undefined, size = 20): HTMLImageElement | null {
   if (!src || !/^https:\/\//i.test(src)) return null;
   const img = el('img', 'vk-card-avatar');
   img.src = src;
