@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { waitForReveal } from './page.mjs';
+import { openTreeNote } from './page.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -28,22 +28,8 @@ after(async () => {
   rmSync(site, { recursive: true, force: true });
 });
 
-/** Opens the note from the tree, unfolding its folders when the tree shows them folded. */
-async function openNote(s, rel) {
-  await waitForReveal(s, waitFor);
-  await waitFor(() => s.find('[data-path]'), { what: 'the file tree' });
-  const parts = rel.split('/');
-  for (let i = 1; i < parts.length; i++) {
-    const folder = parts.slice(0, i).join('/');
-    const next = parts.slice(0, i + 1).join('/');
-    if (!(await s.find(`[data-path="${next}"]`))) await s.click(`[data-path="${folder}"]`);
-    await waitFor(() => s.find(`[data-path="${next}"]`), { what: `the tree row of ${next}` });
-  }
-  await s.click(`[data-path="${rel}"]`);
-  await waitFor(() => s.execute('return !!document.querySelector(".cm-editor .cm-content .cm-line")'), {
-    what: 'the note in the editor',
-  });
-}
+/** Opens the note from the tree. */
+const openNote = (s, rel) => openTreeNote(s, waitFor, rel);
 
 /** Puts the caret at the very end of the note, as a click below the text would. */
 function caretToEnd(s) {

@@ -40,3 +40,21 @@ export async function waitForReveal(session, waitFor) {
     what: 'the window to be revealed',
   });
 }
+
+/** Opens a note from the file tree, unfolding its folders when the tree shows them folded, and waits until
+ * the editor shows it (as lines, or as the properties panel of a note that is all frontmatter). */
+export async function openTreeNote(session, waitFor, rel) {
+  await waitForReveal(session, waitFor);
+  await waitFor(() => session.find('[data-path]'), { what: 'the file tree' });
+  const parts = rel.split('/');
+  for (let i = 1; i < parts.length; i++) {
+    const folder = parts.slice(0, i).join('/');
+    const next = parts.slice(0, i + 1).join('/');
+    if (!(await session.find(`[data-path="${next}"]`))) await session.click(`[data-path="${folder}"]`);
+    await waitFor(() => session.find(`[data-path="${next}"]`), { what: `the tree row of ${next}` });
+  }
+  await session.click(`[data-path="${rel}"]`);
+  await waitFor(() => session.execute('return !!document.querySelector(".cm-editor .cm-content :is(.cm-line, .vk-fm-panel)")'), {
+    what: 'the note in the editor',
+  });
+}

@@ -245,7 +245,7 @@ export function showDocument(path: string): void {
     view.scrollDOM.scrollLeft = snapshot.left;
   } else if (!shownBefore.has(key)) {
     view.scrollDOM.scrollTop = 0;
-    view.dispatch({ effects: EditorView.scrollIntoView(view.state.selection.main.head, { y: 'center' }) });
+    view.dispatch({ effects: EditorView.scrollIntoView(view.state.selection.main.head, { y: 'nearest', yMargin: 48 }) });
   }
   shownBefore.add(key);
   recountWords();

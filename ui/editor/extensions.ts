@@ -17,6 +17,7 @@ import {
   rectangularSelection,
   type ViewUpdate,
 } from '@codemirror/view';
+import { propertiesPanel } from '../frontmatter/properties/editor-extension';
 import { blockNavigation, ruleBlocks, structureBlocks, trailingBlocks, typewriter } from './blocks';
 import { toggleBold, toggleItalic } from './format/wrap';
 import { linkOpener } from './links';
@@ -57,6 +58,7 @@ export function readOnlyFor(mode: EditorMode): Extension {
 /** The live extensions of a note, in their order; features the site does not render are left out. */
 export function liveExtensions(ref: DocRef, dialect: DialectView | null): Extension[] {
   return [
+    propertiesPanel(ref),
     blockNavigation,
     syntaxHiding,
     bullets,

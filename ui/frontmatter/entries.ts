@@ -138,7 +138,8 @@ function quoteAmbiguousText(doc: Document): void {
 }
 
 function quoteScalar(node: Scalar): void {
-  if (typeof node.value !== 'string' || (node.type !== undefined && node.type !== Scalar.PLAIN)) return;
+  // A value given as a node with a style of its own (a date written plain on purpose) keeps it.
+  if (typeof node.value !== 'string' || node.type !== undefined) return;
   if (readsAsOtherThanText(node.value)) node.type = Scalar.QUOTE_DOUBLE;
 }
 

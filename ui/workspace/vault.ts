@@ -24,6 +24,7 @@ import { clearSnippets, loadSnippets } from './snippets.svelte';
 import { loadSiteChoices } from './site-choices.svelte';
 import { repairFolderNotes } from './bulk-edit';
 import { refreshSiteConfigs, rescanComponents } from './project-actions';
+import { loadSiteModel } from '../frontmatter/site-model.svelte';
 
 const ALWAYS_HIDDEN = new Set(['node_modules', '.git', '.obsidian', 'dist', 'target']);
 let subscribed = false;
@@ -144,6 +145,8 @@ export async function loadVault(path: string): Promise<void> {
     await loadTreeVisibility(path);
     await loadSiteChoices();
     await refreshIndex();
+    const problem = await loadSiteModel(path, tree, workspace.vault.notesIndex);
+    if (problem) workspace.setStatus(problem, 12000);
     workspace.panels.view = 'editor';
     void loadSnippets();
     void repairFolderNotes(false);

@@ -114,10 +114,10 @@ describe('line classes', () => {
     [...el.classList].filter((c) => c !== 'cm-line' && c !== 'cm-activeLine' && !c.startsWith('vk-')).join(' '),
   );
 
-  it('marks headings, quotes, code and frontmatter in live mode', () => {
+  it('marks headings, quotes and code in live mode, where the properties panel stands for the frontmatter', () => {
     open(doc);
+    expect(view.contentDOM.querySelector('.vk-fm-panel')).not.toBeNull();
     expect(classesOf()).toEqual([
-      'cm-frontmatter', 'cm-frontmatter', 'cm-frontmatter',
       'cm-line-h1', 'cm-line-h1', 'cm-line-h1', 'cm-bq',
       'cm-codeline', 'cm-codeline', 'cm-codeline', 'cm-codeline', '', '',
     ]);

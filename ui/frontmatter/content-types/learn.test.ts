@@ -1,0 +1,82 @@
+import { describe, expect, it } from 'vitest';
+import accelerator from '../../../tests/vault/fixtures/node_modules/astro-accelerator/src/content.config.ts?raw';
+import { learnContentTypes } from './learn';
+
+const note = (relPath: string, frontmatter: Record<string, unknown>) => ({ relPath, frontmatter });
+
+describe('learnContentTypes', () => {
+  it('reads the real configuration of a published theme: its glob base, pattern and schema roles', () => {
+    const learned = learnContentTypes(
+      {
+        contentConfigSource: accelerator,
+        collections: [{ name: 'events', fileNotes: 1, mdCount: 1 }],
+        routes: [{ collection: 'events', urlPrefix: '/events/' }],
+        themeFamily: 'custom',
+      },
+      [note('events/meetup.md', { title: 'Meetup', startDate: '2026-05-01', location: 'Leeds', description: 'x' })],
+    );
+    expect(learned.types).toHaveLength(1);
+    expect(learned.types[0]).toMatchObject({
+      id: 'learned-events',
+      name: 'Events',
+      collection: 'events',
+      folder: 'events',
+      pattern: ['**/[^_]*.{md,mdx}'],
+      linkBasePath: '/events/',
+      routed: true,
+      titleField: 'title',
+      dateField: 'startDate',
+      descriptionField: 'description',
+      hasDraftStatus: false,
+      extension: 'md',
+    });
+    expect(learned.types[0].template).toBe('---\ntitle: "{{title}}"\nstartDate: {{date}}\ndescription: ""\n---\n');
+    expect(learned.defaultTypeId).toBe('learned-events');
+    expect(learned.themeFamily).toBe('custom');
+  });
+
+  it('without a configuration takes the report collections and guesses roles from the notes', () => {
+    const notes = [
+      note('posts/a.md', { title: 'A', published: '2026-01-02', status: 'draft', tags: ['x'] }),
+      note('posts/b.md', { title: 'B', published: '2026-01-03', status: 'published', tags: [] }),
+      note('pages/about.md', { title: 'About' }),
+    ];
+    const learned = learnContentTypes(
+      { collections: [{ name: 'posts', fileNotes: 2 }, { name: 'pages', fileNotes: 1 }], routes: [] },
+      notes,
+    );
+    const posts = learned.types.find((t) => t.collection === 'posts')!;
+    expect(posts).toMatchObject({
+      folder: 'posts',
+      dateField: 'published',
+      tagsField: 'tags',
+      draftField: 'status',
+      draftValues: { draft: 'draft', published: 'published', missing: 'published' },
+      linkBasePath: '/posts/',
+    });
+    expect(learned.defaultTypeId).toBe(posts.id);
+  });
+
+  it('keeps a boolean "published" as the draft field, published when true', () => {
+    const notes = [note('blog/a.md', { title: 'A', date: '2026-01-02', published: true }), note('blog/b.md', { title: 'B', date: '2026-01-03', published: false })];
+    const [blog] = learnContentTypes({ collections: [{ name: 'blog' }] }, notes).types;
+    expect(blog).toMatchObject({ dateField: 'date', draftField: 'published', draftLogic: 'false-draft' });
+  });
+
+  it('takes an MDX-only pattern and a base inside the content root', () => {
+    const source = `import { defineCollection, z } from 'astro:content';
+import { glob } from 'astro/loaders';
+const docs = defineCollection({ loader: glob({ pattern: '**/*.mdx', base: './src/content/docs' }), schema: z.object({ title: z.string(), draft: z.boolean().default(false) }) });
+export const collections = { docs };`;
+    const [docs] = learnContentTypes({ contentConfigSource: source, hasMdx: true }, []).types;
+    expect(docs).toMatchObject({ folder: 'docs', pattern: ['**/*.mdx'], extension: 'mdx', draftField: 'draft', draftMissing: 'published' });
+  });
+
+  it('leaves data collections out', () => {
+    const source = `const authors = defineCollection({ loader: file('src/data/authors.json'), schema: z.object({ name: z.string() }) });
+const team = defineCollection({ loader: glob({ pattern: '**/*.yaml', base: './src/data/team' }) });
+const blog = defineCollection({ loader: glob({ pattern: '**/*.md', base: './src/content/blog' }) });
+export const collections = { authors, team, blog };`;
+    expect(learnContentTypes({ contentConfigSource: source }, []).types.map((t) => t.collection)).toEqual(['blog']);
+  });
+});

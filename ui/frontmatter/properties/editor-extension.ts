@@ -1,0 +1,23 @@
+// The properties panel as the app's editor uses it: the context of the note the editor state belongs to, the
+// reading-mode setting, and a redraw whenever the site model changes.
+import { ViewPlugin } from '@codemirror/view';
+import { settingsStore } from '../../settings/settings.svelte';
+import { onSiteModelChange } from '../site-model.svelte';
+import { appContext } from './app-context';
+import { frontmatterPanel, refreshPanels } from './panel';
+
+const redraws = ViewPlugin.define((view) => {
+  const stop = onSiteModelChange(() => queueMicrotask(() => view.dispatch({ effects: refreshPanels.of(null) })));
+  return { destroy: stop };
+});
+
+/** The panel for the note whose path `ref` holds (the path follows a rename in place). */
+export function propertiesPanel(ref: { path: string }) {
+  return [
+    frontmatterPanel({
+      getContext: () => appContext(ref.path),
+      hideInReading: () => settingsStore.values.hideFrontmatterInReadingView,
+    }),
+    redraws,
+  ];
+}

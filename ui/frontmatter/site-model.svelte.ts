@@ -1,0 +1,162 @@
+// What the interface knows of the open site for frontmatter: its project root, content types, collection
+// schemas and the property types chosen per key (`.velk/types.json`). Loaded when a vault opens.
+import { commands } from '../shell/commands';
+import { relativeTo } from '../shell/paths';
+import type { Node, ProjectInfo } from '../shell/records';
+import { prefs } from '../settings/prefs';
+import { ProjectSettingsStore } from '../workspace/project-settings';
+import { fillRoles, learnContentTypes, loadThemeIcons, typeOf, typesFromFolders, type ContentType, type LearnReport } from './content-types';
+import { buildSchemas, schemaFor } from './schemas';
+import type { CollectionSchema } from './schema-types';
+import { registryFromFile, type PropertyType } from './properties/types';
+
+export const TYPES_FILE = '.velk/types.json';
+const CONTENT_CONFIGS = ['src/content.config.ts', 'src/content.config.mjs', 'src/content.config.js', 'src/content/config.ts', 'src/content/config.mjs', 'src/content/config.js'];
+
+/** The open site as frontmatter sees it. */
+export class SiteModel {
+  projectRoot = $state<string | null>(null);
+  contentTypes = $state.raw<ContentType[]>([]);
+  defaultTypeId = $state<string | null>(null);
+  collectionSchemas = $state.raw<Record<string, CollectionSchema>>({});
+  schemasSynced = $state(false);
+  schemasStale = $state(false);
+  typesRegistry = $state.raw<Record<string, PropertyType>>({});
+  /** Bumped whenever schemas, types or chosen types change, so panels redraw. */
+  generation = $state(0);
+}
+
+export const site = new SiteModel();
+export const projectSettings = new ProjectSettingsStore(prefs);
+
+/** Listeners told when the model changed (the editor redraws its panels). */
+const listeners = new Set<() => void>();
+export function onSiteModelChange(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+function changed(): void {
+  site.generation += 1;
+  for (const listener of listeners) listener();
+}
+
+/** The content type of a vault-relative path. */
+export function contentTypeOf(relPath: string): ContentType | null {
+  return typeOf({ relPath }, site.contentTypes.filter((t) => t.enabled));
+}
+
+/** The schema of a content type's collection. */
+export function schemaOfType(type: ContentType | null): CollectionSchema | null {
+  if (!type) return null;
+  return schemaFor(site.collectionSchemas, type.collection ?? type.id);
+}
+
+/** Reads `.velk/types.json` of the vault; a problem is answered for the status line. */
+export async function loadTypesRegistry(vault: string): Promise<string | null> {
+  try {
+    const read = await commands.readVelkJson(vault, TYPES_FILE);
+    site.typesRegistry = registryFromFile(read.data);
+    return read.problem ?? null;
+  } catch (error) {
+    site.typesRegistry = {};
+    return String(error);
+  } finally {
+    changed();
+  }
+}
+
+/** Writes the chosen types; failures are ignored (the choice still holds while the interface runs). */
+export async function saveTypesRegistry(vault: string, registry: Record<string, PropertyType>): Promise<void> {
+  site.typesRegistry = registry;
+  changed();
+  try {
+    await commands.writeVelkJson(vault, TYPES_FILE, { types: Object.keys(registry).length > 0 ? registry : null });
+  } catch {
+    // The registry stays in memory; the next change writes it again.
+  }
+}
+
+async function readText(vault: string, path: string, projectRoot: string): Promise<string | null> {
+  try {
+    return new TextDecoder().decode(await commands.readFileBytes(vault, path, projectRoot));
+  } catch {
+    return null;
+  }
+}
+
+async function loadSchemas(vault: string, projectRoot: string | null): Promise<void> {
+  if (!projectRoot) {
+    site.collectionSchemas = {};
+    site.schemasSynced = false;
+    site.schemasStale = false;
+    return;
+  }
+  try {
+    let source: string | null = null;
+    for (const path of CONTENT_CONFIGS) {
+      source = await readText(vault, `${projectRoot}/${path}`, projectRoot);
+      if (source !== null) break;
+    }
+    const built = buildSchemas(await commands.readAstroSchemas(projectRoot), source);
+    site.collectionSchemas = built.schemas;
+    site.schemasSynced = built.synced;
+    site.schemasStale = built.stale;
+  } catch {
+    site.collectionSchemas = {};
+    site.schemasSynced = false;
+    site.schemasStale = false;
+  }
+}
+
+/** Loads the site model for a freshly opened vault: project root, per-site settings, chosen types, schemas
+ * and the folder-based content types. Answers a registry problem for the status line, or null. */
+export async function loadSiteModel(vault: string, tree: readonly Node[], notes: { relPath: string; frontmatter: Record<string, unknown> }[]): Promise<string | null> {
+  if (!prefs.prefsLoaded()) await prefs.loadPrefs();
+  projectSettings.load();
+  projectSettings.setCurrentProject(vault);
+  let info: ProjectInfo | null = null;
+  try {
+    info = await commands.detectProject(vault);
+  } catch {
+    info = null;
+  }
+  const root = typeof info?.root === 'string' && info.hasAstro !== false ? info.root : null;
+  site.projectRoot = root && relativeTo(vault, root) !== null ? root : null;
+  const problem = await loadTypesRegistry(vault);
+  await loadSchemas(vault, site.projectRoot);
+  const learned = site.projectRoot ? await learnedTypes(vault, site.projectRoot, notes) : null;
+  if (learned) {
+    site.contentTypes = fillRoles(learned.types, notes);
+    site.defaultTypeId = learned.defaultTypeId;
+  } else {
+    const folders = tree.filter((node) => node.isDir).map((node) => node.name);
+    site.contentTypes = fillRoles(typesFromFolders(folders), notes);
+    site.defaultTypeId = site.contentTypes.find((t) => t.id.toLowerCase() === 'posts')?.id ?? site.contentTypes[0]?.id ?? null;
+  }
+  const opening = projectSettings.projectSettingsFor().openCollection;
+  if (opening && site.contentTypes.some((t) => t.id === opening && t.enabled)) site.defaultTypeId = opening;
+  changed();
+  return problem;
+}
+
+/** The types learned from the project, with the theme's icons read; null when learning fails (the
+ * folder-based types are used then). */
+async function learnedTypes(vault: string, projectRoot: string, notes: { relPath: string; frontmatter: Record<string, unknown> }[]) {
+  let report: LearnReport;
+  try {
+    report = (await commands.learnProject(vault, projectRoot)) as LearnReport;
+  } catch {
+    return null;
+  }
+  const contentRoot = relativeTo(vault, projectRoot) ?? 'src/content';
+  const learned = learnContentTypes(report, notes, contentRoot);
+  await loadThemeIcons(learned.themeFamily, (rel) => readText(vault, `${projectRoot}/${rel}`, projectRoot));
+  return learned.types.length > 0 ? learned : null;
+}
+
+/** Replaces the content types (after learning) and redraws. */
+export function setContentTypes(types: ContentType[], defaultTypeId: string | null): void {
+  site.contentTypes = types;
+  site.defaultTypeId = defaultTypeId;
+  changed();
+}
