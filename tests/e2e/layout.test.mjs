@@ -26,8 +26,20 @@ afterEach(async () => {
 const text = (css) => session.execute('return document.querySelector(arguments[0])?.textContent.trim() ?? null', [css]);
 const count = (css) => session.execute('return document.querySelectorAll(arguments[0]).length', [css]);
 
-async function typeInEditor(words) {
-  await session.click('.cm-content');
+// The note's frontmatter shows as the properties panel above its body: the caret goes where a person would
+// put it to type into the body, with a click on the body's text.
+const BODY_TEXT = "We couldn't find that";
+async function typeInBody(words) {
+  await waitFor(
+    () => session.execute(
+      `const line = [...document.querySelectorAll('.cm-content .cm-line')].find((l) => l.textContent.includes(arguments[0]));
+       if (line) line.dataset.e2eTarget = '';
+       return !!line;`,
+      [BODY_TEXT],
+    ),
+    { what: 'the body text in the editor' },
+  );
+  await session.click('.cm-line[data-e2e-target]');
   await session.press(` ${words}`);
 }
 
@@ -35,7 +47,7 @@ test('tree, tabs, save shortcut, palette and a rebound shortcut work together', 
   // A copy of a real site, so the test may write to it.
   site = join(mkdtempSync(join(tmpdir(), 'velk-layout-')), 'site');
   cpSync(fixture, site, { recursive: true, dereference: true });
-  const note = join(site, 'src/pages/search.md');
+  const note = join(site, 'src/pages/404.md');
   session = await Session.start({
     args: ['--vault', site],
     files: { 'data/dev.velk.Velk/velk-prefs.json': JSON.stringify(prefs) },
@@ -45,15 +57,15 @@ test('tree, tabs, save shortcut, palette and a rebound shortcut work together', 
   // Top-level folders start open, deeper ones closed: open src/pages, then the note.
   await waitFor(() => session.find('[data-path="src/pages"]'), { what: 'the tree to show src/pages', timeout: 20000 });
   await session.click('[data-path="src/pages"]');
-  await waitFor(() => session.find('[data-path="src/pages/search.md"]'), { what: 'the note row' });
-  await session.click('[data-path="src/pages/search.md"]');
-  await waitFor(async () => (await text('.vk-tab.vk-active')) === 'Search', { what: 'the note in the active tab' });
-  await waitFor(() => session.find('[data-path="src/pages/search.md"][aria-selected="true"]'), {
+  await waitFor(() => session.find('[data-path="src/pages/404.md"]'), { what: 'the note row' });
+  await session.click('[data-path="src/pages/404.md"]');
+  await waitFor(async () => (await text('.vk-tab.vk-active')) === 'Not Found', { what: 'the note in the active tab' });
+  await waitFor(() => session.find('[data-path="src/pages/404.md"][aria-selected="true"]'), {
     what: 'the tree row marked active',
   });
 
   // The save shortcut writes at once, well before autosave would.
-  await typeInEditor('savedbyshortcut');
+  await typeInBody('savedbyshortcut');
   await session.press('s', [Session.CONTROL]);
   await waitFor(() => readFileSync(note, 'utf8').includes('savedbyshortcut'), { what: 'Ctrl+S to save', timeout: 3000 });
 
@@ -77,7 +89,7 @@ test('tree, tabs, save shortcut, palette and a rebound shortcut work together', 
 
   // Rebinding save (the hotkey editor stores overrides here) takes effect at once.
   await session.execute(`localStorage.setItem('velk.hotkeys', JSON.stringify({ save: 'Ctrl+J' }))`);
-  await typeInEditor('savedbyrebound');
+  await typeInBody('savedbyrebound');
   await session.press('j', [Session.CONTROL]);
   await waitFor(() => readFileSync(note, 'utf8').includes('savedbyrebound'), { what: 'Ctrl+J to save', timeout: 3000 });
 });

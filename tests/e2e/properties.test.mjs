@@ -81,6 +81,17 @@ test('edits in the properties panel change only their lines on disk', async () =
   expected = expected.replace('  - astro\n', '  - astro\n  - fresh\n');
   await waitFor(() => onDisk() === expected, { timeout: 5000, what: 'the added tag on disk' });
 
+  // The save shortcut, pressed while a field is still being typed in, saves what the field holds and leaves
+  // the typing where it was.
+  await session.click('.vk-fm-row[data-key="title"] .vk-fm-text-area');
+  await session.press('a', [Session.CONTROL]);
+  await session.press('A guided tour');
+  await session.press('s', [Session.CONTROL]);
+  expected = expected.replace('title: A tour of the fields', 'title: A guided tour');
+  await waitFor(() => onDisk() === expected, { timeout: 3000, what: 'Ctrl+S to save the field being typed in' });
+  assert.ok(await session.execute('return !!document.activeElement?.closest(\'.vk-fm-row[data-key="title"]\')'));
+  await session.press(Session.ESCAPE);
+
   // A type the value fits changes no text: it is kept in the site's types file.
   await chooseMenuItem(session, 'when', 'Date');
   const typesFile = join(site, 'src', '.velk', 'types.json');

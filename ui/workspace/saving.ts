@@ -2,6 +2,7 @@
 import { commands } from '../shell/commands';
 import { isWithin, samePath } from '../shell/paths';
 import * as editor from '../editor';
+import { commitFocusedField } from '../frontmatter/properties/pending';
 import { workspace } from './workspace.svelte';
 import { isBinaryKind, type Tab } from './types';
 import { clearRecovery, recordCrash, sendRecovery } from './recovery';
@@ -40,6 +41,8 @@ export async function savePath(path: string, quiet = false, retried = false): Pr
   const tab = workspace.findTab(path);
   if (tab) path = tab.path;
   if (tab && isBinaryKind(tab.kind)) return true;
+  // A save the user asked for keeps a property they are still typing in.
+  if (!quiet) commitFocusedField();
   const text = editor.currentText(path);
   if (text === undefined || !tab) return false;
   if (quiet && (tab.missing || hasConflict(path))) return false;
@@ -101,6 +104,7 @@ export async function saveActive(quiet = false): Promise<boolean> {
 
 /** Quietly saves every dirty entry; one that stays dirty gets a backup recovery copy. */
 export async function saveAllDirty(): Promise<void> {
+  commitFocusedField();
   for (const path of editor.dirtyDocuments()) {
     const tab = workspace.findTab(path);
     if (tab && isBinaryKind(tab.kind)) continue;

@@ -2,6 +2,7 @@
 // number, checkbox, date and date-and-time, a mapping as JSON, and the read-only view of a mismatched value.
 import type { PanelContext } from './context';
 import { stopInputKeys } from './controller';
+import { COMMIT_PENDING } from './pending';
 import { attachSuggestions, filterSuggestions } from './suggest';
 import { cleanTag, hasTime, isPickableDate, keepDateForm, listHas, type PropertyType } from './types';
 
@@ -133,6 +134,7 @@ function textEditor(model: RowModel, actions: EditorActions): HTMLElement {
       selection.addRange(range);
     }
   });
+  area.addEventListener(COMMIT_PENDING, commit);
   area.addEventListener('blur', () => {
     area.classList.remove('vk-fm-editing');
     commit();
@@ -328,9 +330,11 @@ function listEditor(model: RowModel, actions: EditorActions): HTMLElement {
       actions.focusRow();
     } else stopInputKeys(event, input);
   });
-  input.addEventListener('blur', () => {
+  const addTyped = () => {
     if (input.value.trim() !== '') add(input.value);
-  });
+  };
+  input.addEventListener('blur', addTyped);
+  input.addEventListener(COMMIT_PENDING, addTyped);
   input.addEventListener('paste', (event) => {
     if (tags) return;
     const files = imageFiles(event);
@@ -363,6 +367,7 @@ function numberEditor(model: RowModel, actions: EditorActions): HTMLElement {
   };
   input.addEventListener('keydown', (event) => enterCommits(event, input, commit, actions));
   input.addEventListener('blur', commit);
+  input.addEventListener(COMMIT_PENDING, commit);
   return input;
 }
 
@@ -377,9 +382,9 @@ function checkboxEditor(model: RowModel, actions: EditorActions): HTMLElement {
   input.addEventListener('keydown', (event) => {
     if (event.key === 'Escape') {
       event.preventDefault();
+      event.stopPropagation();
       actions.focusRow();
-    }
-    event.stopPropagation();
+    } else stopInputKeys(event, input);
   });
   return input;
 }
@@ -410,6 +415,7 @@ function dateEditor(model: RowModel, actions: EditorActions, text: string): HTML
     if (document.activeElement !== input) commit();
   });
   input.addEventListener('blur', commit);
+  input.addEventListener(COMMIT_PENDING, commit);
   input.addEventListener('keydown', (event) => enterCommits(event, input, commit, actions));
   const picker = document.createElement('button');
   picker.type = 'button';
@@ -452,13 +458,14 @@ function jsonEditor(model: RowModel, actions: EditorActions): HTMLElement {
     }
   };
   area.addEventListener('blur', commit);
+  area.addEventListener(COMMIT_PENDING, commit);
   area.addEventListener('keydown', (event) => {
     if (event.key === 'Escape') {
       event.preventDefault();
+      event.stopPropagation();
       area.value = old;
       actions.focusRow();
-    }
-    event.stopPropagation();
+    } else stopInputKeys(event, area);
   });
   return area;
 }

@@ -6,6 +6,7 @@ import { viewOf } from '../../editor/test-support';
 import { emptyContext, type PanelContext } from './context';
 import { CONTROLLER, type PanelController } from './controller';
 import { frontmatterPanel } from './panel';
+import { commitFocusedField } from './pending';
 
 const NOTE = [
   '---',
@@ -144,5 +145,51 @@ describe('the properties panel in an editor', () => {
     input.value = '2026-10-03T09:30';
     input.dispatchEvent(new Event('blur'));
     expect(view.state.doc.toString()).toBe(`---\nwhen: ${expected}\n---\n`);
+  });
+  it.each([
+    ['a text field', 'title', '.vk-fm-text-area', (el: HTMLElement) => (el.textContent = 'Typed'), "title: 'Typed'"],
+    ['a number', 'count', 'input[type=number]', (el: HTMLElement) => ((el as HTMLInputElement).value = '7'), 'count: 7'],
+    ['a list item', 'tags', '.vk-fm-list-input', (el: HTMLElement) => ((el as HTMLInputElement).value = 'c'), 'tags: [ a, b, c ]'],
+  ])('a save writes %s still being typed, and the field keeps the focus', (_what, key, css, type, line) => {
+    const view = open(NOTE);
+    const field = row(view, key).querySelector<HTMLElement>(css)!;
+    field.focus();
+    type(field);
+    commitFocusedField();
+    expect(view.state.doc.toString().split('\n')).toContain(line);
+    expect(document.activeElement?.closest(`.vk-fm-row[data-key="${key}"]`)).not.toBeNull();
+  });
+
+  it("lets the window's Ctrl shortcuts through from a field, but not the field's own keys", () => {
+    const view = open(NOTE);
+    const reached: string[] = [];
+    const listen = (event: KeyboardEvent) => reached.push(`${event.ctrlKey ? 'Ctrl+' : ''}${event.key}`);
+    window.addEventListener('keydown', listen);
+    try {
+      const area = row(view, 'title').querySelector<HTMLElement>('.vk-fm-text-area')!;
+      const json = open('---\nmeta: {a: 1}\n---\n').dom.querySelector<HTMLElement>('textarea.vk-fm-json')!;
+      for (const field of [area, json]) {
+        for (const [key, ctrlKey] of [['s', true], ['p', true], ['a', true], ['z', true], ['j', false]] as const) {
+          field.dispatchEvent(new KeyboardEvent('keydown', { key, ctrlKey, bubbles: true, cancelable: true }));
+        }
+      }
+    } finally {
+      window.removeEventListener('keydown', listen);
+    }
+    expect(reached).toEqual(['Ctrl+s', 'Ctrl+p', 'Ctrl+s', 'Ctrl+p']);
+  });
+  it.each([
+    ['a note that is all frontmatter', '---\ntitle: A\n---', '---\ntitle: A\n---\nHi'],
+    ['a note with a body', '---\ntitle: A\n---\nBody', '---\ntitle: A\n---\nHiBody'],
+  ])('text typed at the end of the closing line of %s goes below the block', (_what, text, expected) => {
+    const view = open(text);
+    const end = text.indexOf('---', 4) + 3;
+    view.dispatch({ changes: { from: end, insert: 'Hi' }, userEvent: 'input.type' });
+    expect(view.state.doc.toString()).toBe(expected);
+    expect(view.state.selection.main.head).toBe(expected.indexOf('Hi') + 2);
+    expect(view.dom.querySelector('.vk-fm-panel')).not.toBeNull();
+    // A line break there is left where it is typed.
+    view.dispatch({ changes: { from: end, insert: '\n' }, userEvent: 'input.type' });
+    expect(view.state.doc.toString()).toBe(expected.slice(0, end) + '\n' + expected.slice(end));
   });
 });

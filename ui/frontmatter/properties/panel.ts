@@ -1,7 +1,7 @@
 // The properties panel as an editor extension: a state field that shows a note's frontmatter block as a panel
 // of fields (an atomic range the cursor steps over), or an error panel above the text when the block is not
 // a mapping. Each panel edit is one transaction through the frontmatter writer, so one undo reverts it.
-import { EditorSelection, type EditorState, type Extension, RangeSet, StateEffect, StateField, Transaction } from '@codemirror/state';
+import { EditorSelection, EditorState, type Extension, RangeSet, StateEffect, StateField, Transaction } from '@codemirror/state';
 import { Decoration, type DecorationSet, EditorView, WidgetType } from '@codemirror/view';
 import { isolateHistory, undo } from '@codemirror/commands';
 import { frontmatterRange } from '../block';
@@ -143,6 +143,34 @@ function decorations(state: EditorState, generation: number, options: PanelOptio
   );
 }
 
+/** Text typed, pasted or dropped at the end of the block's closing line goes on the line below it: joined to
+ * the closing "---" it would end the block, and the whole frontmatter would turn into body text. The caret
+ * stands there after a click below a note that is all frontmatter. */
+const writeBelowBlock = EditorState.transactionFilter.of((tr) => {
+  if (!tr.docChanged || !tr.isUserEvent('input') || tr.isUserEvent('input.frontmatter')) return tr;
+  const doc = tr.startState.doc;
+  const range = frontmatterRange(doc.toString());
+  if (!range) return tr;
+  let inserted: { text: string } | null = null;
+  let other = false;
+  tr.changes.iterChanges((fromA, toA, _fromB, _toB, text) => {
+    if (fromA === range.to && toA === range.to && !inserted) inserted = { text: text.toString() };
+    else other = true;
+  });
+  if (!inserted || other) return tr;
+  const { text } = inserted as { text: string };
+  if (text.startsWith('\n')) return tr;
+  const below = range.to < doc.length;
+  const at = below ? range.to + 1 : range.to;
+  const insert = below ? text : `\n${text}`;
+  return {
+    changes: { from: at, insert },
+    selection: EditorSelection.cursor(at + insert.length),
+    scrollIntoView: true,
+    userEvent: tr.annotation(Transaction.userEvent),
+  };
+});
+
 /** The panel extension. */
 export function frontmatterPanel(options: PanelOptions = {}): Extension {
   const field = StateField.define<{ generation: number; set: DecorationSet }>({
@@ -169,6 +197,7 @@ export function frontmatterPanel(options: PanelOptions = {}): Extension {
   return [
     field,
     panelTheme,
+    writeBelowBlock,
     // A press outside a focused panel takes the focus out of it, back to the editor.
     EditorView.domEventHandlers({
       mousedown(event) {

@@ -22,9 +22,10 @@ export interface HotkeyContext {
   closeQuickOpen: () => void;
 }
 
-/** Whether `target` is in the editor (whose own keys the editor handles). */
+/** Whether `target` is in the editor's text (whose own keys the editor handles). The fields of a panel drawn
+ * inside the editor, such as the properties panel, are text fields of their own. */
 export function inEditor(target: EventTarget | null): boolean {
-  return target instanceof Element && target.closest('.cm-editor') !== null;
+  return target instanceof Element && target.closest('.cm-editor') !== null && target.closest('.cm-editor [contenteditable="false"]') === null;
 }
 
 /** Whether `target` is a text field other than the editor. */

@@ -169,7 +169,8 @@ describe('the keyboard handler', () => {
       command('plain', { hotkey: 'F2', run: vi.fn() }),
     ]);
     document.body.innerHTML =
-      '<input id="field"><div class="cm-editor"><div class="cm-content" contenteditable="true"></div></div><div id="plain"></div>';
+      '<input id="field"><div class="cm-editor"><div class="cm-content" contenteditable="true">' +
+      '<div contenteditable="false"><input id="widget-field"></div></div></div><div id="plain"></div>';
   });
 
   function pressOn(target: string, init: KeyboardEventInit) {
@@ -207,6 +208,14 @@ describe('the keyboard handler', () => {
     // The editor is not a text field in this sense.
     pressOn('.cm-content', { key: 'k', code: 'KeyK', ctrlKey: true });
     expect(link).toHaveBeenCalledOnce();
+  });
+
+  it('treats a field drawn inside the editor as a text field, not as the editor', () => {
+    pressOn('#widget-field', { key: 'k', code: 'KeyK', ctrlKey: true });
+    expect(link).not.toHaveBeenCalled();
+    const event = pressOn('#widget-field', { key: 's', code: 'KeyS', ctrlKey: true });
+    expect(save).toHaveBeenCalledOnce();
+    expect(event.defaultPrevented).toBe(true);
   });
 
   it('leaves a key that something else handled, but always keeps the web view find away', () => {
