@@ -5,7 +5,12 @@ import { relativeTo } from '../shell/paths';
 import type { Node, ProjectInfo } from '../shell/records';
 import { prefs } from '../settings/prefs';
 import { ProjectSettingsStore } from '../workspace/project-settings';
-import { fillRoles, learnContentTypes, loadThemeIcons, typeOf, typesFromFolders, type ContentType, type LearnReport } from './content-types';
+import { entryTypeHooks, type EntryType } from '../workspace/entry-types';
+import { workspace } from '../workspace/workspace.svelte';
+import {
+  draftValue, entryAddress, fillRoles, isDraft, learnContentTypes, loadThemeIcons, typeOf, typesFromFolders,
+  type ContentType, type LearnReport, type TypedNote,
+} from './content-types';
 import { buildSchemas, schemaFor } from './schemas';
 import type { CollectionSchema } from './schema-types';
 import { registryFromFile, type PropertyType } from './properties/types';
@@ -160,3 +165,32 @@ export function setContentTypes(types: ContentType[], defaultTypeId: string | nu
   site.defaultTypeId = defaultTypeId;
   changed();
 }
+
+// The file actions (creating, renaming, drafts, trash) see the site's content types through these hooks.
+function noteAt(path: string): TypedNote {
+  const relPath = workspace.vaultRelative(path);
+  return { relPath, name: relPath.split('/').pop(), frontmatter: workspace.noteMeta(path)?.frontmatter ?? {} };
+}
+const typeById = (type: EntryType): ContentType | null => site.contentTypes.find((t) => t.id === type.id) ?? null;
+
+entryTypeHooks.types = () => site.contentTypes.filter((t) => t.enabled);
+entryTypeHooks.typeOf = (path) => contentTypeOf(workspace.vaultRelative(path));
+entryTypeHooks.addressOf = (path) => {
+  const type = entryTypeHooks.typeOf!(path) as ContentType | null;
+  return type ? entryAddress(noteAt(path), type) : '';
+};
+entryTypeHooks.draftValue = (type, draft) => {
+  const known = typeById(type);
+  return known ? draftValue(known, draft) : draft;
+};
+entryTypeHooks.isDraft = (path) => {
+  const type = entryTypeHooks.typeOf!(path) as ContentType | null;
+  return type ? isDraft(noteAt(path), type) : (noteAt(path).name ?? '').startsWith('_');
+};
+entryTypeHooks.schemaHas = (type, field) => {
+  const schema = schemaOfType(typeById(type));
+  return !!schema && field.toLowerCase() in schema.fields;
+};
+// A learned collection whose entries come from elsewhere (a folder outside the content root, a custom loader)
+// is not loaded from its folder; folder-based types are taken as loaded.
+entryTypeHooks.loadsFromConfig = (type) => !typeById(type)?.entriesFrom;

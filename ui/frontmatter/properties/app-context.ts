@@ -43,10 +43,11 @@ function dirOf(path: string): string {
   return at < 0 ? '' : path.slice(0, at);
 }
 
-/** The panel's context for the note at `path` (absolute). */
-export function appContext(path: string): PanelContext {
-  const relPath = () => workspace.vaultRelative(path);
-  const meta = (): NoteMeta | undefined => workspace.noteMeta(path);
+/** The panel's context for the note at `at` (an absolute path, or a holder of one that follows renames). */
+export function appContext(at: string | { path: string }): PanelContext {
+  const notePath = () => (typeof at === 'string' ? at : at.path);
+  const relPath = () => workspace.vaultRelative(notePath());
+  const meta = (): NoteMeta | undefined => workspace.noteMeta(notePath());
   const type = (): ContentType | null => contentTypeOf(relPath());
   const schema = () => schemaOfType(type());
   const field = (key: string): SchemaField | null => schema()?.fields[key.toLowerCase()] ?? null;
@@ -166,7 +167,7 @@ export function appContext(path: string): PanelContext {
       else delete icons[key.toLowerCase()];
       void prefs.patchPrefs({ fieldIcons: icons });
     },
-    imageFieldPreview: (_key, value) => preview(path, value),
+    imageFieldPreview: (_key, value) => preview(notePath(), value),
     isCoverField(key) {
       const t = type();
       return !!t && t.imageField.toLowerCase() === key.toLowerCase();
@@ -226,6 +227,13 @@ export function appContext(path: string): PanelContext {
       const index = fileSlug(rel.split('/').pop() ?? '', t.indexFileName);
       if (index.toLowerCase() === t.indexFileName.toLowerCase() && dirOf(rel).toLowerCase() === t.folder.toLowerCase()) return null;
       return { slug: fileSlug(rel, t.indexFileName), address: entryAddress(note, t), field: null };
+    },
+    async renameSlug(slug) {
+      // Loaded on use: the workspace actions reach the editor, which holds this panel.
+      const { renameNoteBySlug } = await import('../../workspace/rename');
+      const before = workspace.status;
+      if (await renameNoteBySlug(notePath(), slug)) return null;
+      return workspace.status !== before ? workspace.status : '';
     },
     openUrl(url) {
       void commands.openUrl(url).catch(() => {});

@@ -427,7 +427,7 @@ export class PanelController {
       if (failure !== null) {
         input.value = info.slug;
         this.notice(failure || 'Could not rename');
-      }
+      } else this.rebuild();
     };
     input.addEventListener('keydown', (event) => {
       if (event.key === 'Enter') {

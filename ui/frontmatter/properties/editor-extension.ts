@@ -15,7 +15,7 @@ const redraws = ViewPlugin.define((view) => {
 export function propertiesPanel(ref: { path: string }) {
   return [
     frontmatterPanel({
-      getContext: () => appContext(ref.path),
+      getContext: () => appContext(ref),
       hideInReading: () => settingsStore.values.hideFrontmatterInReadingView,
     }),
     redraws,
