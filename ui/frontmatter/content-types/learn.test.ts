@@ -79,4 +79,24 @@ const blog = defineCollection({ loader: glob({ pattern: '**/*.md', base: './src/
 export const collections = { authors, team, blog };`;
     expect(learnContentTypes({ contentConfigSource: source }, []).types.map((t) => t.collection)).toEqual(['blog']);
   });
+  it('learns reference starts and slug echoes from the entries', () => {
+    const source = `const blog = defineCollection({ loader: glob({ pattern: '**/*.md', base: './src/content/blog' }),
+  schema: z.object({ title: z.string(), author: reference('authors'), related: z.array(reference('blog')), handle: z.string(), topic: z.string() }) });
+export const collections = { blog };`;
+    const notes = [
+      note('blog/first-post.md', { title: 'A', author: 'ada', related: ['x'], handle: 'first-post', topic: 'first-post' }),
+      note('blog/Second.md', { title: 'B', author: 'ada', related: ['y'], handle: 'second', topic: 'misc' }),
+      note('blog/third/index.md', { title: 'C', author: 'ada', related: ['x'], handle: 'other', topic: 'misc' }),
+    ];
+    const [blog] = learnContentTypes({ contentConfigSource: source }, notes).types;
+    // The same author everywhere starts new entries; related entries differ, so they do not.
+    expect(blog.referenceStarts).toEqual({ author: 'ada' });
+    // "handle" repeats the file slug, in any case, in two of three entries.
+    expect(blog.slugEchoes).toEqual(['handle']);
+
+    const twoOfFour = [...notes, note('blog/fourth.md', { title: 'D', author: 'bob', handle: 'x' })];
+    const [wider] = learnContentTypes({ contentConfigSource: source }, twoOfFour).types;
+    expect(wider.referenceStarts).toBeUndefined();
+    expect(wider.slugEchoes).toBeUndefined();
+  });
 });

@@ -7,7 +7,7 @@ import { readObjectLiteral, readStringLiteral, readArrayLiteral } from '../confi
 import { isDocsSchema, schemaExpression, schemaObjectFields } from '../config/schema-object';
 import { STARLIGHT_DOC_FIELDS } from '../schemas';
 import { IMAGE_FIELDS, type ContentType, type TypedNote } from './content-type';
-import { patternAdmits } from './entries';
+import { fileSlug, patternAdmits } from './entries';
 import { bestAltField } from './images';
 import { slugForTitle } from './new-entry';
 
@@ -332,6 +332,27 @@ export function learnContentTypes(report: LearnReport, notes: readonly TypedNote
         }
       }
     }
+    // A reference every entry points the same way (all three posts by one author) starts new entries so.
+    const referenceStarts: Record<string, unknown> = {};
+    if (d.facts && entries.length >= 2) {
+      for (const key of schemaKeys) {
+        if (!/\breference\s*\(/.test(expr(key))) continue;
+        const first = entries[0].frontmatter?.[key];
+        const texts = typeof first === 'string' || (Array.isArray(first) && first.length > 0 && first.every((v) => typeof v === 'string'));
+        if (texts && entries.every((n) => JSON.stringify(n.frontmatter?.[key]) === JSON.stringify(first))) referenceStarts[key] = first;
+      }
+    }
+    // Text fields that repeat the entry's file slug, so a new entry gets its slug there too.
+    const indexName = route?.indexName || 'index';
+    const slugEchoes = entries.length >= 2
+      ? noteKeys.filter((key) => {
+        const echoing = entries.filter((n) => {
+          const value = n.frontmatter?.[key];
+          return typeof value === 'string' && value.toLowerCase() === fileSlug(n.relPath, indexName).toLowerCase();
+        }).length;
+        return echoing >= 2 && echoing * 3 >= entries.length * 2;
+      })
+      : [];
     const unwrittenFields = d.facts && entries.length >= 2 ? schemaKeys.filter((k) => !entries.some((n) => n.frontmatter && k in n.frontmatter)) : [];
     const descriptionField = findKey(keys, DESCRIPTION);
     const orderField = findKey(keys, ['order', ...ORDER]);
@@ -382,6 +403,8 @@ export function learnContentTypes(report: LearnReport, notes: readonly TypedNote
       newEntryFields,
       startingValues: d.facts ? undefined : startingValues,
       unwrittenFields,
+      referenceStarts: Object.keys(referenceStarts).length > 0 ? referenceStarts : undefined,
+      slugEchoes: slugEchoes.length > 0 ? slugEchoes : undefined,
     };
     if (entries.length === 0 && d.facts?.loader && d.facts.loader !== 'glob' && d.facts.loader !== 'docsLoader') type.entriesFrom = { loader: d.facts.loader };
     else if (entries.length === 0 && d.outsideBase) type.entriesFrom = { folder: d.outsideBase };
