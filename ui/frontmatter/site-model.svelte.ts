@@ -1,7 +1,7 @@
 // What the interface knows of the open site for frontmatter: its project root, content types, collection
 // schemas and the property types chosen per key (`.velk/types.json`). Loaded when a vault opens.
 import { commands } from '../shell/commands';
-import { relativeTo } from '../shell/paths';
+import { relativeTo, slashPath } from '../shell/paths';
 import type { Node, ProjectInfo } from '../shell/records';
 import { prefs } from '../settings/prefs';
 import { ProjectSettingsStore } from '../workspace/project-settings';
@@ -11,6 +11,7 @@ import {
   draftValue, entryAddress, fillRoles, isDraft, learnContentTypes, loadThemeIcons, typeOf, typesFromFolders,
   type ContentType, type LearnReport, type TypedNote,
 } from './content-types';
+import { loadDataCollections, type DataReader } from './content-types/data-collections';
 import { buildSchemas, schemaFor } from './schemas';
 import type { CollectionSchema } from './schema-types';
 import { registryFromFile, type PropertyType } from './properties/types';
@@ -129,6 +130,7 @@ export async function loadSiteModel(vault: string, tree: readonly Node[], notes:
   site.projectRoot = root && relativeTo(vault, root) !== null ? root : null;
   const problem = await loadTypesRegistry(vault);
   await loadSchemas(vault, site.projectRoot);
+  await loadDataCollections(null, projectReader(vault, vault));
   const learned = site.projectRoot ? await learnedTypes(vault, site.projectRoot, notes) : null;
   if (learned) {
     site.contentTypes = fillRoles(learned.types, notes);
@@ -144,6 +146,28 @@ export async function loadSiteModel(vault: string, tree: readonly Node[], notes:
   return problem;
 }
 
+/** Reads the project's files through the core's commands, with project-relative paths. */
+function projectReader(vault: string, projectRoot: string): DataReader {
+  const below = (path: string) => slashPath(path).slice(slashPath(projectRoot).replace(/\/+$/, '').length + 1);
+  const flatten = (nodes: readonly Node[], deep: boolean, out: string[]): string[] => {
+    for (const node of nodes) {
+      if (!node.isDir) out.push(below(node.path));
+      else if (deep) flatten(node.children ?? [], deep, out);
+    }
+    return out;
+  };
+  return {
+    readText: (path) => readText(vault, `${projectRoot}/${path}`, projectRoot),
+    async listFiles(folder, deep) {
+      try {
+        return flatten(await commands.listVault(`${projectRoot}/${folder}`), deep, []);
+      } catch {
+        return null;
+      }
+    },
+  };
+}
+
 /** The types learned from the project, with the theme's icons read; null when learning fails (the
  * folder-based types are used then). */
 async function learnedTypes(vault: string, projectRoot: string, notes: { relPath: string; frontmatter: Record<string, unknown> }[]) {
@@ -155,6 +179,7 @@ async function learnedTypes(vault: string, projectRoot: string, notes: { relPath
   }
   const contentRoot = relativeTo(vault, projectRoot) ?? 'src/content';
   const learned = learnContentTypes(report, notes, contentRoot);
+  await loadDataCollections(typeof report.contentConfigSource === 'string' ? report.contentConfigSource : null, projectReader(vault, projectRoot));
   await loadThemeIcons(learned.themeFamily, (rel) => readText(vault, `${projectRoot}/${rel}`, projectRoot));
   return learned.types.length > 0 ? learned : null;
 }

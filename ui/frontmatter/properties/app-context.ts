@@ -15,6 +15,7 @@ import {
 import type { SchemaField } from '../schema-types';
 import { contentTypeOf, projectSettings, saveTypesRegistry, schemaOfType, site } from '../site-model.svelte';
 import type { PanelContext, SlugInfo } from './context';
+import { dataCollectionIds, hasCustomIds } from '../content-types/data-collections';
 import { saveFieldImage, type PathAlias } from './field-images';
 import { FIXED_TYPES, fixedType, isDateLikeKey, registryType, valueType, withRegistryType, type PropertyType } from './types';
 
@@ -101,6 +102,7 @@ export function appContext(at: string | { path: string }): PanelContext {
       if (ref) {
         const target = site.contentTypes.find((t) => (t.collection ?? t.id).toLowerCase() === ref.toLowerCase());
         if (target && !target.customId) return entriesOf(notes(), target, site.contentTypes).map((n) => entryId(n, target)).sort();
+        if (!target && !hasCustomIds(ref)) return [...dataCollectionIds(ref)].sort();
       }
       if (f?.kind === 'image' || (f?.kind === 'array' && f.itemKind === 'image')) {
         const here = dirOf(relPath());
@@ -136,8 +138,9 @@ export function appContext(at: string | { path: string }): PanelContext {
       const ref = f?.reference;
       if (!f || !ref || f.union) return [];
       const target = site.contentTypes.find((t) => (t.collection ?? t.id).toLowerCase() === ref.toLowerCase());
-      if (!target || target.customId) return [];
-      const ids = new Set(entriesOf(notes(), target, site.contentTypes).map((n) => entryId(n, target)));
+      const data = target ? [] : dataCollectionIds(ref);
+      if (target ? target.customId : data.length === 0 || hasCustomIds(ref)) return [];
+      const ids = new Set(target ? entriesOf(notes(), target, site.contentTypes).map((n) => entryId(n, target)) : data);
       const given = (Array.isArray(value) ? value : [value]).filter((v): v is string | number => typeof v === 'string' || typeof v === 'number');
       return given.map(String).filter((id) => id !== '' && !ids.has(id));
     },
