@@ -13,6 +13,7 @@ import {
 } from './content-types';
 import { loadDataCollections, type DataReader } from './content-types/data-collections';
 import { buildSchemas, schemaFor } from './schemas';
+import { tsconfigAliases, type PathAlias } from './tsconfig-aliases';
 import type { CollectionSchema } from './schema-types';
 import { registryFromFile, type PropertyType } from './properties/types';
 
@@ -28,6 +29,8 @@ export class SiteModel {
   schemasSynced = $state(false);
   schemasStale = $state(false);
   typesRegistry = $state.raw<Record<string, PropertyType>>({});
+  /** The project's tsconfig path aliases. */
+  pathAliases = $state.raw<PathAlias[]>([]);
   /** Bumped whenever schemas, types or chosen types change, so panels redraw. */
   generation = $state(0);
 }
@@ -128,6 +131,8 @@ export async function loadSiteModel(vault: string, tree: readonly Node[], notes:
   }
   const root = typeof info?.root === 'string' && info.hasAstro !== false ? info.root : null;
   site.projectRoot = root && relativeTo(vault, root) !== null ? root : null;
+  const projectRoot = site.projectRoot;
+  site.pathAliases = projectRoot ? await tsconfigAliases(projectRoot, (path) => readText(vault, path, projectRoot)) : [];
   const problem = await loadTypesRegistry(vault);
   await loadSchemas(vault, site.projectRoot);
   await loadDataCollections(null, projectReader(vault, vault));

@@ -16,7 +16,8 @@ import type { SchemaField } from '../schema-types';
 import { contentTypeOf, projectSettings, saveTypesRegistry, schemaOfType, site } from '../site-model.svelte';
 import type { PanelContext, SlugInfo } from './context';
 import { dataCollectionIds, hasCustomIds } from '../content-types/data-collections';
-import { saveFieldImage, type PathAlias } from './field-images';
+import { applyAlias } from '../tsconfig-aliases';
+import { saveFieldImage } from './field-images';
 import { FIXED_TYPES, fixedType, isDateLikeKey, registryType, valueType, withRegistryType, type PropertyType } from './types';
 
 const IMAGE_EXTENSION = /\.(png|jpe?g|gif|webp|avif|svg)$/i;
@@ -206,7 +207,7 @@ export function appContext(at: string | { path: string }): PanelContext {
           type: t,
           references,
           schemaFields: Object.values(schema()?.fields ?? {}),
-          aliases: DEFAULT_ALIASES,
+          aliases: site.pathAliases,
           askAltText: settingsStore.values.askAltText,
           assetsDir: projectSettings.effectiveSettings(t?.collection ?? t?.id).assetsDir,
           prompt: (title, options) => prompt(title, options),
@@ -245,12 +246,6 @@ export function appContext(at: string | { path: string }): PanelContext {
   return ctx;
 }
 
-/** The aliases Astro's starter configurations declare, used until the site's own are read. */
-const DEFAULT_ALIASES: PathAlias[] = [
-  { prefix: '@/', folder: 'src' },
-  { prefix: '~/', folder: 'src' },
-];
-
 async function loadPreview(notePath: string, value: string): Promise<string | 'missing' | null> {
   const vault = workspace.vault.contentRoot;
   if (!vault) return null;
@@ -262,7 +257,10 @@ async function loadPreview(notePath: string, value: string): Promise<string | 'm
   if (text.startsWith('/')) {
     if (project) candidates.push(`${project}${text.startsWith('/public/') ? '' : '/public'}${text}`);
     candidates.push(`${vault}${text}`);
+  } else if (project && applyAlias(text, site.pathAliases) !== null) {
+    candidates.push(`${project}/${applyAlias(text, site.pathAliases)}`);
   } else if (/^[~@#]\//.test(text)) {
+    // Without a tsconfig alias for it, the starter templates' "src" is the likeliest folder.
     if (project) candidates.push(`${project}/src/${text.slice(2)}`);
   } else {
     candidates.push(`${vault}/${joinPath(noteDir, text)}`);

@@ -37,6 +37,20 @@ describe('saveFieldImage', () => {
     expect(saved).toEqual({ path: './my-trip-cover.png', description: '' });
   });
 
+  it("writes an alias reference where the site's tsconfig maps the alias, and drops the style where it does not", async () => {
+    const references = [
+      { relPath: 'blog/a.md', frontmatter: { image: '~/assets/blog/a.jpg' } },
+      { relPath: 'blog/b.md', frontmatter: { image: '~/assets/blog/b.jpg' } },
+    ];
+    const mapped = deps({ references, aliases: [{ prefix: '~/', folder: 'src' }] });
+    expect((await saveFieldImage(mapped.deps, 'image', png()))?.path).toBe('~/assets/blog/my-trip.png');
+    expect(mapped.writes[0]).toMatchObject({ root: '/site', relDir: 'src/assets/blog', name: 'my-trip.png' });
+
+    const unmapped = deps({ references });
+    expect((await saveFieldImage(unmapped.deps, 'image', png()))?.path).not.toMatch(/^~/);
+    expect(unmapped.writes[0].relDir).not.toBe('src/assets/blog');
+  });
+
   it('follows the public "/images/..." paths the other entries use', async () => {
     const references = [
       { relPath: 'blog/a.md', frontmatter: { image: '/images/a.jpg' } },

@@ -5,14 +5,10 @@ import {
   bestAltField, commonImageFolder, commonStyle, fileSlug, joinPath, relativePath, slugForTitle, writeImageRef,
   type ContentType, type ImageRefStyle, type TypedNote,
 } from '../content-types';
+import { applyAlias, type PathAlias } from '../tsconfig-aliases';
 import type { SavedFieldImage } from './context';
 
-/** A tsconfig path alias: its prefix as written in references ("@/", "~/assets/") and the project folder it
- * maps to. */
-export interface PathAlias {
-  prefix: string;
-  folder: string;
-}
+export type { PathAlias } from '../tsconfig-aliases';
 
 /** Everything `saveFieldImage` needs, given by the app (or faked in tests). */
 export interface FieldImageDeps {
@@ -104,8 +100,8 @@ export async function saveFieldImage(deps: FieldImageDeps, key: string, file: Fi
   let style: ImageRefStyle | null = commonStyle(values);
   let aliasFolder: string | null = null;
   if (style?.kind === 'alias') {
-    const alias = [...deps.aliases].sort((a, b) => b.prefix.length - a.prefix.length).find((a) => style!.prefix!.startsWith(a.prefix));
-    if (alias) aliasFolder = joinPath(alias.folder, style.prefix!.slice(alias.prefix.length));
+    const mapped = applyAlias(style.prefix!, deps.aliases);
+    if (mapped !== null) aliasFolder = mapped.replace(/\/+$/, '');
     else style = null;
   }
 
