@@ -7,6 +7,7 @@ import { prefs } from '../settings/prefs';
 import { ProjectSettingsStore } from '../workspace/project-settings';
 import { entryTypeHooks, type EntryType } from '../workspace/entry-types';
 import { workspace } from '../workspace/workspace.svelte';
+import { siteHooks } from '../site/hooks';
 import {
   draftValue, entryAddress, fillRoles, isDraft, learnContentTypes, loadThemeIcons, typeOf, typesFromFolders,
   type ContentType, type LearnReport, type TypedNote,
@@ -134,8 +135,16 @@ export async function loadSiteModel(vault: string, tree: readonly Node[], notes:
   const projectRoot = site.projectRoot;
   site.pathAliases = projectRoot ? await tsconfigAliases(projectRoot, (path) => readText(vault, path, projectRoot)) : [];
   const problem = await loadTypesRegistry(vault);
+  await learnModel(vault, tree, notes);
+  return problem;
+}
+
+/** Reads the schemas, data collections and content types of the open site; false when learning gave nothing
+ * and the types come from the vault's folders. */
+async function learnModel(vault: string, tree: readonly Node[], notes: { relPath: string; frontmatter: Record<string, unknown> }[]): Promise<boolean> {
   await loadSchemas(vault, site.projectRoot);
   await loadDataCollections(null, projectReader(vault, vault));
+  dataSource = null;
   const learned = site.projectRoot ? await learnedTypes(vault, site.projectRoot, notes) : null;
   if (learned) {
     site.contentTypes = fillRoles(learned.types, notes);
@@ -148,8 +157,23 @@ export async function loadSiteModel(vault: string, tree: readonly Node[], notes:
   const opening = projectSettings.projectSettingsFor().openCollection;
   if (opening && site.contentTypes.some((t) => t.id === opening && t.enabled)) site.defaultTypeId = opening;
   changed();
-  return problem;
+  return learned !== null;
 }
+
+/** The content configuration the data collections were last read from. */
+let dataSource: { source: string | null; vault: string; projectRoot: string } | null = null;
+
+// Re-learning the project (the project actions) and refreshing reference ids (after a data file is written).
+siteHooks.loadContentModel = async () => {
+  const vault = workspace.vault.contentRoot;
+  if (!vault) return false;
+  return learnModel(vault, workspace.vault.tree, workspace.vault.notesIndex);
+};
+siteHooks.refreshReferenceIds = async () => {
+  if (!dataSource) return;
+  await loadDataCollections(dataSource.source, projectReader(dataSource.vault, dataSource.projectRoot));
+  changed();
+};
 
 /** Reads the project's files through the core's commands, with project-relative paths. */
 function projectReader(vault: string, projectRoot: string): DataReader {
@@ -184,7 +208,8 @@ async function learnedTypes(vault: string, projectRoot: string, notes: { relPath
   }
   const contentRoot = relativeTo(vault, projectRoot) ?? 'src/content';
   const learned = learnContentTypes(report, notes, contentRoot);
-  await loadDataCollections(typeof report.contentConfigSource === 'string' ? report.contentConfigSource : null, projectReader(vault, projectRoot));
+  dataSource = { source: typeof report.contentConfigSource === 'string' ? report.contentConfigSource : null, vault, projectRoot };
+  await loadDataCollections(dataSource.source, projectReader(vault, projectRoot));
   await loadThemeIcons(learned.themeFamily, (rel) => readText(vault, `${projectRoot}/${rel}`, projectRoot));
   return learned.types.length > 0 ? learned : null;
 }

@@ -1,15 +1,43 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import type { NoteMeta } from '../shell/records';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import accelerator from '../../tests/vault/fixtures/node_modules/astro-accelerator/src/content.config.ts?raw';
+import type { Node, NoteMeta } from '../shell/records';
+import { siteHooks } from '../site/hooks';
 import { entryTypeHooks, entryTypeOf, entryTypes } from '../workspace/entry-types';
 import { workspace } from '../workspace/workspace.svelte';
 import { typesFromFolders, type ContentType } from './content-types';
-import { site } from './site-model.svelte';
+import { loadSiteModel, site } from './site-model.svelte';
+
+// The bridge, answering as the core does for a copy of the accelerator theme's site opened at its src folder;
+// the report is the one learn_project gives for it.
+const core = vi.hoisted(() => ({ learnFails: false, files: {} as Record<string, string> }));
+vi.mock('../shell/commands', () => ({
+  commands: {
+    detectProject: async () => ({ root: '/site', hasAstro: true }),
+    readVelkJson: async () => ({ data: null }),
+    readAstroSchemas: async () => [],
+    readFileBytes: async (_vault: string, path: string) => {
+      if (!(path in core.files)) throw new Error('No such file or directory (os error 2)');
+      return new TextEncoder().encode(core.files[path]);
+    },
+    listVault: async () => [],
+    learnProject: async () => {
+      if (core.learnFails) throw new Error('Open a project first.');
+      return {
+        astroConfigPath: '/site/astro.config.mjs', astroPageCount: 15, collections: [], contentConfig: '/site/src/content.config.ts',
+        contentConfigSource: core.files['/site/src/content.config.ts'], defaultLocale: null, entryRoutePrefixes: ['/category/', '/events/'],
+        hasMdx: false, prefixDefaultLocale: null, themeFamily: 'unknown',
+        routes: [{ collection: 'events', droppedPrefix: null, indexName: null, keepsFolders: false, localeField: null, localePrefixed: false, notPagePrefixes: [], slugField: null, urlPrefix: '/events/' }],
+      };
+    },
+  },
+}));
 
 const meta = (path: string, frontmatter: Record<string, unknown> = {}): NoteMeta => ({
   path, relPath: path.slice(3), folder: '', name: path.split('/').pop()!, modifiedMs: 0, frontmatter,
 });
 
 afterEach(() => {
+  core.learnFails = false;
   site.contentTypes = [];
   workspace.vault.contentRoot = null;
   workspace.vault.notesIndex = [];
@@ -47,5 +75,28 @@ describe('the file actions see the content types', () => {
     expect(entryTypeHooks.draftValue!(posts, false)).toBe(false);
     expect(entryTypeHooks.loadsFromConfig!(outside)).toBe(false);
     expect(entryTypeHooks.loadsFromConfig!(posts)).toBe(true);
+  });
+});
+
+describe('the site model of an opened vault', () => {
+  const dir = (name: string): Node => ({ name, path: `/site/src/${name}`, isDir: true, modifiedMs: 0, createdMs: 0 });
+
+  it("learns the content types from the project's report and its configuration, and again when asked", async () => {
+    core.files = {
+      '/site/src/content.config.ts': accelerator,
+      '/site/tsconfig.json': '{ "compilerOptions": { "paths": { "@img/*": ["public/img/*"] } } }',
+    };
+    const notes = [{ relPath: 'content/events/meetup.md', frontmatter: { title: 'Meetup', startDate: '2026-05-01' } }];
+    await loadSiteModel('/site/src', [dir('content'), dir('pages')], notes);
+    const events = site.contentTypes.find((t) => t.collection === 'events');
+    expect(events).toMatchObject({ folder: 'content/events', linkBasePath: '/events/', dateField: 'startDate', routed: true });
+    expect(site.defaultTypeId).toBe(events!.id);
+    expect(site.pathAliases).toEqual([{ prefix: '@img/', folder: 'public/img' }]);
+
+    core.learnFails = true;
+    workspace.vault.contentRoot = '/site/src';
+    workspace.vault.tree = [dir('posts')];
+    expect(await siteHooks.loadContentModel!()).toBe(false);
+    expect(site.contentTypes.map((t) => t.id)).toEqual(['posts']);
   });
 });
