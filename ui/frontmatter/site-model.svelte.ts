@@ -206,6 +206,7 @@ async function learnedTypes(vault: string, projectRoot: string, notes: { relPath
   } catch {
     return null;
   }
+  if (!report || typeof report !== 'object') return null;
   const contentRoot = relativeTo(vault, projectRoot) ?? 'src/content';
   const learned = learnContentTypes(report, notes, contentRoot);
   dataSource = { source: typeof report.contentConfigSource === 'string' ? report.contentConfigSource : null, vault, projectRoot };
