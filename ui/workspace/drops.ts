@@ -10,6 +10,9 @@ const IMAGE = /\.(?:png|jpe?g|gif|webp|avif|svg)$/i;
 /** The attribute that marks the editor's area as the place drops land. */
 export const DROP_ZONE = 'data-drop-zone';
 
+/** A row of the properties panel. */
+const FIELD_ROW = '.vk-fm-row';
+
 const fileName = (path: string) => path.split('/').filter(Boolean).pop() ?? path;
 
 /** What a drop of `paths` on the editor's area does. */
@@ -70,6 +73,12 @@ export function installDropHandling(target: Window = window): () => void {
     event.preventDefault();
     event.stopPropagation();
     mark(null);
+    // A frontmatter field under the pointer takes the dropped images itself (saved where the site keeps them).
+    const target = event.target as Element | null;
+    const images = [...(event.dataTransfer?.files ?? [])].filter((file) => file.type.startsWith('image/'));
+    if (images.length > 0 && target?.closest?.(FIELD_ROW)) {
+      target.dispatchEvent(new CustomEvent('vk-fm-image-drop', { detail: images, bubbles: true }));
+    }
   };
   target.addEventListener('dragover', over, true);
   target.addEventListener('dragleave', leave, true);
@@ -80,6 +89,7 @@ export function installDropHandling(target: Window = window): () => void {
     if (!Array.isArray(paths) || typeof x !== 'number' || typeof y !== 'number') return;
     const files = paths.filter((p): p is string => typeof p === 'string');
     if (files.length === 0 || !workspace.vault.contentRoot || !inEditorArea(x, y)) return;
+    if (document.elementFromPoint(x, y)?.closest(FIELD_ROW)) return;
     void dropFiles(files);
   });
   return () => {
