@@ -3,13 +3,13 @@
 import { commands } from '../shell/commands';
 import { relativeTo, slashPath } from '../shell/paths';
 import type { Node, ProjectInfo } from '../shell/records';
-import { prefs } from '../settings/prefs';
+import { browserStorage, prefs } from '../settings/prefs';
 import { ProjectSettingsStore } from '../workspace/project-settings';
 import { entryTypeHooks, type EntryType } from '../workspace/entry-types';
 import { workspace } from '../workspace/workspace.svelte';
 import { siteHooks } from '../site/hooks';
 import {
-  draftValue, entryAddress, fillRoles, isDraft, learnContentTypes, loadThemeIcons, typeOf, typesFromFolders,
+  applyTypeOverrides, draftValue, entryAddress, fillRoles, patchType, readTypeOverrides, storeTypeOverride, isDraft, learnContentTypes, loadThemeIcons, typeOf, typesFromFolders,
   type ContentType, type LearnReport, type TypedNote,
 } from './content-types';
 import { loadDataCollections, type DataReader } from './content-types/data-collections';
@@ -154,6 +154,7 @@ async function learnModel(vault: string, tree: readonly Node[], notes: { relPath
     site.contentTypes = fillRoles(typesFromFolders(folders), notes);
     site.defaultTypeId = site.contentTypes.find((t) => t.id.toLowerCase() === 'posts')?.id ?? site.contentTypes[0]?.id ?? null;
   }
+  site.contentTypes = applyTypeOverrides(site.contentTypes, readTypeOverrides(browserStorage(), vault));
   const opening = projectSettings.projectSettingsFor().openCollection;
   if (opening && site.contentTypes.some((t) => t.id === opening && t.enabled)) site.defaultTypeId = opening;
   changed();
@@ -214,6 +215,19 @@ async function learnedTypes(vault: string, projectRoot: string, notes: { relPath
   await loadThemeIcons(learned.themeFamily, (rel) => readText(vault, `${projectRoot}/${rel}`, projectRoot));
   return learned.types.length > 0 ? learned : null;
 }
+
+/** Corrects a content type of the open vault: the live type changes at once, and the correction is kept for
+ * the vault and applied whenever the content model loads again. */
+export function setTypeOverride(id: string, patch: Partial<ContentType>): void {
+  const vault = workspace.vault.contentRoot;
+  if (!vault || !site.contentTypes.some((t) => t.id === id)) return;
+  site.contentTypes = site.contentTypes.map((t) => (t.id === id ? patchType(t, patch) : t));
+  storeTypeOverride(browserStorage(), vault, id, patch);
+  changed();
+}
+
+/** Changes a content type from the Settings screen; kept the same way as `setTypeOverride`. */
+export const updateContentType = setTypeOverride;
 
 /** Replaces the content types (after learning) and redraws. */
 export function setContentTypes(types: ContentType[], defaultTypeId: string | null): void {

@@ -5,7 +5,8 @@ import { siteHooks } from '../site/hooks';
 import { entryTypeHooks, entryTypeOf, entryTypes } from '../workspace/entry-types';
 import { workspace } from '../workspace/workspace.svelte';
 import { typesFromFolders, type ContentType } from './content-types';
-import { loadSiteModel, site } from './site-model.svelte';
+import { readTypeOverrides, typeOverridesKey } from './content-types';
+import { loadSiteModel, setTypeOverride, site } from './site-model.svelte';
 
 // The bridge, answering as the core does for a copy of the accelerator theme's site opened at its src folder;
 // the report is the one learn_project gives for it.
@@ -98,5 +99,22 @@ describe('the site model of an opened vault', () => {
     workspace.vault.tree = [dir('posts')];
     expect(await siteHooks.loadContentModel!()).toBe(false);
     expect(site.contentTypes.map((t) => t.id)).toEqual(['posts']);
+  });
+  it("keeps a user's correction of a content type for the vault and applies it when the model loads again", async () => {
+    core.learnFails = true;
+    workspace.vault.contentRoot = '/site/src';
+    workspace.vault.tree = [dir('posts')];
+    localStorage.clear();
+    await siteHooks.loadContentModel!();
+    site.contentTypes = site.contentTypes.map((t) => ({ ...t, routed: false }));
+    setTypeOverride('posts', { linkBasePath: '/writing/', dateField: 'when', name: 'Not kept' });
+    expect(site.contentTypes[0]).toMatchObject({ linkBasePath: '/writing/', dateField: 'when', routed: true });
+    expect(JSON.parse(localStorage.getItem(typeOverridesKey('/site/src'))!)).toEqual({ posts: { linkBasePath: '/writing/', dateField: 'when' } });
+
+    await siteHooks.loadContentModel!();
+    expect(site.contentTypes[0]).toMatchObject({ name: 'Posts', linkBasePath: '/writing/', dateField: 'when' });
+
+    localStorage.setItem(typeOverridesKey('/other'), '["not", "an object"]');
+    expect(readTypeOverrides(localStorage, '/other')).toEqual({});
   });
 });

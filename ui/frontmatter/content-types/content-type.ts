@@ -51,6 +51,8 @@ export interface ContentType {
   referenceStarts?: Record<string, unknown>;
   slugEchoes?: string[];
   entriesFrom?: { folder?: string; loader?: string };
+  /** The layout new page files get (a user's correction). */
+  newPageLayout?: string;
 }
 
 /** The notes a type is about: their vault-relative path and frontmatter. */

@@ -6,3 +6,4 @@ export * from './images';
 export * from './folders';
 export * from './learn';
 export * from './theme-icons';
+export * from './overrides';
