@@ -1,9 +1,17 @@
 // New entries and folders from the interface.
+import {
+  entriesOf, entryCategory, entryOrder, fileTitleForTitle, newEntry, removeTemplateKey, schemaTemplate, usesTitleFileNames,
+  type ContentType, type TypedNote,
+} from '../frontmatter/content-types';
+import { schemaOfType, site } from '../frontmatter/site-model.svelte';
+import { settingsStore } from '../settings/settings.svelte';
 import { commands } from '../shell/commands';
 import { describeError, prompt } from '../shell/notices';
 import { entryTypes } from './entry-types';
 import { workspace } from './workspace.svelte';
 import { openFile } from './tabs';
+import { refreshIndex } from './saving';
+import { draftsNewContent, newFilesByTitle } from './site-choices.svelte';
 import { refreshTree } from './vault';
 
 /** Opens the new-entry dialog for a content type and section; the dialog fills it in once it exists. */
@@ -70,4 +78,100 @@ export async function newFolderIn(folder?: string): Promise<void> {
   }
   await refreshTree().catch(() => {});
   workspace.setStatus(`Created ${name}`, 5000);
+}
+
+/** Where a new typed entry goes and what it starts with. */
+export interface NewEntryOptions {
+  category?: string;
+  section?: string;
+  order?: number;
+}
+
+let creating = false;
+
+/** The section folder as typed: trimmed, "/" separated, without leading or trailing "/"; null when it holds a
+ * "." or ".." segment. */
+export function cleanSection(section: string): string | null {
+  const clean = section.trim().replace(/\\/g, '/').replace(/^\/+|\/+$/g, '');
+  if (clean.split('/').some((part) => part === '.' || part === '..')) return null;
+  return clean;
+}
+
+/** The order a new entry takes: the one given, else one more than the highest among its siblings. */
+export function nextOrder(siblings: readonly TypedNote[], type: ContentType, given?: number): number {
+  if (given !== undefined && Number.isFinite(given)) return given;
+  const orders = siblings.map((n) => entryOrder(n, type)).filter((n): n is number => n !== null);
+  return orders.length > 0 ? Math.max(...orders) + 1 : 0;
+}
+
+const folderOf = (relPath: string) => relPath.split('/').slice(0, -1).join('/');
+
+/** Creates an entry of a content type from the new-entry dialog, with its template, name, draft state and
+ * order, and opens it. A second call while one runs is ignored. */
+export async function createTypedNote(typeId: string, title: string, options: NewEntryOptions = {}): Promise<boolean> {
+  const vault = workspace.vault.contentRoot;
+  const type = site.contentTypes.find((t) => t.id === typeId);
+  if (creating || !vault || !type) return false;
+  creating = true;
+  try {
+    const section = cleanSection(options.section ?? '');
+    if (section === null) {
+      workspace.setStatus('Invalid section folder', 4000);
+      return false;
+    }
+    const notes = workspace.vault.notesIndex;
+    const schema = schemaOfType(type);
+    const dateFormat = settingsStore.values.dateFormat;
+    const draft = !!type.draftField && draftsNewContent(type.folder, type.hasDraftStatus);
+    const template = schemaTemplate(type, schema, dateFormat);
+    let { slug, content } = newEntry({ ...type, template }, title, dateFormat, draft);
+    const byTitle = newFilesByTitle(type.folder, usesTitleFileNames(type, notes, site.contentTypes));
+    let name = slug;
+    if (byTitle) {
+      name = fileTitleForTitle(title);
+      const titleKey = type.titleField || 'title';
+      if (!schema?.fields[titleKey.toLowerCase()]?.required) content = removeTemplateKey(content, titleKey);
+    }
+    if (draft && settingsStore.values.underscoreDrafts && type.fileOrganization !== 'folder') name = `_${name}`;
+    slug = name;
+    const folder = [type.folder, section].filter(Boolean).join('/');
+
+    const orderField = type.orderField && !type.orderField.includes('.') ? type.orderField : '';
+    const entries = entriesOf(notes, type, site.contentTypes);
+    const siblings = options.category && type.categoryField
+      ? entries.filter((n) => entryCategory(n, type) === options.category)
+      : entries.filter((n) => {
+        const dir = folderOf(n.relPath);
+        return type.fileOrganization === 'folder' ? folderOf(dir) === folder : dir === folder;
+      });
+    const order = orderField ? nextOrder(siblings, type, options.order) : null;
+
+    let path: string;
+    try {
+      path = await commands.createNoteAt({
+        vault, folder, slug, content, fileOrganization: type.fileOrganization, indexFileName: type.indexFileName,
+        extension: type.extension, collectionFolder: section === '', nest: section !== '', keepName: byTitle,
+      });
+      if (orderField && order !== null) {
+        for (const sibling of siblings) {
+          const at = entryOrder(sibling, type);
+          if (at !== null && at >= order) await commands.updateFrontmatterValue(vault, sibling.path, orderField, at + 1);
+        }
+        await commands.updateFrontmatterValue(vault, path, orderField, order);
+      }
+      if (options.category && type.categoryField) await commands.updateFrontmatterValue(vault, path, type.categoryField, options.category);
+    } catch (error) {
+      workspace.setStatus(`Could not create "${title}": ${describeError(error)}`, 8000);
+      return false;
+    }
+    await refreshTree().catch(() => {});
+    await refreshIndex().catch(() => {});
+    await openFile(path, undefined, 'markdown');
+    if (type.starlightDocs && section !== '') {
+      workspace.setStatus(`Created under ${folder}. If the Starlight sidebar is manual in astro.config, add this page there.`, 7000);
+    }
+    return true;
+  } finally {
+    creating = false;
+  }
 }

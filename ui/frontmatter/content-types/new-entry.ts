@@ -3,8 +3,8 @@
 import { formatDate } from '../../settings/date-format';
 import { YAML_TIMESTAMP, patternMatches } from '../checks';
 import type { CollectionSchema, SchemaField } from '../schema-types';
-import type { ContentType } from './content-type';
-import { draftValue } from './entries';
+import type { ContentType, TypedNote } from './content-type';
+import { draftValue, entriesOf } from './entries';
 
 const RESERVED = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])$/i;
 const MAX_NAME = 120;
@@ -268,4 +268,19 @@ function defaultValue(field: SchemaField): string | null {
   if (Array.isArray(value) && value.length === 0) return '[]';
   if (value === null && field.nullable) return null;
   return value === undefined ? null : JSON.stringify(value);
+}
+
+/** Whether the type's files are named by their titles ("My Trip.md") rather than by slugs ("my-trip.md"):
+ * never for entries that are folders; otherwise title-style names must outnumber slug-style ones. */
+export function usesTitleFileNames(type: ContentType, notes: readonly TypedNote[], types: readonly ContentType[]): boolean {
+  if (type.fileOrganization === 'folder') return false;
+  let slugNamed = 0;
+  let titleNamed = 0;
+  for (const note of entriesOf(notes, type, types)) {
+    const name = (note.relPath.split('/').pop() ?? '').replace(/\.(md|mdx|markdown)$/i, '').replace(/^_/, '');
+    if (name === '' || name.toLowerCase() === type.indexFileName.toLowerCase()) continue;
+    if (name === slugForTitle(name)) slugNamed += 1;
+    else if (/\s|\p{Lu}/u.test(name)) titleNamed += 1;
+  }
+  return titleNamed > slugNamed;
 }
