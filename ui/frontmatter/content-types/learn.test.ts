@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import accelerator from '../../../tests/vault/fixtures/node_modules/astro-accelerator/src/content.config.ts?raw';
+import { entryAddress } from './entries';
 import { learnContentTypes } from './learn';
 
 const note = (relPath: string, frontmatter: Record<string, unknown>) => ({ relPath, frontmatter });
@@ -98,5 +99,34 @@ export const collections = { blog };`;
     const [wider] = learnContentTypes({ contentConfigSource: source }, twoOfFour).types;
     expect(wider.referenceStarts).toBeUndefined();
     expect(wider.slugEchoes).toBeUndefined();
+  });
+  it.each([
+    {
+      what: 'routes with a locale in front make the locale-named folders locales',
+      route: { collection: 'docs', urlPrefix: '/docs/', localePrefixed: true },
+      paths: ['docs/en/start.md', 'docs/fr/start.md', 'docs/images/x.md'],
+      locales: { localeFolders: ['en', 'fr'], defaultLocale: 'en', prefixDefaultLocale: false },
+      address: ['docs/fr/start.md', '/fr/docs/start/'],
+    },
+    {
+      what: 'a route that drops a locale folder makes it the only locale',
+      route: { collection: 'docs', urlPrefix: '/docs/', droppedPrefix: 'en/' },
+      paths: ['docs/en/start.md', 'docs/en/guide/setup.md'],
+      locales: { localeFolders: ['en'], defaultLocale: 'en', prefixDefaultLocale: false },
+      address: ['docs/en/start.md', '/docs/start/'],
+    },
+    {
+      what: 'folders without locale names are no locales',
+      route: { collection: 'docs', urlPrefix: '/docs/', localePrefixed: true },
+      paths: ['docs/guides/start.md'],
+      locales: {},
+      address: ['docs/guides/start.md', '/docs/guides/start/'],
+    },
+  ])('$what', ({ route, paths, locales, address }) => {
+    const notes = paths.map((p) => note(p, { title: 'T' }));
+    const [docs] = learnContentTypes({ collections: [{ name: 'docs' }], routes: [route], defaultLocale: 'en' }, notes).types;
+    const { localeFolders, defaultLocale, prefixDefaultLocale } = docs;
+    expect({ localeFolders, defaultLocale, prefixDefaultLocale }).toEqual(locales);
+    expect(entryAddress(note(address[0], {}), docs)).toBe(address[1]);
   });
 });

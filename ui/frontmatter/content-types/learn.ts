@@ -178,6 +178,31 @@ function values(notes: readonly TypedNote[], key: string): unknown[] {
   return notes.map((n) => n.frontmatter?.[key]).filter((v) => v !== undefined && v !== null && v !== '');
 }
 
+const LOCALE_NAME = /^[a-z]{2}(-[a-zA-Z]{2})?$/;
+
+/** The locale rules of a collection from its routes and the first-level folders of its entries: routes that
+ * put a locale in front of the address make every locale-named first-level folder a locale; a route that
+ * drops a locale-named first-level folder from the address makes it the only locale and the default. */
+export function learnedLocales(
+  entries: readonly TypedNote[], folder: string, routes: readonly LearnedRoute[], report: LearnReport,
+): Pick<ContentType, 'localeFolders' | 'defaultLocale' | 'prefixDefaultLocale'> {
+  const below = (relPath: string) => (folder === '' ? relPath : relPath.slice(folder.length + 1)).split('/');
+  const firstLevel = [...new Set(entries.map((n) => below(n.relPath)).filter((parts) => parts.length > 1).map((parts) => parts[0]))];
+  const locales = firstLevel.filter((name) => LOCALE_NAME.test(name));
+  if (locales.length > 0 && routes.some((r) => r.localePrefixed)) {
+    const unprefixed = entries.some((n) => {
+      const parts = below(n.relPath);
+      return parts.length === 1 || !locales.includes(parts[0]);
+    });
+    const reported = locales.find((l) => l.toLowerCase() === (report.defaultLocale ?? '').toLowerCase());
+    const defaultLocale = reported ?? (locales.length === 1 ? locales[0] : report.defaultLocale ?? undefined);
+    return { localeFolders: locales, defaultLocale, prefixDefaultLocale: report.prefixDefaultLocale ?? !unprefixed };
+  }
+  const dropped = routes.map((r) => trimSlashes(r.droppedPrefix ?? '')).find((p) => p !== '' && !p.includes('/') && locales.includes(p));
+  if (dropped) return { localeFolders: [dropped], defaultLocale: dropped, prefixDefaultLocale: false };
+  return {};
+}
+
 /** The types learned from a report and the notes index; `contentRoot` is the content root relative to the
  * project ("src/content" when unknown). */
 export function learnContentTypes(report: LearnReport, notes: readonly TypedNote[], contentRoot = 'src/content'): LearnedTypes {
@@ -392,6 +417,7 @@ export function learnContentTypes(report: LearnReport, notes: readonly TypedNote
       slugField: route?.slugField ?? undefined,
       localeField: report.defaultLocale ? route?.localeField ?? undefined : undefined,
       keepFoldersInUrl: route?.keepsFolders,
+      ...learnedLocales(entries, d.folder, routes.filter((r) => r.collection.toLowerCase() === d.name.toLowerCase()), report),
       notPagePrefixes: route?.notPagePrefixes,
       customId: d.facts?.customId,
       pageFiles: inPages,
