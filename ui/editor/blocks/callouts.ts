@@ -7,6 +7,7 @@ import { commands } from '../../shell/commands';
 import { selectionTouches } from '../live/reveal';
 import { allCandidates, blockField, type Candidate, pressToSource } from './registry';
 import { indexedLines, inCode, lineIndex, linesFrom } from './line-index';
+import { installCalloutIcons } from './callout-icons';
 
 const HEAD = /^(\s*(?:>\s?)+)\[!([A-Za-z0-9-]+)\]([+-]?) ?/;
 
@@ -170,6 +171,8 @@ export function toggleCallout(view: EditorView, from: number): void {
 
 const lastLineOf = (state: EditorState, c: Callout) => state.doc.lineAt(c.to).number;
 
+const writtenTitle = Decoration.mark({ class: 'vk-callout-title-text' });
+
 function drawCallout(state: EditorState, c: Callout): Range<Decoration>[] {
   const lastLine = lastLineOf(state, c);
   const out = regionLines(state, c.from, lastLine, c.type);
@@ -179,6 +182,8 @@ function drawCallout(state: EditorState, c: Callout): Range<Decoration>[] {
   if (!selectionTouches(state, first.from, first.to)) {
     const title = c.hasTitle ? '' : upperFirst(c.type);
     out.push(Decoration.replace({ widget: new TitleWidget(title, c.type, !!c.sign) }).range(c.markerFrom, c.markerTo));
+    // A written title reads as the title: in the callout's colour, like the type's name when there is none.
+    if (c.hasTitle && c.markerTo < first.to) out.push(writtenTitle.range(c.markerTo, first.to));
   }
   if (c.sign) out.push(Decoration.widget({ widget: new ChevronWidget(collapsed && !bodyTouched), side: 1 }).range(first.to));
   if (collapsed && !bodyTouched && lastLine > first.number) {
@@ -191,6 +196,7 @@ function drawCallout(state: EditorState, c: Callout): Range<Decoration>[] {
 
 /** Callouts: a title in place of the marker, collapsible ones folding their body. */
 export function callouts() {
+  installCalloutIcons();
   const field = blockField<Callout>({
     find: findCallouts,
     draw: drawCallout,

@@ -12,6 +12,7 @@ export const blockTheme = EditorView.baseTheme({
   '.cm-callout-info, .cm-callout-note, .cm-callout-abstract, .cm-callout-summary, .cm-callout-tldr, .cm-callout-todo': {
     '--vk-callout-colour': '#4493f8',
   },
+  '.cm-line.cm-callout-collapsed': { borderBottomRightRadius: '6px', paddingBottom: '0.25em' },
   '.cm-line.cm-callout-last': { borderBottomRightRadius: '6px', paddingBottom: '0.25em' },
   '.cm-callout-warning, .cm-callout-caution, .cm-callout-attention': { '--vk-callout-colour': '#e0a030' },
   '.cm-callout-danger, .cm-callout-error, .cm-callout-failure, .cm-callout-fail, .cm-callout-missing, .cm-callout-bug': {
@@ -22,6 +23,8 @@ export const blockTheme = EditorView.baseTheme({
   },
   '.cm-callout-question, .cm-callout-help, .cm-callout-faq, .cm-callout-example': { '--vk-callout-colour': '#a371f7' },
   '.vk-callout-title': { fontWeight: '600', color: 'var(--vk-callout-colour, var(--accent))', marginRight: '0.4em', cursor: 'pointer' },
+  '.vk-callout-title:empty': { marginRight: '0' },
+  '.cm-line .vk-callout-title-text, .cm-line .vk-callout-title-text *': { color: 'var(--vk-callout-colour, var(--accent))', fontWeight: '600' },
   '.vk-callout-chevron': { display: 'inline-block', cursor: 'pointer', marginLeft: '0.5em', opacity: '0.7' },
   '.vk-callout-chevron::after': { content: '"▾"' },
   '.vk-callout-chevron.vk-collapsed::after': { content: '"▸"' },
