@@ -20,12 +20,14 @@ import * as editor from '../editor';
 import { installLayoutShims } from '../editor/test-support';
 import { settingsStore } from '../settings/settings.svelte';
 import { siteHooks } from '../site/hooks';
-import { saveActive, switchVault, workspace } from './index';
+import { openFile, saveActive, switchVault, workspace } from './index';
 import { entryTypeHooks, type EntryType } from './entry-types';
 import {
   openProjectConfig, openWrenchConfig, relearnProject, revealProjectRoot, routeFromRelPath, saveDataFile, siteRoute,
 } from './project-actions';
 import { headingLinkAt } from './heading-link';
+import { siteChoices } from './site-choices.svelte';
+import { activeLiveUrl, copyLiveUrl } from './project-actions';
 
 const { core, answers } = bridge as unknown as {
   core: FakeCore; answers: Map<string, (args: Record<string, unknown>) => unknown>;
@@ -211,5 +213,26 @@ describe('heading links', () => {
     ['more', '/guide/#step-one'],
   ])('the cursor on "%s" links %s', (line, link) => {
     expect(headingLinkAt('/guide/', note, note.indexOf(line))).toBe(link);
+  });
+});
+
+describe('live addresses', () => {
+  it('gives the active entry its public address, none for a type without pages or without a site address', async () => {
+    await openSite({ 'src/content/blog/a.md': '# A\n', 'src/content/authors/b.md': '# B\n' });
+    const routed = { ...typeOf('blog'), routed: true };
+    const unrouted = { ...typeOf('authors'), routed: false };
+    entryTypeHooks.typeOf = (path) => (path.includes('/blog/') ? routed : path.includes('/authors/') ? unrouted : null);
+    entryTypeHooks.addressOf = (path) => (path.includes('/blog/') ? '/blog/a/' : '');
+    siteChoices.choices = { ...siteChoices.choices, site: 'https://example.com' };
+    await openFile(`${content}/blog/a.md`);
+    expect(activeLiveUrl()).toBe('https://example.com/blog/a/');
+    Object.assign(navigator, { clipboard: { writeText: async () => {} } });
+    await copyLiveUrl();
+    expect(workspace.status).toBe('Copied https://example.com/blog/a/');
+    await openFile(`${content}/authors/b.md`);
+    expect(activeLiveUrl()).toBeNull();
+    siteChoices.choices = { ...siteChoices.choices, site: undefined };
+    await openFile(`${content}/blog/a.md`);
+    expect(activeLiveUrl()).toBeNull();
   });
 });

@@ -7,6 +7,7 @@ import { siteHooks } from '../site/hooks';
 import { workspace } from './workspace.svelte';
 import { entryTypeOf, entryTypeHooks, entryTypes } from './entry-types';
 import { openFile } from './tabs';
+import { liveUrl } from '../site/routes';
 
 /** The site project's root, when the open vault lies in one. */
 export const projectRoot = { get: (): string | null => (workspace.site.project?.root as string | undefined) || null };
@@ -142,4 +143,37 @@ export function routeFromRelPath(rel: string): string {
   route = route.replace(/\/index$/, '');
   route = route.replace(/^\/+|\/+$/g, '');
   return route === '' ? '/' : `/${route}/`;
+}
+
+/** The public address of the active entry: the site address with its route; nothing for an entry whose
+ * content type has no pages, or without a site address. */
+export function activeLiveUrl(): string | null {
+  const path = workspace.tabs.active;
+  if (!path || workspace.findTab(path)?.kind !== 'markdown') return null;
+  const type = entryTypeOf(path);
+  if (type && !type.routed) return null;
+  return liveUrl(siteRoute(path));
+}
+
+/** Copies the active entry's public address and says so. */
+export async function copyLiveUrl(): Promise<void> {
+  const url = activeLiveUrl();
+  if (!url) return;
+  try {
+    await navigator.clipboard.writeText(url);
+    workspace.setStatus(`Copied ${url}`, 3000);
+  } catch {
+    workspace.setStatus('Could not reach the clipboard.', 4000);
+  }
+}
+
+/** Opens the active entry's public address in the browser. */
+export async function openLiveUrl(): Promise<void> {
+  const url = activeLiveUrl();
+  if (!url) return;
+  try {
+    await commands.openUrl(url);
+  } catch (error) {
+    workspace.setStatus(`Could not open ${url}: ${String(error instanceof Error ? error.message : error)}`, 5000);
+  }
 }

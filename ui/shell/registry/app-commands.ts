@@ -4,7 +4,7 @@ import {
   workspace, saveActive, closeActiveTab, cycleTab, activateTabByIndex, navigateBack, navigateForward, reloadActive,
   chooseVault, syncSchemas, newNote, trashNote, promptRenameNote, repairFolderNotes, TRASH_NAME,
 } from '../../workspace';
-import { openProjectConfig, openTerminal, relearnProject } from '../../workspace/project-actions';
+import { activeLiveUrl, copyLiveUrl, openLiveUrl, openProjectConfig, openTerminal, relearnProject } from '../../workspace/project-actions';
 import { copyHeadingLink } from '../../workspace/heading-link';
 import { settingsStore } from '../../settings/settings.svelte';
 import { resolvedScheme } from '../../settings/appearance';
@@ -177,6 +177,8 @@ export function appCommands(): Command[] {
       },
     },
     { id: 'reload-note', name: 'Reload entry from disk', hotkey: 'Ctrl+R', when: inEditor, run: () => reloadActive() },
+    { id: 'copy-live-url', name: 'Copy live URL', when: () => activeEntry() && activeLiveUrl() !== null, run: () => copyLiveUrl() },
+    { id: 'open-live-url', name: 'Open on the live site', when: () => activeEntry() && activeLiveUrl() !== null, run: () => openLiveUrl() },
     { id: 'copy-heading-link', name: 'Copy heading link', when: inEditor, run: () => copyHeadingLink() },
     { id: 'repair-folder-notes', name: 'Repair misfiled entries', when: vaultOpen, run: () => repairFolderNotes() },
     { id: 'open-folder', name: 'Open another folder', run: () => chooseVault() },
