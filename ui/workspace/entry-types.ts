@@ -14,6 +14,9 @@ export interface EntryType {
   tagsField: string;
   dateField: string;
   hasDraftStatus: boolean;
+  /** The field holding the entry's cover image, and the one holding its alt text. */
+  imageField?: string;
+  altField?: string;
 }
 
 export interface EntryTypeHooks {

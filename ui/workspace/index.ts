@@ -34,4 +34,10 @@ export {
   setShowSections, setCoverFit, setCardFields, setWrapFieldText, draftsNewContent, setDraftsNewContent,
   newFilesByTitle, setNewFilesByTitle,
 } from './site-choices.svelte';
+export {
+  openTerminal, openProjectConfig, openWrenchConfig, openSettings, revealProjectRoot, relearnProject, rescanComponents,
+  refreshSiteConfigs, saveDataFile, siteRoute, activeLiveUrl, copyLiveUrl, openLiveUrl,
+} from './project-actions';
+export { copyHeadingLink } from './heading-link';
+export { setCoverImage, activeImageField, activeAltField } from './cover-image';
 export * from './types';

@@ -27,6 +27,8 @@ import {
 } from './project-actions';
 import { headingLinkAt } from './heading-link';
 import { siteChoices } from './site-choices.svelte';
+import { setCoverImage } from './cover-image';
+import * as editorApi from '../editor';
 import { activeLiveUrl, copyLiveUrl } from './project-actions';
 
 const { core, answers } = bridge as unknown as {
@@ -234,5 +236,20 @@ describe('live addresses', () => {
     siteChoices.choices = { ...siteChoices.choices, site: undefined };
     await openFile(`${content}/blog/a.md`);
     expect(activeLiveUrl()).toBeNull();
+  });
+});
+
+describe('the cover image', () => {
+  it.each([
+    ['a type with image and alt fields', { imageField: 'cover', altField: 'coverAlt' }, '---\ntitle: A\n---\nBody', 'Set cover', '---\ntitle: A\ncover: ./a.png\ncoverAlt: A cat\n---\nBody'],
+    ['a type without an image field', {}, '---\ntitle: A\n---\nBody', 'This collection has no image field.', null],
+    ['a note without frontmatter', { imageField: 'cover' }, 'Body only', 'Add a frontmatter block to this entry first.', null],
+  ])('%s', async (_, fields, text, status, after) => {
+    await openSite({ 'src/content/blog/a.md': text });
+    entryTypeHooks.typeOf = () => ({ ...typeOf('blog'), ...fields });
+    await openFile(`${content}/blog/a.md`);
+    setCoverImage('./a.png', 'A cat');
+    expect(workspace.status).toBe(status);
+    expect(editorApi.currentText(`${content}/blog/a.md`)).toBe(after ?? text);
   });
 });
