@@ -261,6 +261,19 @@ entryTypeHooks.schemaHas = (type, field) => {
   const schema = schemaOfType(typeById(type));
   return !!schema && field.toLowerCase() in schema.fields;
 };
+// The link checks judge site links against the pages the routed entries make and their collections' prefixes.
+siteHooks.routedPages = () => {
+  const routes: string[] = [];
+  for (const note of workspace.vault.notesIndex) {
+    const type = contentTypeOf(note.relPath);
+    if (!type?.routed) continue;
+    const address = entryAddress({ relPath: note.relPath, name: note.name, frontmatter: note.frontmatter ?? {} }, type);
+    if (address) routes.push(address);
+  }
+  const collections = site.contentTypes.filter((t) => t.enabled)
+    .map((t) => ({ linkBasePath: t.linkBasePath, routed: t.routed, customId: t.customId, starlightDocs: t.starlightDocs }));
+  return { routes, collections };
+};
 // A learned collection whose entries come from elsewhere (a folder outside the content root, a custom loader)
 // is not loaded from its folder; folder-based types are taken as loaded.
 entryTypeHooks.loadsFromConfig = (type) => !typeById(type)?.entriesFrom;

@@ -74,6 +74,10 @@ describe('the file actions see the content types', () => {
     ).toEqual([true, false, true, true, false]);
     expect(entryTypeHooks.draftValue!(status, true)).toBe('wip');
     expect(entryTypeHooks.draftValue!(posts, false)).toBe(false);
+    // The link checks see the routed entries' pages and the enabled collections.
+    const known = siteHooks.routedPages!();
+    expect(known.routes).toContain('/posts/hello-world/');
+    expect(known.collections.map((c) => c.linkBasePath)).toHaveLength(4);
     expect(entryTypeHooks.loadsFromConfig!(outside)).toBe(false);
     expect(entryTypeHooks.loadsFromConfig!(posts)).toBe(true);
   });
