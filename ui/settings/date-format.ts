@@ -39,3 +39,12 @@ const PATTERN = /\[([^\]]*)\]|YYYY|YY|MMMM|MMM|MM|M|DD|Do|D|dddd|ddd|HH|hh|mm|ss
 export function formatDate(date: Date, format: string): string {
   return format.replace(PATTERN, (token, literal: string | undefined) => literal ?? TOKENS[token](date));
 }
+
+const DATE_TOKEN = /YYYY|YY|MMMM|MMM|MM|M|DD|Do|D|dddd|ddd/;
+
+/** Whether a format can stand for a date: not blank, and some date token outside its bracketed text (a time
+ * alone, or only literal text, would write the same thing every day). */
+export function isValidDateFormat(format: string): boolean {
+  if (format.trim() === '') return false;
+  return DATE_TOKEN.test(format.replace(/\[[^\]]*\]/g, ''));
+}

@@ -22,6 +22,7 @@ import { insertSnippet } from '../../editor/snippets';
 import { formatDate } from '../../settings/date-format';
 import type { Command } from './registry.svelte';
 import { platform } from './shortcut';
+import { openSettings } from '../../settings/screen/open';
 
 const vaultOpen = () => workspace.vault.contentRoot !== null;
 const activeEntry = () => vaultOpen() && workspace.tabs.active !== null;
@@ -168,6 +169,7 @@ export function appCommands(): Command[] {
       id: 'astro-sync', name: 'Update field types (astro sync)', when: () => !!workspace.site.project?.root,
       run: () => syncSchemas(),
     },
+    { id: 'settings', name: 'Open settings', hotkey: 'Ctrl+,', run: () => openSettings() },
     { id: 'open-terminal', name: 'Open terminal here', hotkey: 'Ctrl+Shift+D', when: vaultOpen, run: () => openTerminal() },
     {
       id: 'rename-note', name: 'Rename entry', hotkey: 'F2', when: inEditor,
@@ -182,6 +184,7 @@ export function appCommands(): Command[] {
     { id: 'copy-heading-link', name: 'Copy heading link', when: inEditor, run: () => copyHeadingLink() },
     { id: 'repair-folder-notes', name: 'Repair misfiled entries', when: vaultOpen, run: () => repairFolderNotes() },
     { id: 'open-folder', name: 'Open another folder', run: () => chooseVault() },
+    { id: 'about', name: 'About Velk', run: () => openSettings('about') },
     {
       id: 'open-astro-config', name: 'Open Astro config', hotkey: 'Ctrl+Shift+,', when: astroProject,
       run: () => openProjectConfig('astro'),
