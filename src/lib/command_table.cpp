@@ -26,6 +26,8 @@ std::vector<CommandEntry> build_table()
         { "reveal_window", Sync, {} },
         { "save_crash_report", Sync, { req("value", Json) } },
         { "can_self_update", Sync, {} },
+        { "check_for_update", Blocking, {} },
+        { "app_links", Sync, {} },
         // Vault and files.
         { "list_vault", Async, { req("path", String), opt("includeHidden", Bool) } },
         { "scan_notes", Async, { req("vault", String) } },

@@ -8,6 +8,7 @@
 #include "shell/os_commands.hpp"
 #include "shell/prefs.hpp"
 #include "shell/terminals.hpp"
+#include "shell/update_check.hpp"
 #include "site/shell_path.hpp"
 
 namespace velk::shell {
@@ -41,6 +42,16 @@ void bind_os_commands(Dispatcher& dispatcher)
         [](Call const& call) { return to_command_result(save_crash_report(call.args.json("value"))); });
     // Velk on Linux comes from a package manager or a download the user replaces; it never updates itself.
     dispatcher.bind("can_self_update", [](Call const&) -> CommandResult { return false; });
+    dispatcher.bind("check_for_update", [](Call const&) -> CommandResult {
+        auto offer = check_for_update();
+        if (!offer)
+            return std::unexpected(std::move(offer).error());
+        return *offer ? nlohmann::json(**offer) : nlohmann::json(nullptr);
+    });
+    dispatcher.bind("app_links", [](Call const&) -> CommandResult {
+        auto const links = app_links();
+        return nlohmann::json { { "changelog", links.changelog }, { "docs", links.docs }, { "download", links.download } };
+    });
 }
 
 }

@@ -46,6 +46,9 @@ export function createCommands(invoke: Invoke, bytes: ByteChannel = invokeBytes(
     revealWindow: () => call<null>('reveal_window'),
     saveCrashReport: (value: unknown) => call<null>('save_crash_report', { value }),
     canSelfUpdate: () => call<boolean>('can_self_update'),
+    /** A release newer than this one, or null. */
+    checkForUpdate: () => call<R.UpdateOffer | null>('check_for_update'),
+    appLinks: () => call<R.AppLinks>('app_links'),
 
     // Vault and files
     /** Sends `includeHidden` false when the caller gives nothing. */

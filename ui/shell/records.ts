@@ -189,3 +189,17 @@ export type Latest = JsonObject;
 export type Preview = JsonObject;
 export type Applied = JsonObject;
 export type Finished = JsonObject;
+
+/** A release newer than the running one, from the update feed. */
+export interface UpdateOffer {
+  version: string;
+  notes: string;
+  date: string | null;
+}
+
+/** The pages of the product's web site the interface opens, as the build set them. */
+export interface AppLinks {
+  download: string;
+  docs: string;
+  changelog: string;
+}

@@ -1,9 +1,13 @@
 // The Settings screen's own sections.
 import { registerSettingsSection } from './sections';
 import StyleSection from './StyleSection.svelte';
+import UsabilitySection from './UsabilitySection.svelte';
 import FeaturesSection from './FeaturesSection.svelte';
 import HotkeysSection from './HotkeysSection.svelte';
+import AboutSection from './AboutSection.svelte';
 
 registerSettingsSection({ id: 'style', label: 'Style', component: StyleSection });
+registerSettingsSection({ id: 'usability', label: 'Usability', component: UsabilitySection });
 registerSettingsSection({ id: 'features', label: 'Features', component: FeaturesSection });
 registerSettingsSection({ id: 'hotkeys', label: 'Hotkeys', component: HotkeysSection });
+registerSettingsSection({ id: 'about', label: 'About', component: AboutSection });

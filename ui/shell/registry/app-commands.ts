@@ -23,6 +23,7 @@ import { formatDate } from '../../settings/date-format';
 import type { Command } from './registry.svelte';
 import { platform } from './shortcut';
 import { openSettings } from '../../settings/screen/open';
+import { checkForUpdates, updater } from '../../settings/updates.svelte';
 
 const vaultOpen = () => workspace.vault.contentRoot !== null;
 const activeEntry = () => vaultOpen() && workspace.tabs.active !== null;
@@ -184,7 +185,9 @@ export function appCommands(): Command[] {
     { id: 'copy-heading-link', name: 'Copy heading link', when: inEditor, run: () => copyHeadingLink() },
     { id: 'repair-folder-notes', name: 'Repair misfiled entries', when: vaultOpen, run: () => repairFolderNotes() },
     { id: 'open-folder', name: 'Open another folder', run: () => chooseVault() },
+    { id: 'check-for-updates', name: 'Check for updates', run: () => checkForUpdates() },
     { id: 'about', name: 'About Velk', run: () => openSettings('about') },
+    { id: 'open-docs', name: 'Open documentation', run: () => updater.openPage('docs') },
     {
       id: 'open-astro-config', name: 'Open Astro config', hotkey: 'Ctrl+Shift+,', when: astroProject,
       run: () => openProjectConfig('astro'),
