@@ -10,6 +10,7 @@ import { defaultSettings } from '../defaults';
 import { answerConfirm } from '../../shell/notices/state.svelte';
 import { dialogs } from '../../shell/notices';
 import { HOTKEYS_KEY } from '../../shell/registry';
+import { setPlatform } from '../../shell/registry/shortcut';
 import SettingsScreen from './SettingsScreen.svelte';
 
 Element.prototype.scrollIntoView = () => {};
@@ -135,5 +136,97 @@ describe('the settings screen', () => {
     expect(onclose).not.toHaveBeenCalled();
     await fireEvent.click(container.querySelector('.st-backdrop')!);
     expect(onclose).toHaveBeenCalledOnce();
+  });
+});
+
+describe('sections at work', () => {
+  async function openAt(section: string) {
+    workspace.panels.settingsSection = section;
+    const view = await open();
+    await settle();
+    expect(workspace.panels.settingsSection).toBeNull();
+    return view;
+  }
+
+  it('records a hotkey: a modifier is needed, a function key alone will do, and reset removes it', async () => {
+    setPlatform('linux');
+    const { getByLabelText, queryByLabelText, getByText, findByText } = await openAt('hotkeys');
+    await fireEvent.click(getByLabelText('Change hotkey for Rename entry'));
+    expect(getByText('Press a combination…')).toBeTruthy();
+    await fireEvent.keyDown(window, { key: 'k', code: 'KeyK' });
+    expect(getByText('Add a modifier')).toBeTruthy();
+    await fireEvent.keyDown(window, { key: 'F6', code: 'F6' });
+    expect(JSON.parse(localStorage.getItem(HOTKEYS_KEY)!)).toEqual({ 'rename-note': 'F6' });
+    expect(await findByText('(default: F2)')).toBeTruthy();
+    await fireEvent.click(getByLabelText('Reset hotkey for Rename entry'));
+    expect(JSON.parse(localStorage.getItem(HOTKEYS_KEY)!)).toEqual({});
+    expect(queryByLabelText('Reset hotkey for Rename entry')).toBeNull();
+  });
+
+  it('refuses a desktop shortcut with its reason under the row', async () => {
+    setPlatform('linux');
+    const { getByLabelText, findByText } = await openAt('hotkeys');
+    await fireEvent.click(getByLabelText('Change hotkey for Rename entry'));
+    await fireEvent.keyDown(window, { key: 'F4', code: 'F4', altKey: true });
+    expect(await findByText('Alt+F4 closes the window on Linux desktops, so it stays with the system.')).toBeTruthy();
+    expect(localStorage.getItem(HOTKEYS_KEY)).toBeNull();
+  });
+
+  it('stores a typed date format only while it is valid, and previews it', async () => {
+    const { getByLabelText, getByText } = await openAt('usability');
+    const field = getByLabelText('Date format') as HTMLInputElement;
+    await fireEvent.input(field, { target: { value: 'YYYY' } });
+    expect(settingsStore.values.dateFormat).toBe('YYYY');
+    expect(getByText(String(new Date().getFullYear()))).toBeTruthy();
+    await fireEvent.input(field, { target: { value: 'HH:mm' } });
+    expect(settingsStore.values.dateFormat).toBe('YYYY');
+    expect(getByText('not a date format')).toBeTruthy();
+    expect(field.value).toBe('HH:mm');
+  });
+
+  it('clamps number boxes and keeps the value for an empty one', async () => {
+    settingsStore.values = { ...defaultSettings(), showBanner: true };
+    const { getByLabelText } = await openAt('usability');
+    const cases: [string, string, keyof ReturnType<typeof defaultSettings>, number][] = [
+      ['Banner height', '20', 'bannerHeight', 80],
+      ['Banner height', '999', 'bannerHeight', 480],
+      ['Banner height', '', 'bannerHeight', 480],
+      ['Search after', '0', 'searchMinChars', 1],
+      ['Search results', '10000', 'searchLimit', 500],
+    ];
+    for (const [label, text, key, stored] of cases) {
+      const box = getByLabelText(label) as HTMLInputElement;
+      box.value = text;
+      await fireEvent.change(box);
+      expect(settingsStore.values[key]).toBe(stored);
+      expect(box.value).toBe(String(stored));
+    }
+  });
+
+  it('stores the Hidden folders lines cleaned', async () => {
+    const { getByLabelText } = await openAt('usability');
+    const area = getByLabelText('Hidden folders') as HTMLTextAreaElement;
+    area.value = 'drafts\n  /abs\nold\\archive\n';
+    await fireEvent.change(area);
+    expect(settingsStore.values.ignoreFilters).toEqual(['drafts', 'old/archive']);
+  });
+
+  it('changes the accent at once', async () => {
+    const { container } = await openAt('style');
+    await fireEvent.click(container.querySelector('[data-accent="nord"]')!);
+    expect(settingsStore.values.accent).toBe('nord');
+    expect(container.querySelector('[data-accent="nord"]')!.getAttribute('aria-pressed')).toBe('true');
+  });
+
+  it('adds a text snippet and keeps its edits', async () => {
+    const { getByText, getAllByLabelText } = await openAt('features');
+    await fireEvent.click(getByText('Add snippet'));
+    const added = settingsStore.values.textSnippets.at(-1)!;
+    expect(added).toMatchObject({ name: 'New snippet', body: '{{selection}}{{cursor}}' });
+    expect(added.id).toMatch(/^s[0-9a-z]+$/);
+    const names = getAllByLabelText('Name') as HTMLInputElement[];
+    names.at(-1)!.value = 'Sign-off';
+    await fireEvent.change(names.at(-1)!);
+    expect(settingsStore.values.textSnippets.at(-1)!.name).toBe('Sign-off');
   });
 });
