@@ -80,6 +80,9 @@ export class Session {
         XDG_CACHE_HOME: join(home, 'cache'),
         WEBKIT_DISABLE_DMABUF_RENDERER: '1',
         NO_AT_BRIDGE: '1',
+        // The update check at start asks a closed loopback port unless a test names its own feed: tests never
+        // reach the internet.
+        VELK_TEST_UPDATE_FEED: process.env.VELK_TEST_UPDATE_FEED ?? 'https://127.0.0.1:1/latest.json',
       },
       stdio: ['ignore', 'inherit', 'inherit'],
     });

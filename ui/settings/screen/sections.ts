@@ -49,9 +49,3 @@ export function landingSection(id: string): string {
   if (id === 'site' && !(section && sectionShown(section))) return 'content';
   return section ? id : 'style';
 }
-
-/** Whether the site's own section is there (the site's configuration has marked settings). */
-export function siteSectionShown(): boolean {
-  const site = sections.find((s) => s.id === 'site');
-  return site !== undefined && sectionShown(site);
-}

@@ -4,7 +4,7 @@ import {
   workspace, saveActive, closeActiveTab, cycleTab, activateTabByIndex, navigateBack, navigateForward, reloadActive,
   chooseVault, syncSchemas, newNote, trashNote, promptRenameNote, repairFolderNotes, TRASH_NAME,
 } from '../../workspace';
-import { activeLiveUrl, copyLiveUrl, openLiveUrl, openProjectConfig, openTerminal, relearnProject } from '../../workspace/project-actions';
+import { activeLiveUrl, copyLiveUrl, openLiveUrl, openProjectConfig, openSettings, openTerminal, relearnProject } from '../../workspace/project-actions';
 import { copyHeadingLink } from '../../workspace/heading-link';
 import { settingsStore } from '../../settings/settings.svelte';
 import { resolvedScheme } from '../../settings/appearance';
@@ -22,7 +22,6 @@ import { insertSnippet } from '../../editor/snippets';
 import { formatDate } from '../../settings/date-format';
 import type { Command } from './registry.svelte';
 import { platform } from './shortcut';
-import { openSettings } from '../../settings/screen/open';
 import { checkForUpdates, updater } from '../../settings/updates.svelte';
 
 const vaultOpen = () => workspace.vault.contentRoot !== null;
