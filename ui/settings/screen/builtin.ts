@@ -2,12 +2,14 @@
 import { registerSettingsSection } from './sections';
 import StyleSection from './StyleSection.svelte';
 import UsabilitySection from './UsabilitySection.svelte';
+import ContentSection from './ContentSection.svelte';
 import FeaturesSection from './FeaturesSection.svelte';
 import HotkeysSection from './HotkeysSection.svelte';
 import AboutSection from './AboutSection.svelte';
 
 registerSettingsSection({ id: 'style', label: 'Style', component: StyleSection });
 registerSettingsSection({ id: 'usability', label: 'Usability', component: UsabilitySection });
+registerSettingsSection({ id: 'content', label: 'Content', component: ContentSection });
 registerSettingsSection({ id: 'features', label: 'Features', component: FeaturesSection });
 registerSettingsSection({ id: 'hotkeys', label: 'Hotkeys', component: HotkeysSection });
 registerSettingsSection({ id: 'about', label: 'About', component: AboutSection });
