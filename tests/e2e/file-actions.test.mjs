@@ -127,8 +127,13 @@ test('a CSS snippet switched off leaves the page at once and stays off after a r
   await openNote(session, 'pages/404.md', "We couldn't find that");
   const spacing = (s) => s.execute(`return getComputedStyle(document.querySelector('.cm-content')).letterSpacing`);
   await waitFor(async () => (await spacing(session)) === '3px', { what: 'the snippet applied' });
-  await session.execute('return window.__velkSnippets.setSnippetEnabled("spaced", false)');
-  assert.notEqual(await spacing(session), '3px');
+  // The Settings screen's switch turns it off.
+  await session.press(',', [Session.CONTROL]);
+  await waitFor(() => session.find('[aria-label="Enable spaced"]'), { what: 'the snippet in Settings' });
+  await session.click('[aria-label="Enable spaced"]');
+  await waitFor(async () => (await spacing(session)) !== '3px', { what: 'the snippet to leave the page' });
+  await session.press(Session.ESCAPE);
+  await waitFor(async () => (await session.find('.st-dialog')) === null, { what: 'the settings to close' });
   const home = session.home;
   await waitFor(() => JSON.parse(readFileSync(join(home, prefsPath), 'utf8')).settings?.cssSnippets?.spaced === false, { what: 'the choice saved' });
   // WebKit's own processes outlive velk for a moment; the restart must not share the home with them.

@@ -111,8 +111,3 @@ export function clearSnippets(): void {
   if (element) element.textContent = '';
 }
 
-// The end-to-end tests switch snippets the way the Settings screen does, through this handle; it exists only in
-// a window driven by automation.
-if (typeof navigator !== 'undefined' && navigator.webdriver) {
-  Object.assign(window, { __velkSnippets: { setSnippetEnabled } });
-}
