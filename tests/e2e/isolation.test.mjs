@@ -59,7 +59,10 @@ test('a loopback frame can neither see the handler nor get a call relayed', asyn
   }
   await new Promise((resolve) => setTimeout(resolve, 1000));
 
-  assert.deepEqual(await session.execute('return window.__arrived'), []);
+  // Only answers to the frame's own ids count: the page's own calls (the update check at start, its
+  // preferences write) may be answered meanwhile.
+  const arrived = await session.execute('return window.__arrived');
+  assert.deepEqual(arrived.filter((text) => [1, 2, 3, 4].includes(JSON.parse(text).id)), []);
   assert.ok(isRunning(session.velkPid), 'velk exited');
   assert.equal((await call(session, { shell: 'window.isVisible', args: {} })).value, true);
   assert.equal((await call(session, { shell: 'window.isMinimized', args: {} })).value, false);
@@ -77,7 +80,8 @@ test('a srcdoc frame, which would share the page\'s origin, never loads', async 
     document.body.append(frame);`);
   await new Promise((resolve) => setTimeout(resolve, 1000));
   assert.notEqual(await session.execute('return document.getElementById("forger").contentDocument?.title'), 'note html');
-  assert.deepEqual(await session.execute('return window.__arrived'), []);
+  const arrived = await session.execute('return window.__arrived');
+  assert.deepEqual(arrived.filter((text) => JSON.parse(text).id === 11), []);
   assert.equal((await call(session, { shell: 'window.isMinimized', args: {} })).value, false);
   await session.execute('document.getElementById("forger").remove()');
 });
