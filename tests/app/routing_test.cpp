@@ -1,6 +1,7 @@
 #include "app/all_commands.hpp"
 #include "lib/app_context.hpp"
 #include "lib/dispatcher.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 
 #include <fmt/format.h>
@@ -39,6 +40,8 @@ TEST(Routing, EveryCommandRunsOnceWithWellTypedArguments)
     velk::AppContext app;
     velk::Dispatcher dispatcher { app };
     velk::bind_all_commands(dispatcher);
+    // The update check runs too: against a closed loopback port, never the internet.
+    velk::test::ScopedEnv feed { "VELK_TEST_UPDATE_FEED", "https://127.0.0.1:1/latest.json" };
     for (auto const& command : velk::command_table()) {
         SCOPED_TRACE(std::string(command.name));
         json args = json::object();

@@ -1,6 +1,7 @@
 #include "app/all_commands.hpp"
 #include "lib/app_context.hpp"
 #include "lib/dispatcher.hpp"
+#include "support/scoped_env.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -42,8 +43,9 @@ TEST(CommandTable, HoldsEveryCommandOnceAndKeepsNetworkWorkOnTheBlockingPool)
     std::set<std::string_view> names;
     for (auto const& command : velk::command_table())
         EXPECT_TRUE(names.insert(command.name).second) << command.name;
+    // The update check reads the release feed, so it waits on the network like the others.
     EXPECT_EQ((std::set<std::string_view> { "probe_routes", "download_image", "search_stock_images", "theme_check",
-                  "theme_prepare", "theme_run" }),
+                  "theme_prepare", "theme_run", "check_for_update" }),
         [] {
             std::set<std::string_view> pool;
             for (auto const& command : velk::command_table())
@@ -56,6 +58,8 @@ TEST(CommandTable, HoldsEveryCommandOnceAndKeepsNetworkWorkOnTheBlockingPool)
 TEST_F(DispatcherTest, RoutesEveryCommandName)
 {
     velk::bind_all_commands(dispatcher);
+    // The update check, which takes no arguments, runs: it asks a closed loopback port, never the internet.
+    velk::test::ScopedEnv feed { "VELK_TEST_UPDATE_FEED", "https://127.0.0.1:1/latest.json" };
     for (auto const& command : velk::command_table()) {
         SCOPED_TRACE(std::string(command.name));
         // Where the command takes arguments, send one of the wrong type: the answer then proves the call
