@@ -10,3 +10,5 @@ export function siteFileExists(root: string, rel: string): boolean;
 /** Sets a file's times `seconds` into the future. */
 export function touchLater(root: string, rel: string, seconds: number): void;
 export function removeSite(root: string): void;
+/** A file of the repository, by its path from the repository's root. */
+export function repoText(rel: string): string;

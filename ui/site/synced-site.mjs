@@ -40,3 +40,6 @@ export function touchLater(root, rel, seconds) {
 }
 
 export const removeSite = (root) => rmSync(root, { recursive: true, force: true });
+
+/** A file of the repository, by its path from the repository's root. */
+export const repoText = (rel) => readFileSync(resolve(here, '../..', rel), 'utf8');

@@ -5,6 +5,7 @@ import {
   chooseVault, syncSchemas, newNote, trashNote, promptRenameNote, repairFolderNotes, TRASH_NAME,
 } from '../../workspace';
 import { activeLiveUrl, copyLiveUrl, openLiveUrl, openProjectConfig, openSettings, openTerminal, relearnProject } from '../../workspace/project-actions';
+import { openDataEditor } from '../../site/data-site.svelte';
 import { copyHeadingLink } from '../../workspace/heading-link';
 import { settingsStore } from '../../settings/settings.svelte';
 import { resolvedScheme } from '../../settings/appearance';
@@ -194,6 +195,7 @@ export function appCommands(): Command[] {
     { id: 'open-site-config', name: 'Open site config', when: astroProject, run: () => openProjectConfig('site') },
     { id: 'open-content-config', name: 'Open content collections config', when: astroProject, run: () => openProjectConfig('content') },
     { id: 'relearn-project', name: 'Re-learn project model', when: astroProject, run: () => relearnProject() },
+    { id: 'edit-data-collections', name: 'Edit data collections', when: astroProject, run: () => openDataEditor() },
     {
       id: 'new-window', name: 'New window', hotkey: 'Ctrl+Shift+N',
       run: async () => {
