@@ -170,7 +170,10 @@ siteHooks.loadContentModel = async () => {
   if (!vault) return false;
   return learnModel(vault, workspace.vault.tree, workspace.vault.notesIndex);
 };
+// The data editor keeps an index of its own under the same hook: whichever registers second calls the first.
+const otherReferenceRefresh = siteHooks.refreshReferenceIds;
 siteHooks.refreshReferenceIds = async () => {
+  await otherReferenceRefresh?.();
   if (!dataSource) return;
   await loadDataCollections(dataSource.source, projectReader(dataSource.vault, dataSource.projectRoot));
   changed();

@@ -36,7 +36,13 @@ export async function refreshReferenceIds(): Promise<void> {
   const index = await buildReferenceIndex(inputs.loaders, inputs.contentRoot, inputs.projectRoot);
   if (lastInputs === inputs) dataSite.references = index;
 }
-siteHooks.refreshReferenceIds = refreshReferenceIds;
+// The site model keeps the ids its reference fields suggest under the same hook: whichever registers second
+// calls the first.
+const otherReferenceRefresh = siteHooks.refreshReferenceIds;
+siteHooks.refreshReferenceIds = async () => {
+  await otherReferenceRefresh?.();
+  await refreshReferenceIds();
+};
 
 /** The ids of one data collection, or null when the index has none. */
 export function referenceIds(name: string): string[] | null {
