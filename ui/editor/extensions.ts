@@ -4,7 +4,7 @@ import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirro
 import { deleteMarkupBackward, insertNewlineContinueMarkup } from '@codemirror/lang-markdown';
 import { foldGutter, foldKeymap, LanguageDescription } from '@codemirror/language';
 import { languages } from '@codemirror/language-data';
-import { search, searchKeymap } from '@codemirror/search';
+import { searchKeymap } from '@codemirror/search';
 import { Compartment, EditorState, type Extension, Facet } from '@codemirror/state';
 import {
   crosshairCursor,
@@ -20,6 +20,7 @@ import {
 import { propertiesPanel } from '../frontmatter/properties/editor-extension';
 import { blockNavigation, ruleBlocks, structureBlocks, trailingBlocks, typewriter } from './blocks';
 import { toggleBold, toggleItalic } from './format/wrap';
+import { findPanel } from './find-panel';
 import { linkOpener } from './links';
 import { foldMark, markdownFolding } from './live/folding';
 import { lineClasses, presentationFor } from './live/lines';
@@ -106,7 +107,7 @@ function common(onChange: (update: ViewUpdate) => void): Extension[] {
     EditorView.lineWrapping,
     editorTheme(),
     EditorView.contentAttributes.of({ spellcheck: 'false' }),
-    search({ top: true }),
+    findPanel,
     EditorView.updateListener.of((update) => {
       if (update.docChanged) onChange(update);
     }),

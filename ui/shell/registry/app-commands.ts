@@ -12,11 +12,11 @@ import { resolvedScheme } from '../../settings/appearance';
 import { commands as core } from '../commands';
 import { setFullscreen, toggleFullscreen } from '../titlebar/window';
 import { activeGoal, askWordGoal, setActiveGoal } from '../statusbar/goals.svelte';
-import { openSearchPanel } from '@codemirror/search';
+import { openFindPanel } from '../../editor/find-panel';
 import { foldAll, unfoldAll } from '@codemirror/language';
 import { toggleTabFocusMode } from '@codemirror/commands';
 import type { EditorView } from '@codemirror/view';
-import { applyEditorMode, editorView, insertLinkMarkup, toggleSourceFor, toggleTaskStatus } from '../../editor';
+import { applyEditorMode, editorView, insertLinkMarkup, selectedText, toggleSourceFor, toggleTaskStatus } from '../../editor';
 import { refreshTypewriter } from '../../editor/blocks';
 import { dismissNotice, notify } from '../notices';
 import { insertSnippet } from '../../editor/snippets';
@@ -45,10 +45,7 @@ function onView(run: (view: EditorView) => unknown): () => void {
 
 /** The editor's find panel; with `replace`, its replace field takes the focus. */
 function find(replace: boolean): () => void {
-  return onView((view) => {
-    openSearchPanel(view);
-    if (replace) queueMicrotask(() => view.dom.querySelector<HTMLInputElement>('.cm-search input[name="replace"]')?.focus());
-  });
+  return onView((view) => openFindPanel(view, replace));
 }
 
 let typewriterNotice = 0;
@@ -72,6 +69,8 @@ export function appCommands(): Command[] {
       id: 'command-palette', name: 'Command palette', hotkey: 'Ctrl+P', palette: false,
       run: () => (panels.cmdPaletteOpen = !panels.cmdPaletteOpen),
     },
+    { id: 'open-content', name: 'Open entry', hotkey: 'Ctrl+O', when: vaultOpen, run: () => (panels.paletteOpen = true) },
+    { id: 'new-tab', name: 'New tab', hotkey: 'Ctrl+T', palette: false, when: vaultOpen, run: () => (panels.paletteOpen = true) },
     { id: 'new-content', name: 'New entry', hotkey: 'Ctrl+N', when: vaultOpen, run: () => newNote() },
     { id: 'publish', name: 'Publish', hotkey: 'Ctrl+Shift+S', when: gitShown, run: () => (panels.publishOpen = true) },
     {
@@ -81,10 +80,19 @@ export function appCommands(): Command[] {
         panels.publishOpen = true;
       },
     },
+    { id: 'search', name: 'Search everywhere', hotkey: 'Ctrl+Shift+O', when: vaultOpen, run: () => (panels.searchOpen = true) },
     { id: 'find-in-entry', name: 'Find in entry', hotkey: 'Ctrl+F', when: inEditor, run: find(false) },
     {
       id: 'replace-in-entry', name: 'Find and replace in entry', hotkey: mac ? 'Ctrl+Alt+F' : 'Ctrl+H', when: inEditor,
       run: find(true),
+    },
+    {
+      id: 'replace', name: 'Find and replace across the site', hotkey: 'Ctrl+Shift+F', when: vaultOpen,
+      run: () => {
+        const text = selectedText();
+        panels.replaceQuery = /[\r\n]/.test(text) ? '' : text;
+        panels.replaceOpen = true;
+      },
     },
     { id: 'source-mode', name: 'Toggle source mode', when: inEditor, run: () => toggleSourceFor() },
     { id: 'insert-link', name: 'Insert link', hotkey: 'Ctrl+K', when: inEditor, run: () => insertLinkMarkup() },
