@@ -22,6 +22,7 @@ import { blockNavigation, ruleBlocks, structureBlocks, trailingBlocks, typewrite
 import { toggleBold, toggleItalic } from './format/wrap';
 import { findPanel } from './find-panel';
 import { linkOpener } from './links';
+import { noteServices, noteSpellcheck } from './note-services';
 import { foldMark, markdownFolding } from './live/folding';
 import { lineClasses, presentationFor } from './live/lines';
 import { externalLinkMarks, highlights, taskBoxClicks, taskBoxes, wikilinks } from './live/marks';
@@ -136,7 +137,8 @@ export function noteExtensions({ ref, live, mode, dialect, onChange }: NoteSetup
     lineClasses,
     markdownFolding(),
     noteLanguage(),
-    slots.spellcheck.of([]),
+    slots.spellcheck.of(noteSpellcheck()),
+    noteServices(),
     typewriter,
     linkOpener(ref),
     placeholder('Start writing…'),

@@ -66,6 +66,28 @@ void window_action(Request const& call, void (*act)(GtkWindow*))
     call.done();
 }
 
+// The editing commands of the page's own menus. Going through the view keeps the clipboard in the
+// desktop's hands: the page itself may not read it.
+void edit_command(Request const& call)
+{
+    auto command = call.require<std::string>("command");
+    if (!command)
+        return;
+    static constexpr std::array<std::pair<std::string_view, char const*>, 3> known { {
+        { "cut", WEBKIT_EDITING_COMMAND_CUT },
+        { "copy", WEBKIT_EDITING_COMMAND_COPY },
+        { "paste", WEBKIT_EDITING_COMMAND_PASTE },
+    } };
+    for (auto const& [name, webkit_command] : known) {
+        if (*command == name) {
+            webkit_web_view_execute_editing_command(call.main().view, webkit_command);
+            call.done();
+            return;
+        }
+    }
+    call.fail(fmt::format("unknown editing command {}", *command));
+}
+
 void set_fullscreen(Request const& call)
 {
     auto wanted = call.require<bool>("fullscreen");
@@ -196,7 +218,7 @@ struct Entry {
     void (*run)(Request const&);
 };
 
-constexpr std::array<Entry, 24> shell_calls { {
+constexpr std::array<Entry, 25> shell_calls { {
     { "window.show", [](Request const& call) { reveal_main_window(call.main()); call.done(); } },
     { "window.setFocus", [](Request const& call) { window_action(call, gtk_window_present); } },
     { "window.minimize", [](Request const& call) { window_action(call, gtk_window_iconify); } },
@@ -223,6 +245,7 @@ constexpr std::array<Entry, 24> shell_calls { {
         call.done(surface && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED) != 0);
     } },
     { "window.isDecorated", [](Request const& call) { call.done(bool(gtk_window_get_decorated(call.main().window))); } },
+    { "edit.command", edit_command },
     { "dialog.message", message_dialog },
     { "dialog.open", open_dialog },
     { "dialog.save", save_dialog },

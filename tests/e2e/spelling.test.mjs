@@ -1,0 +1,80 @@
+// Spelling in a real note: a misspelled word fixed from the editor's own right-click menu lands on disk, and
+// adding a word to the dictionary clears its underline everywhere at once.
+
+import assert from 'node:assert/strict';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+import { waitForReveal } from './page.mjs';
+import { Session, waitFor } from './webdriver.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const fixture = join(here, '../vault/fixtures/node_modules/astro-accelerator');
+const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
+const noteRel = 'src/pages/guide/spelling.md';
+
+let site;
+let session;
+
+before(async () => {
+  site = mkdtempSync(join(tmpdir(), 'velk-spelling-site-'));
+  cpSync(fixture, site, { recursive: true, dereference: true });
+  mkdirSync(join(site, 'src/pages/guide'), { recursive: true });
+  writeFileSync(join(site, noteRel), '---\ntitle: Spelling\n---\nThe wrod is here.\n\nA zorblat and another zorblat.\n');
+  session = await Session.start({
+    files: { [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } }) },
+    args: [`--vault=${site}`],
+  });
+  await waitForReveal(session, waitFor);
+  await waitFor(() => session.find('[data-path]'), { what: 'the file tree' });
+  await session.press('o', [Session.CONTROL]);
+  await waitFor(() => session.find('.vk-quick-open input'), { what: 'quick open' });
+  await session.press('Spelling');
+  await session.press(Session.ENTER);
+  await waitFor(() => session.execute('return document.querySelector(".cm-content")?.innerText.includes("wrod")'), {
+    what: 'the note in the editor',
+  });
+});
+after(async () => {
+  await session?.stop();
+  rmSync(site, { recursive: true, force: true });
+});
+
+const underlined = () => session.execute('return [...document.querySelectorAll(".vk-misspelled")].map((m) => m.textContent)');
+
+/** Right-clicks the first underlined `word` the way a mouse would: a contextmenu event at its middle. */
+function rightClick(word) {
+  return session.execute(
+    `const mark = [...document.querySelectorAll('.vk-misspelled')].find((m) => m.textContent === arguments[0]);
+     const box = mark.getBoundingClientRect();
+     const x = box.left + box.width / 2, y = box.top + box.height / 2;
+     mark.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 2 }));`,
+    [word],
+  );
+}
+
+const menuLabels = () => session.execute('return [...document.querySelectorAll(".vk-menu button")].map((b) => b.textContent.trim())');
+const clickMenu = (label) =>
+  session.execute('[...document.querySelectorAll(".vk-menu button")].find((b) => b.textContent.trim() === arguments[0]).click()', [label]);
+
+test('a misspelled word is fixed from the menu and the file holds the fix', async () => {
+  await waitFor(async () => (await underlined()).includes('wrod'), { what: 'the underline under wrod' });
+  assert.deepEqual(await underlined(), ['wrod', 'zorblat', 'zorblat']);
+  await rightClick('wrod');
+  await waitFor(async () => (await menuLabels()).includes('word'), { what: 'the suggestions' });
+  const labels = await menuLabels();
+  assert.ok(labels.includes('Add “wrod” to dictionary'), labels.join(', '));
+  assert.ok(labels.includes('Paste'));
+  await clickMenu('word');
+  await waitFor(() => readFileSync(join(site, noteRel), 'utf8').includes('The word is here.'), { timeout: 5000, what: 'the autosave' });
+});
+
+test('adding a word to the dictionary clears every underline of it', async () => {
+  await waitFor(async () => JSON.stringify(await underlined()) === '["zorblat","zorblat"]', { what: 'only zorblat underlined' });
+  await rightClick('zorblat');
+  await waitFor(async () => (await menuLabels()).includes('Add “zorblat” to dictionary'), { what: 'the dictionary entry' });
+  await clickMenu('Add “zorblat” to dictionary');
+  await waitFor(async () => (await underlined()).length === 0, { timeout: 3000, what: 'no underline left' });
+});
