@@ -1,18 +1,37 @@
-// The note services the editor carries in every note: spell checking and the context menu.
+// The note services the editor carries in every note: spell checking, the context menu, link completion and
+// the typing aids. What they need from the rest of the interface comes through hooks, so the editor does not
+// import the screens built on it.
 import type { Extension } from '@codemirror/state';
 import { commands } from '../shell/commands';
 import { settingsStore } from '../settings/settings.svelte';
 import { editorContextMenu, type ContextHost } from './context-menu';
+import { activeNoteFolder } from './documents';
+import { linkCompletion, type LinkTarget } from './link-completion';
 import { spellcheckExtension } from './spellcheck';
+import { typingAids } from './typing-aids';
+
+export interface NoteServiceHooks {
+  /** The pages a link written in a note of `fromFolder` can lead to. */
+  linkTargets?: (fromFolder: string) => LinkTarget[];
+  /** The context menu's host actions beyond opening an address. */
+  contextHost?: () => ContextHost;
+}
+
+export const noteServiceHooks: NoteServiceHooks = {};
 
 function host(): ContextHost {
   return {
     openExternal: (url) => void commands.openUrl(url).catch(() => {}),
+    ...noteServiceHooks.contextHost?.(),
   };
 }
 
 /** The spell checker, reading the setting at each check. */
 export const noteSpellcheck = (): Extension => spellcheckExtension({ enabled: () => settingsStore.values.spellcheck });
 
-/** The context menu and the other note services. */
-export const noteServices = (): Extension => [editorContextMenu(host)];
+/** The context menu, link completion and typing aids. */
+export const noteServices = (): Extension => [
+  editorContextMenu(host),
+  linkCompletion(() => noteServiceHooks.linkTargets?.(activeNoteFolder()) ?? []),
+  typingAids(),
+];
