@@ -22,7 +22,7 @@ import { blockNavigation, ruleBlocks, structureBlocks, trailingBlocks, typewrite
 import { toggleBold, toggleItalic } from './format/wrap';
 import { findPanel } from './find-panel';
 import { linkOpener } from './links';
-import { noteServices, noteSpellcheck } from './note-services';
+import { noteLinkChecks, noteServices, noteSpellcheck } from './note-services';
 import { foldMark, markdownFolding } from './live/folding';
 import { lineClasses, presentationFor } from './live/lines';
 import { externalLinkMarks, highlights, taskBoxClicks, taskBoxes, wikilinks } from './live/marks';
@@ -133,7 +133,7 @@ export function noteExtensions({ ref, live, mode, dialect, onChange }: NoteSetup
     slots.readOnly.of(readOnlyFor(mode)),
     slots.comments.of([]),
     slots.unrendered.of(unrenderedMarks(dialect)),
-    slots.linkChecks.of([]),
+    slots.linkChecks.of(noteLinkChecks()),
     lineClasses,
     markdownFolding(),
     noteLanguage(),

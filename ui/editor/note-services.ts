@@ -4,6 +4,7 @@
 import type { Extension } from '@codemirror/state';
 import { commands } from '../shell/commands';
 import { settingsStore } from '../settings/settings.svelte';
+import { brokenLinkMarks } from './broken-links';
 import { editorContextMenu, type ContextHost } from './context-menu';
 import { activeNoteFolder } from './documents';
 import { linkCompletion, type LinkTarget } from './link-completion';
@@ -13,6 +14,8 @@ import { typingAids } from './typing-aids';
 export interface NoteServiceHooks {
   /** The pages a link written in a note of `fromFolder` can lead to. */
   linkTargets?: (fromFolder: string) => LinkTarget[];
+  /** Whether a site-absolute address names no page of the site; null while the site's pages are unknown. */
+  brokenSiteLink?: () => ((href: string) => boolean) | null;
   /** The context menu's host actions beyond opening an address. */
   contextHost?: () => ContextHost;
 }
@@ -25,6 +28,9 @@ function host(): ContextHost {
     ...noteServiceHooks.contextHost?.(),
   };
 }
+
+/** The marks on links that lead nowhere. */
+export const noteLinkChecks = (): Extension => brokenLinkMarks({ brokenSiteLink: () => noteServiceHooks.brokenSiteLink?.() ?? null });
 
 /** The spell checker, reading the setting at each check. */
 export const noteSpellcheck = (): Extension => spellcheckExtension({ enabled: () => settingsStore.values.spellcheck });
