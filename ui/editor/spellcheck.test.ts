@@ -22,6 +22,7 @@ describe('collectSpellWords', () => {
     ['HTML', 'before <span class="wrongg">inside</span> after', ['before', 'inside', 'after']],
     ['frontmatter', '---\ntitle: Wrongg title\n---\nbody words', ['body', 'words']],
     ['frontmatter closed by "..."', '---\ntitle: Wrongg\n...\nbody', ['body']],
+    ['an image and an embed are not prose', 'see ![Alt wrongg](pic.png) and ![[clipp.webm]] too', ['see', 'and', 'too']],
     ['an unclosed frontmatter is prose', '---\ntitle words', ['title', 'words']],
   ])('%s', (_, text, expected) => {
     expect(words(text)).toEqual(expected);

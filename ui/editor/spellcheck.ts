@@ -39,11 +39,15 @@ export const misspelledWords = StateField.define<SpellWord[]>({
 
 const misspelledMark = Decoration.mark({ class: 'vk-misspelled' });
 
-/** Nodes whose text is never prose. */
+/** Nodes whose text is never prose. Images and embeds are drawn as widgets away from the cursor: an underline
+ * in them would only redraw the widget (restarting a playing video) for a file name nobody reads as text. */
 const EXCLUDED_NODES = new Set([
   'InlineCode', 'FencedCode', 'CodeBlock', 'CodeText', 'HTMLBlock', 'HTMLTag', 'MDXJsxTextComponent', 'MDXImport',
-  'MDXExport', 'URL', 'Autolink', 'CommentBlock', 'Comment', 'LinkMark', 'CodeMark',
+  'MDXExport', 'URL', 'Autolink', 'CommentBlock', 'Comment', 'LinkMark', 'CodeMark', 'Image', 'WikiEmbed',
 ]);
+
+const sameWords = (a: readonly SpellWord[], b: readonly SpellWord[]) =>
+  a.length === b.length && a.every((w, i) => w.from === b[i].from && w.to === b[i].to && w.word === b[i].word);
 
 const WORD = /\p{L}+(?:['’]\p{L}+)*/gu;
 const MIN_LENGTH = 3;
@@ -179,7 +183,9 @@ export function spellcheckExtension({ enabled, check = (words) => commands.spell
         return;
       }
       if (run !== this.run || view.state.doc !== doc) return;
-      view.dispatch({ effects: setMisspelled.of(wrong.filter((i) => i >= 0 && i < words.length).map((i) => words[i])) });
+      const marked = wrong.filter((i) => i >= 0 && i < words.length).map((i) => words[i]);
+      // An unchanged answer redraws nothing.
+      if (!sameWords(marked, view.state.field(misspelledWords))) view.dispatch({ effects: setMisspelled.of(marked) });
     }
 
     destroy() {
