@@ -6,6 +6,8 @@ import { siteChoices } from '../workspace/site-choices.svelte';
 import { workspace } from '../workspace/workspace.svelte';
 import type { NoteMeta } from '../shell/records';
 import type { LinkTarget } from '../editor/link-completion';
+import { routeForm } from '../site/routes';
+import { isBrokenSiteLink, knownPageUrls, type KnownPageUrls } from '../site/known-pages';
 import { linkDestination, type LinkForm } from './link-forms';
 
 /** The link form the site's links are written in: the site's choice, else the detected one, else "url". */
@@ -16,9 +18,8 @@ export function siteLinkForm(detected: LinkForm | null = null): LinkForm {
 /** A note's page address: its content type's when the site's types are known (none for an unrouted type),
  * else the one its place in the content folder gives. */
 export function noteUrl(path: string): string {
-  if (entryTypes().length === 0) return siteRoute(path);
-  const type = entryTypeOf(path);
-  return type?.routed ? siteRoute(path) : '';
+  if (entryTypes().length > 0 && !entryTypeOf(path)?.routed) return '';
+  return routeForm(siteRoute(path));
 }
 
 /** The name a link target is searched by: the file's stem, or for an index note its folder's name. */
@@ -47,4 +48,16 @@ export function linkTargets(fromFolder: string): LinkTarget[] {
   });
   cache = { index, form, from: fromFolder, targets };
   return targets;
+}
+
+let known: { index: NoteMeta[]; pages: KnownPageUrls } | null = null;
+
+/** The broken-site-link test over the site's known pages, made once per notes index; null while the index is
+ * empty. */
+export function brokenSiteLink(): ((href: string) => boolean) | null {
+  const index = workspace.vault.notesIndex;
+  if (index.length === 0) return null;
+  if (!known || known.index !== index) known = { index, pages: knownPageUrls() };
+  const pages = known.pages;
+  return (href) => isBrokenSiteLink(href, pages);
 }
