@@ -56,6 +56,8 @@ test('"[[" completion lands on disk as a Markdown link', async () => {
   });
   const options = await session.execute('return [...document.querySelectorAll(".cm-tooltip-autocomplete li")].map((li) => li.textContent)');
   assert.deepEqual(options, ['Alpha Guide/guide/alpha/']);
+  // The list takes Enter only once it has been up a moment (a key pressed as it opens is meant for the text).
+  await new Promise((resolve) => setTimeout(resolve, 300));
   await session.press(Session.ENTER);
   await waitFor(() => readFileSync(join(site, 'writing.md'), 'utf8').endsWith('Link: [Alpha Guide](/guide/alpha/)'), {
     timeout: 5000,
