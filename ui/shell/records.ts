@@ -184,11 +184,57 @@ export interface SiteConfigPaths {
 }
 export type ConfigField = JsonObject;
 export type RouteProbe = JsonObject;
-export type Theme = JsonObject;
-export type Latest = JsonObject;
-export type Preview = JsonObject;
-export type Applied = JsonObject;
-export type Finished = JsonObject;
+/** The theme a site is built on, as `theme_detect` found it. */
+export interface Theme {
+  id: string;
+  name: string;
+  source: { kind: 'host'; host: string; product: string } | { kind: 'github'; repo: string };
+  version: string;
+  /** "choice", "manifest", "update script" or "package name". */
+  foundBy: string;
+}
+/** The theme's newest release beside the site's version. */
+export interface Latest {
+  current: string;
+  latest: string;
+  newer: boolean;
+}
+/** A marked setting or block (its key as "[NAME]") that could not be carried into a new release. */
+export interface NotCarried {
+  key: string;
+  /** "gone", "kind" or "overlap". */
+  reason: string;
+}
+/** What a prepared theme update would change, its lists in plan order. */
+export interface Preview {
+  theme: string;
+  from: string;
+  to: string;
+  hasBase: boolean;
+  added: string[];
+  updated: string[];
+  merged: string[];
+  carried: string[];
+  replaced: string[];
+  removed: string[];
+  kept: string[];
+  settings: { carried: string[]; notCarried: NotCarried[]; blocks: string[] };
+  depsKept: string[];
+  uncommitted: string[];
+}
+/** A theme update written into the site: the commit it goes back to and the paths it touched or created. */
+export interface Applied {
+  before: string;
+  touched: string[];
+  added: string[];
+  theme: string;
+  to: string;
+}
+/** The final lists of a committed theme update. */
+export interface Finished {
+  touched: string[];
+  added: string[];
+}
 
 /** A release newer than the running one, from the update feed. */
 export interface UpdateOffer {

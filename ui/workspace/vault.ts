@@ -25,6 +25,7 @@ import { loadSiteChoices } from './site-choices.svelte';
 import { repairFolderNotes } from './bulk-edit';
 import { refreshSiteConfigs, rescanComponents } from './project-actions';
 import { loadSiteModel } from '../frontmatter/site-model.svelte';
+import { checkThemeOnOpen, resetThemeUpdate } from '../theme_update';
 
 const ALWAYS_HIDDEN = new Set(['node_modules', '.git', '.obsidian', 'dist', 'target']);
 let subscribed = false;
@@ -155,6 +156,8 @@ export async function loadVault(path: string): Promise<void> {
   }
   if (settingsStore.values.devServerPolicy === 'background') void requestDevServer('background');
   void refreshRemote(true);
+  resetThemeUpdate();
+  void checkThemeOnOpen();
   void offerRecovery();
 }
 
