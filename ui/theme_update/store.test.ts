@@ -54,7 +54,6 @@ function answerUpdate() {
   fake.handlers.set('theme_apply', () => APPLIED);
   fake.handlers.set('theme_run', () => 'ok');
   fake.handlers.set('theme_finish', () => ({ touched: ['package-lock.json', 'package.json', 'src/a.astro'], added: ['src/new.astro'] }));
-  fake.handlers.set('detect_project', () => PROJECT);
   fake.handlers.set('dev_server_status', () => ({ state: 'ready', port: 4321, exitCode: null, quietSecs: 0, measured: false, lastLine: null }));
 }
 
@@ -172,7 +171,7 @@ describe('an update', () => {
     await applyThemeUpdate();
 
     expect(seen).toEqual(['writing', 'installing', 'building', 'finishing']);
-    expect(names()).toEqual(['theme_apply', 'theme_run install', 'theme_run build', 'theme_finish', 'detect_project']);
+    expect(names()).toEqual(['theme_apply', 'theme_run install', 'theme_run build', 'theme_finish', 'scan_components', 'resolve_site_configs']);
     expect(calls('theme_finish')[0].args).toEqual({
       root: ROOT, touched: APPLIED.touched, added: APPLIED.added, message: 'Update Demo to 1.1.0',
     });
@@ -189,7 +188,7 @@ describe('an update', () => {
     await applyThemeUpdate();
     fake.calls.length = 0;
     await undoThemeUpdate();
-    expect(names()).toEqual(['theme_undo', 'theme_run install', 'theme_detect', 'detect_project']);
+    expect(names()).toEqual(['theme_undo', 'theme_run install', 'theme_detect', 'scan_components', 'resolve_site_configs']);
     expect(calls('theme_undo')[0].args).toMatchObject({
       before: 'abc123', committed: true, message: 'Undo the Demo 1.1.0 update', added: ['src/new.astro'],
     });
