@@ -186,7 +186,6 @@ export async function applyThemeUpdate(): Promise<void> {
   themeUpdate.step = 'writing';
   const wasRunning = await stopPreview();
   try {
-    themeUpdate.step = 'writing';
     const applied = await commands.themeApply(root);
     themeUpdate.applied = applied;
     themeUpdate.committed = false;
