@@ -6,6 +6,8 @@ import ContentSection from './ContentSection.svelte';
 import FeaturesSection from './FeaturesSection.svelte';
 import HotkeysSection from './HotkeysSection.svelte';
 import AboutSection from './AboutSection.svelte';
+// The site's own section lives with the site's screens.
+import '../../site/site-section';
 
 registerSettingsSection({ id: 'style', label: 'Style', component: StyleSection });
 registerSettingsSection({ id: 'usability', label: 'Usability', component: UsabilitySection });
