@@ -158,9 +158,17 @@ async function openSite(site) {
   await waitForReveal(session, waitFor);
 }
 
-/** Starts the update as the Settings row's update button does. */
+/** Starts the update from its row in Settings > Site, as a person would. */
 async function startUpdate(s, title) {
-  await s.execute('window.__velkThemeUpdate.prepareThemeUpdate()');
+  await s.press(',', [Session.CONTROL]);
+  await waitFor(() => s.find('.st-dialog'), { what: 'the settings screen' });
+  await s.execute(`
+    document.querySelector('[data-e2e-site]')?.removeAttribute('data-e2e-site');
+    [...document.querySelectorAll('.st-rail-item')].find((b) => b.textContent.trim() === 'Site')?.setAttribute('data-e2e-site', '');`);
+  await s.click('[data-e2e-site]');
+  await waitFor(() => s.execute('const b = document.querySelector(".vk-tu-row-button"); return !!b && !b.disabled && b.textContent.startsWith("Update")'),
+    { timeout: 30_000, what: "the theme row's update button" });
+  await s.click('.vk-tu-row-button');
   await waitForTitle(s, title);
 }
 

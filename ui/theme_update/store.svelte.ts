@@ -297,8 +297,3 @@ export function closeThemeUpdate(): void {
 
 siteHooks.forgetThemeUndo = forgetThemeUndo;
 
-// The end-to-end tests start an update the way the Settings row's button does, through this handle; it exists
-// only in a window driven by automation.
-if (typeof navigator !== 'undefined' && navigator.webdriver) {
-  Object.assign(window, { __velkThemeUpdate: { prepareThemeUpdate } });
-}
