@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { waitForReveal } from './page.mjs';
+import { openTreeNote, waitForReveal } from './page.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -177,18 +177,7 @@ after(async () => {
   rmSync(site, { recursive: true, force: true });
 });
 
-async function openNote(rel) {
-  await waitFor(() => session.find('[data-path]'), { what: 'the file tree' });
-  const parts = rel.split('/');
-  for (let i = 1; i < parts.length; i++) {
-    const folder = parts.slice(0, i).join('/');
-    const next = parts.slice(0, i + 1).join('/');
-    if (!(await session.find(`[data-path="${next}"]`))) await session.click(`[data-path="${folder}"]`);
-    await waitFor(() => session.find(`[data-path="${next}"]`), { what: `the tree row of ${next}` });
-  }
-  await session.click(`[data-path="${rel}"]`);
-  await waitFor(() => session.execute('return !!document.querySelector(".cm-editor .cm-content .cm-line")'), { what: rel });
-}
+const openNote = (rel) => openTreeNote(session, waitFor, rel);
 
 /** Clicks the editor line holding `text`, which puts the cursor there. */
 async function clickLine(text) {

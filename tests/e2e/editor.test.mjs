@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { openTreeNote } from './page.mjs';
+import { caretToEnd, openTreeNote } from './page.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -31,17 +31,6 @@ after(async () => {
 /** Opens the note from the tree. */
 const openNote = (s, rel) => openTreeNote(s, waitFor, rel);
 
-/** Puts the caret at the very end of the note, as a click below the text would. */
-function caretToEnd(s) {
-  return s.execute(`
-    const content = document.querySelector('.cm-content');
-    content.focus();
-    const range = document.createRange();
-    range.selectNodeContents(content);
-    range.collapse(false);
-    getSelection().removeAllRanges();
-    getSelection().addRange(range);`);
-}
 
 /** A fresh app on the site (onboarding done) with the note open; an earlier test's app is stopped first. */
 async function openSiteAtNote() {

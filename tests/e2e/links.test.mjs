@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { waitForReveal } from './page.mjs';
+import { caretToEnd, waitForReveal } from './page.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
 const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
@@ -42,14 +42,7 @@ test('a link to an anchor no heading gives is marked, one to a real heading is n
 });
 
 test('"[[" completion lands on disk as a Markdown link', async () => {
-  await session.execute(`
-    const content = document.querySelector('.cm-content');
-    content.focus();
-    const range = document.createRange();
-    range.selectNodeContents(content);
-    range.collapse(false);
-    getSelection().removeAllRanges();
-    getSelection().addRange(range);`);
+  await caretToEnd(session);
   await session.press('[[alph');
   await waitFor(() => session.execute('return [...document.querySelectorAll(".cm-tooltip-autocomplete li")].map((li) => li.textContent).join("|")'), {
     what: 'the completion list',

@@ -58,3 +58,15 @@ export async function openTreeNote(session, waitFor, rel) {
     what: 'the note in the editor',
   });
 }
+
+/** Puts the caret at the very end of the note, as a click below the text would. */
+export function caretToEnd(session) {
+  return session.execute(`
+    const content = document.querySelector('.cm-content');
+    content.focus();
+    const range = document.createRange();
+    range.selectNodeContents(content);
+    range.collapse(false);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);`);
+}
