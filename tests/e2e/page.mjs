@@ -2,18 +2,21 @@
 // out through window.postMessage as JSON text, the answer comes back through window.__velkReceive.
 
 /**
- * Posts each of `texts` (raw message texts) and resolves with the answers, parsed, once every one whose
- * id is listed in `expectIds` has arrived; extra answers that arrive within `settleMs` are kept too,
- * so a call answered twice shows up.
+ * Posts each of `texts` (raw message texts) and resolves with the answers to the ids listed in `expectIds`,
+ * parsed, once every one has arrived; extra answers to them that arrive within `settleMs` are kept too, so a
+ * call answered twice shows up. Answers to the page's own calls, made meanwhile, are passed on and not kept.
  */
 export function postCalls(session, texts, expectIds, settleMs = 300) {
   return session.executeAsync(
     `const [texts, expectIds, settleMs, done] = arguments;
      const answers = [];
+     const mine = new Set(expectIds);
      const previous = window.__velkReceive;
      window.__velkReceive = (text) => {
-       answers.push(JSON.parse(text));
        previous?.(text);
+       const answer = JSON.parse(text);
+       if (!mine.has(answer.id)) return;
+       answers.push(answer);
        const seen = new Set(answers.map((answer) => answer.id));
        if (expectIds.every((id) => seen.has(id))) {
          setTimeout(() => { window.__velkReceive = previous; done(answers); }, settleMs);
