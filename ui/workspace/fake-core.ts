@@ -94,3 +94,17 @@ export function createFakeCore(): FakeCore {
   };
   return core;
 }
+
+/** A stand-in for the bridge module over a fresh in-memory core; a test sets per-command `answers` that take
+ * precedence over the core's own (their calls are still recorded). */
+export function fakeBridgeModule() {
+  const core = createFakeCore();
+  const answers = new Map<string, (args: Record<string, unknown>) => unknown>();
+  const invoke = async (cmd: string, args: Record<string, unknown> = {}) => {
+    const answer = answers.get(cmd);
+    if (!answer) return core.invoke(cmd, args);
+    core.calls.push({ cmd, args });
+    return answer(args);
+  };
+  return { invoke, listen: core.listen, shellCall: async () => null, core, answers };
+}

@@ -2,18 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import type { FakeCore } from './fake-core';
 
 // The in-memory core, with answers for the file commands these actions call.
-vi.mock('../shell/bridge', async () => {
-  const { createFakeCore } = await import('./fake-core');
-  const core = createFakeCore();
-  const answers = new Map<string, (args: Record<string, unknown>) => unknown>();
-  const invoke = async (cmd: string, args: Record<string, unknown> = {}) => {
-    const answer = answers.get(cmd);
-    if (!answer) return core.invoke(cmd, args);
-    core.calls.push({ cmd, args });
-    return answer(args);
-  };
-  return { invoke, listen: core.listen, shellCall: async () => null, core, answers };
-});
+vi.mock('../shell/bridge', async () => (await import('./fake-core')).fakeBridgeModule());
 
 import * as bridge from '../shell/bridge';
 import * as editor from '../editor';
