@@ -41,3 +41,5 @@ export {
 export { copyHeadingLink } from './heading-link';
 export { setCoverImage, activeImageField, activeAltField } from './cover-image';
 export * from './types';
+export { loadReplaceFiles, writeReplacements, undoReplacements } from '../search/replace-files';
+export { updateContentType, setTypeOverride } from '../frontmatter/site-model.svelte';
