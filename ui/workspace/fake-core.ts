@@ -74,6 +74,8 @@ export function createFakeCore(): FakeCore {
           return null;
         case 'prefs_get':
           return {};
+        case 'spell_check':
+          return [];
         default:
           return null;
       }
