@@ -43,3 +43,6 @@ export { setCoverImage, activeImageField, activeAltField } from './cover-image';
 export * from './types';
 export { loadReplaceFiles, writeReplacements, undoReplacements } from '../search/replace-files';
 export { updateContentType, setTypeOverride } from '../frontmatter/site-model.svelte';
+export {
+  resolveCoverImage, coverCacheKey, resolveCardImage, coverValue, type CoverFit, type ImageAnswer,
+} from './cover-cache';

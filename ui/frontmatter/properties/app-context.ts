@@ -18,7 +18,10 @@ import type { PanelContext, SlugInfo } from './context';
 import { dataCollectionIds, hasCustomIds } from '../content-types/data-collections';
 import { applyAlias } from '../tsconfig-aliases';
 import { saveFieldImage } from './field-images';
-import { FIXED_TYPES, fixedType, isDateLikeKey, registryType, valueType, withRegistryType, type PropertyType } from './types';
+import { readImage } from '../../workspace/cover-cache';
+import {
+  FIXED_TYPES, assignedType, fixedType, heuristicType, isDateLikeKey, registryType, valueType, withRegistryType, type PropertyType,
+} from './types';
 
 const IMAGE_EXTENSION = /\.(png|jpe?g|gif|webp|avif|svg)$/i;
 const PREVIEW_CACHE = 32;
@@ -45,6 +48,24 @@ function dirOf(path: string): string {
   return at < 0 ? '' : path.slice(0, at);
 }
 
+/** The ids a reference field may name, or null when the field is no plain reference or its collection's ids
+ * cannot be told (custom ids, an unknown collection). */
+export function referenceIds(field: SchemaField | null): Set<string> | null {
+  const ref = field?.reference;
+  if (!field || !ref || field.union) return null;
+  const target = site.contentTypes.find((t) => (t.collection ?? t.id).toLowerCase() === ref.toLowerCase());
+  const data = target ? [] : dataCollectionIds(ref);
+  if (target ? target.customId : data.length === 0 || hasCustomIds(ref)) return null;
+  return new Set(target ? entriesOf(workspace.vault.notesIndex, target, site.contentTypes).map((n) => entryId(n, target)) : data);
+}
+
+/** The items of a reference value (one id or a list) that are not among `ids`. */
+export function danglingIds(value: unknown, ids: ReadonlySet<string> | null): string[] {
+  if (!ids) return [];
+  const given = (Array.isArray(value) ? value : [value]).filter((v): v is string | number => typeof v === 'string' || typeof v === 'number');
+  return given.map(String).filter((id) => id !== '' && !ids.has(id));
+}
+
 /** The panel's context for the note at `at` (an absolute path, or a holder of one that follows renames). */
 export function appContext(at: string | { path: string }): PanelContext {
   const notePath = () => (typeof at === 'string' ? at : at.path);
@@ -54,20 +75,10 @@ export function appContext(at: string | { path: string }): PanelContext {
   const schema = () => schemaOfType(type());
   const field = (key: string): SchemaField | null => schema()?.fields[key.toLowerCase()] ?? null;
   const notes = () => workspace.vault.notesIndex;
-  const schemaWidget = (key: string): PropertyType | null => {
-    const f = field(key);
-    return f ? widgetFor(f) : null;
-  };
 
   const ctx: PanelContext = {
     getType(key) {
-      const fixed = fixedType(key);
-      if (fixed) return fixed;
-      const chosen = registryType(site.typesRegistry, key);
-      if (chosen) return chosen;
-      const f = field(key);
-      if (f && (f.kind !== 'string' || !isDateLikeKey(key))) return widgetFor(f);
-      return null;
+      return assignedType(key, site.typesRegistry, field(key));
     },
     setType(key, chosen) {
       const vault = workspace.vault.contentRoot;
@@ -75,7 +86,7 @@ export function appContext(at: string | { path: string }): PanelContext {
       void saveTypesRegistry(vault, withRegistryType(site.typesRegistry, key, chosen));
     },
     heuristicTypeForKey(key) {
-      return remembered.get(key.toLowerCase()) ?? (isDateLikeKey(key) ? 'date' : schemaWidget(key));
+      return remembered.get(key.toLowerCase()) ?? heuristicType(key, field(key));
     },
     rememberType(key, chosen) {
       remembered.set(key.toLowerCase(), chosen);
@@ -135,15 +146,7 @@ export function appContext(at: string | { path: string }): PanelContext {
       return [...tags].sort((a, b) => a.localeCompare(b));
     },
     danglingReferences(key, value) {
-      const f = field(key);
-      const ref = f?.reference;
-      if (!f || !ref || f.union) return [];
-      const target = site.contentTypes.find((t) => (t.collection ?? t.id).toLowerCase() === ref.toLowerCase());
-      const data = target ? [] : dataCollectionIds(ref);
-      if (target ? target.customId : data.length === 0 || hasCustomIds(ref)) return [];
-      const ids = new Set(target ? entriesOf(notes(), target, site.contentTypes).map((n) => entryId(n, target)) : data);
-      const given = (Array.isArray(value) ? value : [value]).filter((v): v is string | number => typeof v === 'string' || typeof v === 'number');
-      return given.map(String).filter((id) => id !== '' && !ids.has(id));
+      return danglingIds(value, referenceIds(field(key)));
     },
     valueProblem(key, value) {
       const s = schema();
@@ -247,34 +250,8 @@ export function appContext(at: string | { path: string }): PanelContext {
 }
 
 async function loadPreview(notePath: string, value: string): Promise<string | 'missing' | null> {
-  const vault = workspace.vault.contentRoot;
-  if (!vault) return null;
-  const text = value.trim().replace(/^!\[[^\]]*\]\(\s*<?([^)>\s]+)>?\s*\)$/, '$1');
-  if (/^(https?:|data:|\/\/)/i.test(text)) return null;
-  const project = site.projectRoot;
-  const noteDir = dirOf(workspace.vaultRelative(notePath));
-  const candidates: string[] = [];
-  if (text.startsWith('/')) {
-    if (project) candidates.push(`${project}${text.startsWith('/public/') ? '' : '/public'}${text}`);
-    candidates.push(`${vault}${text}`);
-  } else if (project && applyAlias(text, site.pathAliases) !== null) {
-    candidates.push(`${project}/${applyAlias(text, site.pathAliases)}`);
-  } else if (/^[~@#]\//.test(text)) {
-    // Without a tsconfig alias for it, the starter templates' "src" is the likeliest folder.
-    if (project) candidates.push(`${project}/src/${text.slice(2)}`);
-  } else {
-    candidates.push(`${vault}/${joinPath(noteDir, text)}`);
-  }
-  for (const candidate of candidates) {
-    try {
-      const bytes = await commands.readFileBytes(vault, candidate, project);
-      const type = /\.svg$/i.test(candidate) ? 'image/svg+xml' : '';
-      return URL.createObjectURL(new Blob([bytes as BlobPart], type ? { type } : {}));
-    } catch {
-      // The next candidate.
-    }
-  }
-  return 'missing';
+  const blob = await readImage(notePath, value);
+  return blob instanceof Blob ? URL.createObjectURL(blob) : blob;
 }
 
 /** A small preview of a field's image, cached for the last 32 addresses (one read per address at a time). */

@@ -1,5 +1,7 @@
 // Property types of the properties editor: which type a row shows, whether a value fits a type, how a value
 // is adapted to a newly chosen type, and the icons fields get by default.
+import { widgetFor } from '../checks';
+import type { SchemaField } from '../schema-types';
 
 /** The ids of the property types a row can show. */
 export type PropertyType = 'text' | 'multitext' | 'number' | 'checkbox' | 'date' | 'datetime' | 'tags' | 'aliases';
@@ -132,6 +134,26 @@ export interface RowType {
   mismatch: boolean;
   /** The value's own type, to be remembered for the key, when the assigned type gave way to it. */
   remember?: PropertyType;
+}
+
+/** The type a key is given before its value is looked at: its fixed type, the type chosen for it in the site's
+ * registry, or its schema field's (a text field with a date-like name is left to the heuristic). */
+export function assignedType(
+  key: string,
+  registry: Readonly<Record<string, PropertyType>>,
+  field: SchemaField | null,
+): PropertyType | null {
+  const fixed = fixedType(key);
+  if (fixed) return fixed;
+  const chosen = registryType(registry, key);
+  if (chosen) return chosen;
+  if (field && (field.kind !== 'string' || !isDateLikeKey(key))) return widgetFor(field);
+  return null;
+}
+
+/** The heuristic's type for a key: dates for date-like names, else its schema field's. */
+export function heuristicType(key: string, field: SchemaField | null): PropertyType | null {
+  return isDateLikeKey(key) ? 'date' : field ? widgetFor(field) : null;
 }
 
 /** The type a row shows for `value`, given the key's assigned and heuristic types. */

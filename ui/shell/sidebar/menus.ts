@@ -50,7 +50,8 @@ function focusEntry(node: Node): MenuEntry {
     : { label: 'Focus on this folder', run: () => (workspace.vault.focusFolder = node.path) };
 }
 
-const trashEntry = (run: () => unknown): MenuEntry => ({ label: `Move to ${TRASH_NAME}`, danger: true, run: () => void run() });
+/** "Move to Trash", shown as dangerous. */
+export const trashEntry = (run: () => unknown): MenuEntry => ({ label: `Move to ${TRASH_NAME}`, danger: true, run: () => void run() });
 
 /** The menu of a tree row. */
 export function rowMenu(item: TreeItem): MenuEntry[] {
