@@ -1,0 +1,106 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { FakeCore } from './fake-core';
+
+vi.mock('../shell/bridge', async () => (await import('./fake-core')).fakeBridgeModule());
+
+import * as bridge from '../shell/bridge';
+import { site } from '../frontmatter/site-model.svelte';
+import { entryTypeHooks, type EntryType } from './entry-types';
+import { coverCacheKey, coverValue, imageCandidates, resolveCardImage, resolveCoverImage } from './cover-cache';
+import { workspace } from './workspace.svelte';
+
+const { core } = bridge as unknown as { core: FakeCore };
+const ROOT = '/site';
+const VAULT = '/site/src/content';
+const notePath = `${VAULT}/blog/2024/post.md`;
+
+const blog = { imageField: 'heroImage' } as EntryType;
+const reads = () => core.calls.filter((c) => c.cmd === 'read_file_bytes').map((c) => c.args.path);
+let made = 0;
+
+beforeEach(() => {
+  core.files.clear();
+  core.calls.length = 0;
+  workspace.vault.contentRoot = VAULT;
+  site.projectRoot = ROOT;
+  site.pathAliases = [{ prefix: '@assets/', folder: 'src/assets' }];
+  entryTypeHooks.typeOf = (path) => (path.includes('/blog/') ? blog : null);
+  vi.stubGlobal('URL', Object.assign(Object.create(URL), { createObjectURL: () => `blob:${++made}`, revokeObjectURL: () => {} }));
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+  entryTypeHooks.typeOf = undefined;
+});
+
+describe('coverValue and coverCacheKey', () => {
+  it.each<[string, Record<string, unknown>, string]>([
+    ['the type\'s image field', { heroImage: ' ./a.png ', image: 'b.png' }, './a.png'],
+    ['the first item of a list', { heroImage: ['first.png', 'second.png'] }, 'first.png'],
+    ['the address member of an object', { heroImage: { alt: 'x', src: '', url: 'u.png' } }, 'u.png'],
+    ['nothing usable', { heroImage: 7 }, ''],
+  ])('%s', (_name, frontmatter, value) => {
+    expect(coverValue({ path: notePath, frontmatter })).toBe(value);
+  });
+
+  it('uses "image" without a type, follows a dotted field and keys the cover by path, fit and value', () => {
+    const other = { path: `${VAULT}/notes/n.md`, frontmatter: { image: 'n.png' } };
+    expect(coverValue(other)).toBe('n.png');
+    blog.imageField = 'cover.image';
+    expect(coverValue({ path: notePath, frontmatter: { cover: { image: 'c.png' } } })).toBe('c.png');
+    blog.imageField = 'heroImage';
+    expect(coverCacheKey(other, 'contain')).toBe(`${VAULT}/notes/n.md::contain::n.png`);
+  });
+});
+
+describe('imageCandidates', () => {
+  it.each([
+    ['./img/a.png', [`${VAULT}/blog/2024/img/a.png`]],
+    ['../shared/b.jpg', [`${VAULT}/blog/shared/b.jpg`]],
+    ['![alt](<c.png>)', [`${VAULT}/blog/2024/c.png`]],
+    ['/covers/d.png', [`${ROOT}/public/covers/d.png`, `${VAULT}/covers/d.png`]],
+    ['/public/e.png', [`${ROOT}/public/e.png`, `${VAULT}/public/e.png`]],
+    ['@assets/f.webp', [`${ROOT}/src/assets/f.webp`]],
+    ['~/g.png', [`${ROOT}/src/g.png`]],
+    ['https://cdn.example/h.png', []],
+  ])('%s is looked for at %j', (value, candidates) => {
+    expect(imageCandidates(notePath, value)).toEqual(candidates);
+  });
+});
+
+describe('resolveCoverImage', () => {
+  it('reads each cover once per key and again for another fit', async () => {
+    core.files.set(`${VAULT}/blog/2024/a.png`, 'PNG');
+    const note = { path: notePath, frontmatter: { heroImage: './a.png' } };
+    const first = await resolveCoverImage(note, 'cover');
+    expect(first).toMatch(/^blob:/);
+    expect(await resolveCoverImage(note, 'cover')).toBe(first);
+    expect(reads()).toHaveLength(1);
+    expect(await resolveCoverImage(note, 'contain')).not.toBe(first);
+    expect(reads()).toHaveLength(2);
+  });
+
+  it('gives nothing for a missing file or an entry without a cover, and a web address as it is', async () => {
+    expect(await resolveCoverImage({ path: notePath, frontmatter: { heroImage: 'gone.png' } }, 'cover')).toBeNull();
+    expect(await resolveCoverImage({ path: notePath, frontmatter: {} }, 'cover')).toBeNull();
+    expect(await resolveCoverImage({ path: notePath, frontmatter: { heroImage: 'https://x.example/a.png' } }, 'cover'))
+      .toBe('https://x.example/a.png');
+    expect(reads()).toEqual([`${VAULT}/blog/2024/gone.png`]);
+  });
+});
+
+describe('resolveCardImage', () => {
+  it('answers "missing" when no candidate exists, else an address from the first that does, cached per note', async () => {
+    core.files.set(`${VAULT}/covers/d.png`, 'PNG');
+    expect(await resolveCardImage(notePath, '/covers/d.png')).toMatch(/^blob:/);
+    expect(reads()).toEqual([`${ROOT}/public/covers/d.png`, `${VAULT}/covers/d.png`]);
+    await resolveCardImage(notePath, '/covers/d.png');
+    expect(reads()).toHaveLength(2);
+    expect(await resolveCardImage(notePath, 'nope.png')).toBe('missing');
+    expect(await resolveCardImage(notePath, '  ')).toBeNull();
+  });
+
+  it('gives nothing without an open project', async () => {
+    workspace.vault.contentRoot = null;
+    expect(await resolveCardImage(notePath, 'other.png')).toBeNull();
+  });
+});
