@@ -1,14 +1,16 @@
 // The SEO audit: one entry's audit (pure, over its text), the inputs the app builds for an entry of a
 // collection, and the audit of a whole collection with its duplicate titles, descriptions and addresses.
 import {
-  DESCRIPTION_FIELDS, entriesOf, entryAddress, entrySlug, entryTitle, isDraft, type ContentType, type TypedNote,
+  DESCRIPTION_FIELDS, entriesOf, entryAddress, entrySlug, entryTitle, fileSlug, isDraft, type ContentType,
+  type TypedNote,
 } from '../frontmatter/content-types';
 import { frontmatterRange } from '../frontmatter/block';
 import { commands } from '../shell/commands';
 import type { LinkRef } from '../shell/records';
 import { brokenLinksFrom, vaultLinks } from '../workspace/link-cache';
-import { auditEntry, composeTitle, type SeoAudit, type SeoInput, type SeoThresholds, type TitleParts } from './entry-audit';
-
+import {
+  auditEntry, composeTitle, frontmatterText, type SeoAudit, type SeoInput, type SeoThresholds, type TitleParts,
+} from './entry-audit';
 import { currentThresholds, pageTitleParts } from './title-parts';
 
 export * from './entry-audit';
@@ -66,19 +68,19 @@ export interface EntryContext {
 /** The audit input of an entry of `type`: its frontmatter with the title filled in where the collection names
  * entries by file, or has no title field or value; its slug, description and keyword fields; the composed
  * page title; and its unresolved links when the link index is at hand. */
-export function entryInput(note: TypedNote, type: ContentType, body: string, context: EntryContext): SeoInput {
-  const titleField = type.titleField || 'title';
+export function entryInput(note: TypedNote, type: ContentType | null, body: string, context: EntryContext): SeoInput {
   const given = note.frontmatter ?? {};
-  const title = entryTitle(note, type);
+  const titleField = type?.titleField || 'title';
+  const title = type ? entryTitle(note, type) : frontmatterText(given.title) || fileSlug(note.relPath);
   const missing = given[titleField] === undefined || given[titleField] === null || given[titleField] === '';
-  const frontmatter = type.useFilenameAsTitle || !type.titleField || missing ? { ...given, [titleField]: title } : given;
+  const frontmatter = !type || type.useFilenameAsTitle || !type.titleField || missing ? { ...given, [titleField]: title } : given;
   return {
     body,
     frontmatter,
-    slug: entrySlug(note, type),
+    slug: type ? entrySlug(note, type) : frontmatterText(given.slug) || fileSlug(note.relPath),
     titleField,
-    descriptionField: type.descriptionField || descriptionKey(given),
-    keywordField: type.keywordField ?? '',
+    descriptionField: type?.descriptionField || descriptionKey(given),
+    keywordField: type?.keywordField ?? '',
     thresholds: context.thresholds,
     brokenInternalLinks: context.links ? brokenLinksFrom(context.links, note.relPath).length : undefined,
     composedTitle: composeTitle(title, context.titleParts),
@@ -86,9 +88,9 @@ export function entryInput(note: TypedNote, type: ContentType, body: string, con
 }
 
 /** One entry's audit as the app shows it: the mapping names "(filename)" for titles taken from file names. */
-export function auditTypedEntry(note: TypedNote, type: ContentType, body: string, context: EntryContext): SeoAudit {
+export function auditTypedEntry(note: TypedNote, type: ContentType | null, body: string, context: EntryContext): SeoAudit {
   const audit = auditEntry(entryInput(note, type, body, context));
-  if (type.useFilenameAsTitle) audit.mapping.titleField = '';
+  if (type?.useFilenameAsTitle) audit.mapping.titleField = '';
   return audit;
 }
 

@@ -40,6 +40,7 @@ export {
 } from './project-actions';
 export { copyHeadingLink } from './heading-link';
 export { setCoverImage, activeImageField, activeAltField } from './cover-image';
+export { runSeoAudit, toggleSeo, seoSettingsKey } from './seo-actions';
 export * from './types';
 export { loadReplaceFiles, writeReplacements, undoReplacements } from '../search/replace-files';
 export { updateContentType, setTypeOverride } from '../frontmatter/site-model.svelte';

@@ -3,6 +3,7 @@
 // write its fields. Lists that are only ever replaced whole are raw state.
 import type { ComponentInfo, Node, NoteMeta, ProjectInfo, SiteConfigPaths } from '../shell/records';
 import { pathCaseFolding, pathKey, relativeTo, slashPath } from '../shell/paths';
+import type { SeoAudit } from '../seo/entry-audit';
 import type { Conflict, EditorMode, NavEntry, RecoveryRecord, RightTab, Tab } from './types';
 
 /** What the store needs from modules built on top of it. */
@@ -67,6 +68,12 @@ export class PanelsState {
   settingsSection = $state<string | null>(null);
   publishOpen = $state(false);
   publishPull = $state(false);
+  /** Whether the SEO view of the right panel was opened. */
+  seoOpen = $state(false);
+  /** The new-entry dialog, and the collection and section it opens with. */
+  newNoteOpen = $state(false);
+  newNoteTypeId = $state<string | null>(null);
+  newNoteSection = $state<string | null>(null);
 }
 
 /** The Astro site behind the open vault. */
@@ -100,6 +107,8 @@ export class Workspace {
   readonly dev = new DevServerState();
   /** The one-line status message of the status bar. */
   status = $state('');
+  /** The SEO audit of the active entry, or null. */
+  seoAudit = $state.raw<SeoAudit | null>(null);
 
   #hooks: WorkspaceHooks;
 
