@@ -56,10 +56,16 @@ export class PanelsState {
   sidebarOpen = $state(true);
   rightOpen = $state(false);
   rightTab = $state<RightTab>('outline');
+  /** Whether the SEO view of the right panel was opened. */
+  seoOpen = $state(false);
   zen = $state(false);
   fullscreen = $state(false);
   paletteOpen = $state(false);
   cmdPaletteOpen = $state(false);
+  /** The new-entry dialog, and the collection and section it opens with. */
+  newNoteOpen = $state(false);
+  newNoteTypeId = $state<string | null>(null);
+  newNoteSection = $state<string | null>(null);
   searchOpen = $state(false);
   replaceOpen = $state(false);
   replaceQuery = $state('');
@@ -68,12 +74,6 @@ export class PanelsState {
   settingsSection = $state<string | null>(null);
   publishOpen = $state(false);
   publishPull = $state(false);
-  /** Whether the SEO view of the right panel was opened. */
-  seoOpen = $state(false);
-  /** The new-entry dialog, and the collection and section it opens with. */
-  newNoteOpen = $state(false);
-  newNoteTypeId = $state<string | null>(null);
-  newNoteSection = $state<string | null>(null);
 }
 
 /** The Astro site behind the open vault. */
