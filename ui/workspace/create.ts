@@ -1,6 +1,7 @@
 // New entries and folders from the interface.
 import {
-  entriesOf, entryCategory, entryOrder, fileTitleForTitle, newEntry, removeTemplateKey, schemaTemplate, usesTitleFileNames,
+  entriesOf, entryCategory, entryOrder, fileTitleForTitle, newEntry, removeTemplateKey, schemaTemplate, slugForTitle,
+  usesTitleFileNames,
   type ContentType, type TypedNote,
 } from '../frontmatter/content-types';
 import { schemaOfType, site } from '../frontmatter/site-model.svelte';
@@ -89,6 +90,23 @@ export interface NewEntryOptions {
 
 let creating = false;
 
+/** Whether new entries of `type` start as drafts. */
+const startsAsDraft = (type: ContentType) => !!type.draftField && draftsNewContent(type.folder, type.hasDraftStatus);
+
+/** Whether new files of `type` are named by their title: never for entries that are folders; else as the
+ * site's choices say, else as most of its existing file names are. */
+export function namedByTitle(type: ContentType, notes: readonly TypedNote[], types: readonly ContentType[]): boolean {
+  return type.fileOrganization !== 'folder' && newFilesByTitle(type.folder, usesTitleFileNames(type, notes, types));
+}
+
+/** The name a new entry of `type` titled `title` gets (its file name without extension, or its folder's
+ * name): the file-name form or the slug of the title, with "_" in front for a draft when the settings ask. */
+export function newEntryName(type: ContentType, title: string, notes: readonly TypedNote[], types: readonly ContentType[]): string {
+  const name = namedByTitle(type, notes, types) ? fileTitleForTitle(title) : slugForTitle(title);
+  const underscore = startsAsDraft(type) && settingsStore.values.underscoreDrafts && type.fileOrganization !== 'folder';
+  return underscore ? `_${name}` : name;
+}
+
 /** The section folder as typed: trimmed, "/" separated, without leading or trailing "/"; null when it holds a
  * "." or ".." segment. */
 export function cleanSection(section: string): string | null {
@@ -122,18 +140,15 @@ export async function createTypedNote(typeId: string, title: string, options: Ne
     const notes = workspace.vault.notesIndex;
     const schema = schemaOfType(type);
     const dateFormat = settingsStore.values.dateFormat;
-    const draft = !!type.draftField && draftsNewContent(type.folder, type.hasDraftStatus);
+    const draft = startsAsDraft(type);
     const template = schemaTemplate(type, schema, dateFormat);
-    let { slug, content } = newEntry({ ...type, template }, title, dateFormat, draft);
-    const byTitle = newFilesByTitle(type.folder, usesTitleFileNames(type, notes, site.contentTypes));
-    let name = slug;
+    let { content } = newEntry({ ...type, template }, title, dateFormat, draft);
+    const byTitle = namedByTitle(type, notes, site.contentTypes);
     if (byTitle) {
-      name = fileTitleForTitle(title);
       const titleKey = type.titleField || 'title';
       if (!schema?.fields[titleKey.toLowerCase()]?.required) content = removeTemplateKey(content, titleKey);
     }
-    if (draft && settingsStore.values.underscoreDrafts && type.fileOrganization !== 'folder') name = `_${name}`;
-    slug = name;
+    const slug = newEntryName(type, title, notes, site.contentTypes);
     const folder = [type.folder, section].filter(Boolean).join('/');
 
     const orderField = type.orderField && !type.orderField.includes('.') ? type.orderField : '';
