@@ -3,7 +3,7 @@ import { typesFromFolders, type ContentType } from '../frontmatter/content-types
 import { site } from '../frontmatter/site-model.svelte';
 import { settingsStore } from '../settings/settings.svelte';
 import type { NoteMeta } from '../shell/records';
-import { cleanSection, createTypedNote } from './create';
+import { cleanSection, createTypedNote, newNote, newNoteInside } from './create';
 import { workspace } from './workspace.svelte';
 
 const core = vi.hoisted(() => ({
@@ -20,6 +20,7 @@ vi.mock('../shell/commands', () => ({
       return `/v/${a.folder}/${a.slug}.md`;
     },
     updateFrontmatterValue: async (_vault: string, path: string, key: string, value: unknown) => void core.updates.push([path, key, value]),
+    createNote: async (vault: string, name: string) => `${vault}/${name}.md`,
   },
 }));
 vi.mock('./tabs', () => ({ openFile: async (path: string) => void core.opened.push(path) }));
@@ -94,5 +95,44 @@ describe('creating a typed entry', () => {
     release();
     expect(await first).toBe(true);
     expect(core.created.map((c) => c.slug)).toEqual(['_my-post']);
+  });
+});
+
+describe('opening the New entry dialog', () => {
+  const panels = workspace.panels as typeof workspace.panels & { dashSection?: { typeId: string; path: string } };
+  afterEach(() => {
+    panels.newNoteOpen = false;
+    panels.view = 'editor';
+    panels.dashSection = { typeId: '', path: '' };
+    workspace.tabs.active = null;
+  });
+
+  it.each([
+    ['the dashboard', 'dashboard', { typeId: 'docs', path: 'guides' }, null, 'docs', 'guides'],
+    ['the editor on a docs entry', 'editor', { typeId: 'posts', path: 'x' }, '/v/docs/a.md', 'docs', null],
+    ['the editor on the dashboard collection', 'editor', { typeId: 'docs', path: 'guides' }, '/v/docs/a.md', 'docs', 'guides'],
+    ['nothing active', 'editor', { typeId: '', path: '' }, null, null, null],
+  ] as const)('from %s', async (_name, view, dash, active, typeId, section) => {
+    panels.view = view;
+    panels.dashSection = dash;
+    workspace.tabs.active = active;
+    await newNote();
+    expect(panels).toMatchObject({ newNoteOpen: true, newNoteTypeId: typeId, newNoteSection: section });
+  });
+
+  it('takes the collection and section asked for, and closes once an entry is created', async () => {
+    panels.view = 'dashboard';
+    panels.dashSection = { typeId: 'docs', path: 'guides' };
+    await newNoteInside('posts', 'travel');
+    expect(panels).toMatchObject({ newNoteOpen: true, newNoteTypeId: 'posts', newNoteSection: 'travel' });
+    await createTypedNote('posts', 'Trip');
+    expect(panels).toMatchObject({ newNoteOpen: false, newNoteTypeId: null, newNoteSection: null });
+  });
+
+  it('creates an untitled note at once without collections', async () => {
+    site.contentTypes = [];
+    await newNote();
+    expect(panels.newNoteOpen).toBe(false);
+    expect(core.opened).toEqual(['/v/untitled.md']);
   });
 });

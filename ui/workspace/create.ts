@@ -4,7 +4,7 @@ import {
   usesTitleFileNames,
   type ContentType, type TypedNote,
 } from '../frontmatter/content-types';
-import { schemaOfType, site } from '../frontmatter/site-model.svelte';
+import { contentTypeOf, schemaOfType, site } from '../frontmatter/site-model.svelte';
 import { settingsStore } from '../settings/settings.svelte';
 import { commands } from '../shell/commands';
 import { describeError, prompt } from '../shell/notices';
@@ -15,19 +15,27 @@ import { refreshIndex } from './saving';
 import { draftsNewContent, newFilesByTitle } from './site-choices.svelte';
 import { refreshTree } from './vault';
 
-/** Opens the new-entry dialog for a content type and section; the dialog fills it in once it exists. */
-export const newEntryDialog: { open?: (typeId: string | null, section: string) => void } = {};
-
 let preset: { typeId: string | null; section: string } = { typeId: null, section: '' };
 
-/** A new entry: the new-entry dialog when the site has content types, else an untitled note opened at once. */
+/** A new entry: the New entry dialog when the site has collections, else an untitled note opened at once.
+ * The dialog starts on the collection asked for (`newNoteInside`), else the dashboard's collection on the
+ * dashboard, else the active entry's; with the dashboard's browsed section when that collection matches. */
 export async function newNote(): Promise<void> {
   const vault = workspace.vault.contentRoot;
   if (!vault) return;
   const chosen = preset;
   preset = { typeId: null, section: '' };
-  if (entryTypes().length > 0 && newEntryDialog.open) {
-    newEntryDialog.open(chosen.typeId, chosen.section);
+  const panels = workspace.panels;
+  if (site.contentTypes.length > 0) {
+    const dash = (panels as { dashSection?: { typeId: string; path: string } }).dashSection;
+    const active = workspace.tabs.active;
+    const typeId = chosen.typeId ??
+      (panels.view === 'dashboard' && dash?.typeId ? dash.typeId : null) ??
+      (active ? contentTypeOf(workspace.vaultRelative(active))?.id ?? null : null);
+    const dashSection = dash && typeId !== null && dash.typeId === typeId ? dash.path : '';
+    panels.newNoteTypeId = typeId;
+    panels.newNoteSection = chosen.section || dashSection || null;
+    panels.newNoteOpen = true;
     return;
   }
   let path: string;
@@ -39,6 +47,13 @@ export async function newNote(): Promise<void> {
   }
   await refreshTree().catch(() => {});
   await openFile(path, undefined, 'markdown');
+}
+
+/** Closes the New entry dialog and forgets the collection and section it was opened with. */
+export function closeNewNote(): void {
+  workspace.panels.newNoteOpen = false;
+  workspace.panels.newNoteTypeId = null;
+  workspace.panels.newNoteSection = null;
 }
 
 /** A new entry in `folder`: the content type whose folder is the longest prefix of it, the rest as section. */
@@ -179,6 +194,7 @@ export async function createTypedNote(typeId: string, title: string, options: Ne
       workspace.setStatus(`Could not create "${title}": ${describeError(error)}`, 8000);
       return false;
     }
+    closeNewNote();
     await refreshTree().catch(() => {});
     await refreshIndex().catch(() => {});
     await openFile(path, undefined, 'markdown');

@@ -18,7 +18,7 @@ export { useTheirs, keepMine, reloadRewritten } from './outside-changes';
 export {
   requestDevServer, ensureDevServer, resetDevServer, packageManager, syncSchemas,
 } from '../site/dev-server';
-export { newNote, newNoteIn, newNoteInside, newFolderIn } from './create';
+export { newNote, newNoteIn, newNoteInside, newFolderIn, closeNewNote, createTypedNote } from './create';
 export {
   slugRenameRefusal, currentSlug, promptRenameNote, renameActiveSlug, renameNoteBySlug, renameFolder,
 } from './rename';
