@@ -17,6 +17,7 @@ import { buildSchemas, schemaFor } from './schemas';
 import { tsconfigAliases, type PathAlias } from './tsconfig-aliases';
 import type { CollectionSchema } from './schema-types';
 import { registryFromFile, type PropertyType } from './properties/types';
+import { loadSiteLocales, type LocaleSetup } from '../right-panel/translations';
 
 export const TYPES_FILE = '.velk/types.json';
 const CONTENT_CONFIGS = ['src/content.config.ts', 'src/content.config.mjs', 'src/content.config.js', 'src/content/config.ts', 'src/content/config.mjs', 'src/content/config.js'];
@@ -32,6 +33,8 @@ export class SiteModel {
   typesRegistry = $state.raw<Record<string, PropertyType>>({});
   /** The project's tsconfig path aliases. */
   pathAliases = $state.raw<PathAlias[]>([]);
+  /** The languages the site's Astro configuration declares, or null. */
+  siteLocales = $state.raw<LocaleSetup | null>(null);
   /** Bumped whenever schemas, types or chosen types change, so panels redraw. */
   generation = $state(0);
 }
@@ -145,6 +148,7 @@ async function learnModel(vault: string, tree: readonly Node[], notes: { relPath
   await loadSchemas(vault, site.projectRoot);
   await loadDataCollections(null, projectReader(vault, vault));
   dataSource = null;
+  site.siteLocales = null;
   const learned = site.projectRoot ? await learnedTypes(vault, site.projectRoot, notes) : null;
   if (learned) {
     site.contentTypes = fillRoles(learned.types, notes);
@@ -216,6 +220,7 @@ async function learnedTypes(vault: string, projectRoot: string, notes: { relPath
   dataSource = { source: typeof report.contentConfigSource === 'string' ? report.contentConfigSource : null, vault, projectRoot };
   await loadDataCollections(dataSource.source, projectReader(vault, projectRoot));
   await loadThemeIcons(learned.themeFamily, (rel) => readText(vault, `${projectRoot}/${rel}`, projectRoot));
+  site.siteLocales = await loadSiteLocales(report.astroConfigSource, report.astroConfigPath, vault, projectRoot);
   return learned.types.length > 0 ? learned : null;
 }
 

@@ -47,3 +47,7 @@ export { updateContentType, setTypeOverride } from '../frontmatter/site-model.sv
 export {
   resolveCoverImage, coverCacheKey, resolveCardImage, coverValue, type CoverFit, type ImageAnswer,
 } from './cover-cache';
+export {
+  chooseRightTab, toggleRightPanel, togglePreview, openTagsPanel, filterDashboardByTag,
+} from './panel-actions';
+export { startTranslation } from './start-translation';

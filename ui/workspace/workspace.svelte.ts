@@ -53,6 +53,8 @@ export class EditorState {
 /** Views, panels and dialogs the layout opens. */
 export class PanelsState {
   view = $state<'editor' | 'dashboard'>('editor');
+  /** The tags the dashboard is filtered by (empty: no filter). */
+  dashTagFilter = $state.raw<string[]>([]);
   sidebarOpen = $state(true);
   rightOpen = $state(false);
   rightTab = $state<RightTab>('outline');

@@ -36,6 +36,8 @@ export interface LearnedCollection {
 /** The report fields learning reads; a field the report lacks counts as empty. */
 export interface LearnReport {
   contentConfigSource?: string | null;
+  astroConfigSource?: string | null;
+  astroConfigPath?: string | null;
   routes?: LearnedRoute[];
   collections?: LearnedCollection[];
   defaultLocale?: string | null;

@@ -3,6 +3,7 @@
 import {
   workspace, saveActive, closeActiveTab, cycleTab, activateTabByIndex, navigateBack, navigateForward, reloadActive,
   chooseVault, syncSchemas, newNote, trashNote, promptRenameNote, repairFolderNotes, TRASH_NAME,
+  togglePreview, toggleRightPanel, openTagsPanel,
 } from '../../workspace';
 import { activeLiveUrl, copyLiveUrl, openLiveUrl, openProjectConfig, openSettings, openTerminal, relearnProject } from '../../workspace/project-actions';
 import { openDataEditor } from '../../site/data-site.svelte';
@@ -72,6 +73,7 @@ export function appCommands(): Command[] {
     { id: 'open-content', name: 'Open entry', hotkey: 'Ctrl+O', when: vaultOpen, run: () => (panels.paletteOpen = true) },
     { id: 'new-tab', name: 'New tab', hotkey: 'Ctrl+T', palette: false, when: vaultOpen, run: () => (panels.paletteOpen = true) },
     { id: 'new-content', name: 'New entry', hotkey: 'Ctrl+N', when: vaultOpen, run: () => newNote() },
+    { id: 'toggle-preview', name: 'Toggle site preview', hotkey: 'Ctrl+E', when: vaultOpen, run: () => togglePreview() },
     { id: 'publish', name: 'Publish', hotkey: 'Ctrl+Shift+S', when: gitShown, run: () => (panels.publishOpen = true) },
     {
       id: 'pull', name: 'Pull from remote', hotkey: 'Ctrl+Shift+P', when: gitShown,
@@ -101,6 +103,7 @@ export function appCommands(): Command[] {
       id: 'toggle-left-sidebar', name: 'Toggle left sidebar', hotkey: 'Ctrl+Alt+Z', when: vaultOpen,
       run: () => (panels.sidebarOpen = !panels.sidebarOpen),
     },
+    { id: 'toggle-right-sidebar', name: 'Toggle right sidebar', hotkey: 'Ctrl+Alt+X', when: vaultOpen, run: () => toggleRightPanel() },
     {
       id: 'toggle-theme', name: 'Toggle light / dark', hotkey: 'Ctrl+Shift+M',
       run: () => settingsStore.update({ scheme: resolvedScheme(settingsStore.values.scheme) === 'dark' ? 'light' : 'dark' }),
@@ -158,6 +161,7 @@ export function appCommands(): Command[] {
       id: 'trash-note', name: `Move entry to ${TRASH_NAME}`, when: activeEntry,
       run: () => (workspace.tabs.active ? trashNote(workspace.tabs.active) : undefined),
     },
+    { id: 'manage-tags', name: 'Manage tags', when: () => vaultOpen() && settingsStore.values.showTags, run: () => openTagsPanel() },
     { id: 'fold-all', name: 'Fold all headings and lists', when: inEditor, run: onView(foldAll) },
     { id: 'unfold-all', name: 'Unfold all headings and lists', when: inEditor, run: onView(unfoldAll) },
     { id: 'fullscreen', name: 'Toggle full screen', hotkey: mac ? 'Ctrl+Control+F' : 'F11', run: () => toggleFullscreen() },
