@@ -3,11 +3,14 @@
 import { settingsStore } from '../settings/settings.svelte';
 import { requestDevServer } from '../site/dev-server';
 import { workspace } from './workspace.svelte';
+import { toggleSeo } from './seo-actions';
 import type { RightTab } from './types';
 
-/** Shows `tab` in the right panel; the preview asks for the dev server as the preview policy allows. */
+/** Shows `tab` in the right panel; the SEO view audits the active entry, and the preview asks for the dev
+ * server as the preview policy allows. */
 export function chooseRightTab(tab: RightTab): void {
   workspace.panels.rightTab = tab;
+  if (tab === 'seo') toggleSeo();
   if (tab === 'preview') void requestDevServer('preview');
 }
 

@@ -3,7 +3,7 @@
 import {
   workspace, saveActive, closeActiveTab, cycleTab, activateTabByIndex, navigateBack, navigateForward, reloadActive,
   chooseVault, syncSchemas, newNote, trashNote, promptRenameNote, repairFolderNotes, TRASH_NAME,
-  togglePreview, toggleRightPanel, openTagsPanel,
+  togglePreview, toggleRightPanel, openTagsPanel, toggleSeo,
 } from '../../workspace';
 import { activeLiveUrl, copyLiveUrl, openLiveUrl, openProjectConfig, openSettings, openTerminal, relearnProject } from '../../workspace/project-actions';
 import { openDataEditor } from '../../site/data-site.svelte';
@@ -96,6 +96,7 @@ export function appCommands(): Command[] {
         panels.replaceOpen = true;
       },
     },
+    { id: 'seo-audit', name: 'SEO audit', hotkey: 'Ctrl+Shift+A', when: () => vaultOpen() && settingsStore.values.showSeo, run: () => toggleSeo() },
     { id: 'source-mode', name: 'Toggle source mode', when: inEditor, run: () => toggleSourceFor() },
     { id: 'insert-link', name: 'Insert link', hotkey: 'Ctrl+K', when: inEditor, run: () => insertLinkMarkup() },
     { id: 'save', name: 'Save now', hotkey: 'Ctrl+S', when: activeEntry, run: () => saveActive() },
