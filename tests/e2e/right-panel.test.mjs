@@ -53,24 +53,25 @@ afterEach(async () => {
  * else an empty folder (installed as far as Velk can tell). */
 function makeSite(name, { dev = 'astro dev', modules = false } = {}) {
   const site = join(scratch, name);
-  mkdirSync(join(site, 'src/pages/blog'), { recursive: true });
+  mkdirSync(join(site, 'src/pages'), { recursive: true });
   mkdirSync(join(site, 'src/content/blog'), { recursive: true });
   writeFileSync(join(site, 'package.json'), JSON.stringify({
     name, private: true, type: 'module', packageManager: 'npm@10.8.2', scripts: { dev },
   }));
   writeFileSync(join(site, 'astro.config.mjs'), "import { defineConfig } from 'astro/config';\nexport default defineConfig({ server: { port: 4391 } });\n");
   writeFileSync(join(site, 'src/pages/index.astro'), '<html><body><h1>Home</h1></body></html>\n');
-  writeFileSync(join(site, 'src/pages/blog/hello.astro'), '<html><head><title>Hello page</title></head><body><h1>Hello from the dev server</h1></body></html>\n');
+  writeFileSync(join(site, 'src/pages/about.astro'), '<html><head><title>About</title></head><body><h1>About, from the dev server</h1></body></html>\n');
   writeFileSync(join(site, 'src/content/blog/hello.md'), HELLO);
   writeFileSync(join(site, 'src/content/blog/other.md'), OTHER);
+  writeFileSync(join(site, 'src/content/about.md'), '---\ntitle: About\n---\n\nAbout this site.\n');
   if (modules) symlinkSync(astroModules, join(site, 'node_modules'));
   else mkdirSync(join(site, 'node_modules'));
   return site;
 }
 
-async function openSite(site) {
+async function openSite(site, note = 'blog/hello.md') {
   session = await Session.start({ files: onboarded, args: [`--vault=${join(site, 'src/content')}`] });
-  await openTreeNote(session, waitFor, 'blog/hello.md');
+  await openTreeNote(session, waitFor, note);
   await session.click('[aria-label="Show right panel"]');
   await waitFor(() => session.find('.vk-right'), { what: 'the right panel' });
 }
@@ -114,7 +115,7 @@ test('outline, links and tags of a note', async () => {
   await waitFor(() => session.find('.vk-tag-question'), { what: 'the merge question' });
   assert.deepEqual(await texts('.vk-tag-question'), ['Merge #astro into #news?']);
   await session.execute(`[...document.querySelectorAll('.vk-tag button')].find((b) => b.textContent.trim() === 'Merge').click()`);
-  await waitFor(() => readFileSync(join(site, 'src/content/blog/hello.md'), 'utf8').includes('tags: [news]'), {
+  await waitFor(() => /\ntags: \[\s*news\]\n/.test(readFileSync(join(site, 'src/content/blog/hello.md'), 'utf8')), {
     timeout: 5000, what: 'the merged tag on disk',
   });
   assert.equal(readFileSync(join(site, 'src/content/blog/other.md'), 'utf8'), OTHER);
@@ -136,15 +137,15 @@ test('a failing dev script shows why and its log', async () => {
 
 test('the preview shows the page from the running astro dev, and the frame reaches nothing of the app', async () => {
   const site = makeSite('served', { modules: true });
-  await openSite(site);
+  await openSite(site, 'about.md');
   await chooseTab('Preview');
   const src = await waitFor(() => session.execute(
     'const f = document.querySelector("[data-pane=preview] iframe"); return f && !document.querySelector(".vk-preview-cover") ? f.src : null'),
   { timeout: 120_000, interval: 500, what: 'the page loaded in the frame' });
   const address = new URL(src);
   assert.equal(address.hostname, 'localhost');
-  assert.equal(address.pathname.replace(/\/$/, ''), '/blog/hello');
-  assert.match(await (await fetch(src)).text(), /Hello from the dev server/);
+  assert.equal(address.pathname.replace(/\/$/, ''), '/about');
+  assert.match(await (await fetch(src)).text(), /About, from the dev server/);
 
   const frame = await session.find('[data-pane="preview"] iframe');
   await session.command('POST', '/frame', { id: { 'element-6066-11e4-a52e-4f735466cecf': frame } });
@@ -153,7 +154,7 @@ test('the preview shows the page from the running astro dev, and the frame reach
       let parentPage;
       try { parentPage = parent.document.title; } catch { parentPage = 'blocked'; }
       return { heading: document.querySelector('h1')?.textContent, parentPage, bridge: typeof window.__velkReceive };`);
-    assert.deepEqual(inside, { heading: 'Hello from the dev server', parentPage: 'blocked', bridge: 'undefined' });
+    assert.deepEqual(inside, { heading: 'About, from the dev server', parentPage: 'blocked', bridge: 'undefined' });
   } finally {
     await session.command('POST', '/frame/parent', {});
   }
