@@ -119,7 +119,10 @@ describe('command client', () => {
     await client.overwriteImage('/v', 'a.png', big);
     const sent = (invoke.mock.calls[0][1] as { bytes: string }).bytes;
     expect(typeof sent).toBe('string');
-    expect(Uint8Array.from(atob(sent), (c) => c.charCodeAt(0))).toEqual(big);
+    const decoded = Uint8Array.from(atob(sent), (c) => c.charCodeAt(0));
+    // Compared in one pass: a deep equality over 100,000 elements takes seconds on a busy machine.
+    expect(decoded.length).toBe(big.length);
+    expect(decoded.every((b, i) => b === big[i])).toBe(true);
   });
 
   it('rejects with the core message unchanged', async () => {
