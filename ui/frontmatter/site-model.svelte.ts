@@ -1,7 +1,7 @@
 // What the interface knows of the open site for frontmatter: its project root, content types, collection
 // schemas and the property types chosen per key (`.velk/types.json`). Loaded when a vault opens.
 import { commands } from '../shell/commands';
-import { relativeTo, slashPath } from '../shell/paths';
+import { relativeTo } from '../shell/paths';
 import type { Node, ProjectInfo } from '../shell/records';
 import { browserStorage, prefs } from '../settings/prefs';
 import { ProjectSettingsStore } from '../workspace/project-settings';
@@ -12,7 +12,8 @@ import {
   applyTypeOverrides, draftValue, entryAddress, fillRoles, patchType, readTypeOverrides, storeTypeOverride, isDraft, learnContentTypes, loadThemeIcons, typeOf, typesFromFolders,
   type ContentType, type LearnReport, type TypedNote,
 } from './content-types';
-import { loadDataCollections, type DataReader } from './content-types/data-collections';
+import { useContentConfig } from '../site/data-site.svelte';
+import { buildCheckModelOver } from '../site/build-model';
 import { buildSchemas, schemaFor } from './schemas';
 import { tsconfigAliases, type PathAlias } from './tsconfig-aliases';
 import type { CollectionSchema } from './schema-types';
@@ -146,8 +147,7 @@ export async function loadSiteModel(vault: string, tree: readonly Node[], notes:
  * and the types come from the vault's folders. */
 async function learnModel(vault: string, tree: readonly Node[], notes: { relPath: string; frontmatter: Record<string, unknown> }[]): Promise<boolean> {
   await loadSchemas(vault, site.projectRoot);
-  await loadDataCollections(null, projectReader(vault, vault));
-  dataSource = null;
+  await useContentConfig(null, vault, site.projectRoot);
   site.siteLocales = null;
   const learned = site.projectRoot ? await learnedTypes(vault, site.projectRoot, notes) : null;
   if (learned) {
@@ -165,45 +165,29 @@ async function learnModel(vault: string, tree: readonly Node[], notes: { relPath
   return learned !== null;
 }
 
-/** The content configuration the data collections were last read from. */
-let dataSource: { source: string | null; vault: string; projectRoot: string } | null = null;
-
-// Re-learning the project (the project actions) and refreshing reference ids (after a data file is written).
+// Re-learning the project (the project actions).
 siteHooks.loadContentModel = async () => {
   const vault = workspace.vault.contentRoot;
   if (!vault) return false;
   return learnModel(vault, workspace.vault.tree, workspace.vault.notesIndex);
 };
-// The data editor keeps an index of its own under the same hook: whichever registers second calls the first.
-const otherReferenceRefresh = siteHooks.refreshReferenceIds;
+// The build check reads the open site through this model; it runs again when the generation moves (schemas,
+// types or reference ids changed) as well as when the entries it shows change.
+siteHooks.buildCheckModel = () => {
+  const vault = workspace.vault.contentRoot ?? '';
+  return buildCheckModelOver({
+    types: site.contentTypes, notes: workspace.vault.notesIndex, schemas: site.collectionSchemas, vault,
+    projectRoot: site.projectRoot, aliases: site.pathAliases,
+    pathExists: (path) => commands.pathExists(path), readNote: (path) => commands.readNote(vault, path),
+  });
+};
+siteHooks.buildCheckGeneration = () => site.generation;
+// After the data editor saves (or a pull changes data files) the reference marks are drawn again.
+const refreshIds = siteHooks.refreshReferenceIds;
 siteHooks.refreshReferenceIds = async () => {
-  await otherReferenceRefresh?.();
-  if (!dataSource) return;
-  await loadDataCollections(dataSource.source, projectReader(dataSource.vault, dataSource.projectRoot));
+  await refreshIds?.();
   changed();
 };
-
-/** Reads the project's files through the core's commands, with project-relative paths. */
-function projectReader(vault: string, projectRoot: string): DataReader {
-  const below = (path: string) => slashPath(path).slice(slashPath(projectRoot).replace(/\/+$/, '').length + 1);
-  const flatten = (nodes: readonly Node[], deep: boolean, out: string[]): string[] => {
-    for (const node of nodes) {
-      if (!node.isDir) out.push(below(node.path));
-      else if (deep) flatten(node.children ?? [], deep, out);
-    }
-    return out;
-  };
-  return {
-    readText: (path) => readText(vault, `${projectRoot}/${path}`, projectRoot),
-    async listFiles(folder, deep) {
-      try {
-        return flatten(await commands.listVault(`${projectRoot}/${folder}`), deep, []);
-      } catch {
-        return null;
-      }
-    },
-  };
-}
 
 /** The types learned from the project, with the theme's icons read; null when learning fails (the
  * folder-based types are used then). */
@@ -217,8 +201,7 @@ async function learnedTypes(vault: string, projectRoot: string, notes: { relPath
   if (!report || typeof report !== 'object') return null;
   const contentRoot = relativeTo(vault, projectRoot) ?? 'src/content';
   const learned = learnContentTypes(report, notes, contentRoot);
-  dataSource = { source: typeof report.contentConfigSource === 'string' ? report.contentConfigSource : null, vault, projectRoot };
-  await loadDataCollections(dataSource.source, projectReader(vault, projectRoot));
+  await useContentConfig(typeof report.contentConfigSource === 'string' ? report.contentConfigSource : null, vault, projectRoot);
   await loadThemeIcons(learned.themeFamily, (rel) => readText(vault, `${projectRoot}/${rel}`, projectRoot));
   site.siteLocales = await loadSiteLocales(report.astroConfigSource, report.astroConfigPath, vault, projectRoot);
   return learned.types.length > 0 ? learned : null;

@@ -1,6 +1,7 @@
-// The open site's data collections and the index of their entry ids. Rebuilt when the data collections are
-// loaded, after every save of the data editor, and by the git store after a pull that changed data files.
-import { siteChoices } from '../workspace/site-choices.svelte';
+// The open site's data collections and the one index of their entry ids that the reference checks, the
+// properties panel and the build check read. Rebuilt when the content model loads, after every save of the
+// data editor, and by the git store after a pull that changed data files.
+import { listHas, siteChoices } from '../workspace/site-choices.svelte';
 import { workspace } from '../workspace/workspace.svelte';
 import { siteHooks } from './hooks';
 import { buildReferenceIndex, dataCollectionLoaders, readProjectText, type DataLoader, type ReferenceIndex } from './data-collections';
@@ -18,7 +19,12 @@ export const CONTENT_CONFIGS = [
 ];
 
 class DataSite {
-  collections = $state.raw<DataCollection[]>([]);
+  /** The data collections of the content configuration, in its order. */
+  loaders = $state.raw<{ name: string; loader: DataLoader }[]>([]);
+  /** The same, each enabled unless the site's choices hide it. */
+  readonly collections: DataCollection[] = $derived(this.loaders.map((c) => ({
+    ...c, enabled: !listHas(siteChoices.choices.lists.hiddenDataCollections, c.name),
+  })));
   references = $state.raw<ReferenceIndex>({ ids: new Map(), ownIds: new Set() });
   /** The data editor's dialog and the collection it shows. */
   open = $state(false);
@@ -36,48 +42,60 @@ export async function refreshReferenceIds(): Promise<void> {
   const index = await buildReferenceIndex(inputs.loaders, inputs.contentRoot, inputs.projectRoot);
   if (lastInputs === inputs) dataSite.references = index;
 }
-// The site model keeps the ids its reference fields suggest under the same hook: whichever registers second
-// calls the first.
-const otherReferenceRefresh = siteHooks.refreshReferenceIds;
-siteHooks.refreshReferenceIds = async () => {
-  await otherReferenceRefresh?.();
-  await refreshReferenceIds();
-};
+siteHooks.refreshReferenceIds = refreshReferenceIds;
+
+/** The entry of a map whose key is `name`, else one that differs only in letter case. */
+function byName<T>(map: ReadonlyMap<string, T>, name: string): T | undefined {
+  if (map.has(name)) return map.get(name);
+  const lower = name.toLowerCase();
+  for (const [key, value] of map) if (key.toLowerCase() === lower) return value;
+  return undefined;
+}
 
 /** The ids of one data collection, or null when the index has none. */
 export function referenceIds(name: string): string[] | null {
-  return dataSite.references.ids.get(name) ?? null;
+  return byName(dataSite.references.ids, name) ?? null;
 }
 
-/** Reads the content configuration and sets the data collections (`hidden` ones not enabled), then rebuilds the
- * reference index. */
-export async function loadDataCollections(hidden: readonly string[] = []): Promise<void> {
-  const contentRoot = workspace.vault.contentRoot;
-  const projectRoot = workspace.site.project?.root || null;
-  if (!contentRoot || !projectRoot) {
-    dataSite.collections = [];
+/** Whether a data collection names its entries with its own id function, so its ids cannot be checked. */
+export function makesOwnIds(name: string): boolean {
+  return [...dataSite.references.ownIds].some((own) => own.toLowerCase() === name.toLowerCase());
+}
+
+/** Takes the data collections of a content configuration text (none for null) and rebuilds the reference index
+ * for the project; the content model calls this each time it loads. */
+export async function useContentConfig(text: string | null, contentRoot: string | null, projectRoot: string | null): Promise<void> {
+  if (!contentRoot || !projectRoot || text === null) {
+    dataSite.loaders = [];
+    dataSite.references = { ids: new Map(), ownIds: new Set() };
     lastInputs = null;
     return;
   }
+  const loaders = dataCollectionLoaders(text);
+  dataSite.loaders = [...loaders].map(([name, loader]) => ({ name, loader }));
+  lastInputs = { loaders, contentRoot, projectRoot };
+  await refreshReferenceIds();
+}
+
+/** Reads the content configuration file again and takes its data collections. */
+export async function loadDataCollections(): Promise<void> {
+  const contentRoot = workspace.vault.contentRoot;
+  const projectRoot = workspace.site.project?.root || null;
   let text: string | null = null;
-  for (const rel of CONTENT_CONFIGS) {
+  for (const rel of contentRoot && projectRoot ? CONTENT_CONFIGS : []) {
     try {
-      text = await readProjectText(contentRoot, projectRoot, `${projectRoot}/${rel}`);
+      text = await readProjectText(contentRoot!, projectRoot!, `${projectRoot}/${rel}`);
       break;
     } catch {
       // not this one
     }
   }
-  const loaders = dataCollectionLoaders(text ?? '');
-  const off = new Set(hidden.map((name) => name.toLowerCase()));
-  dataSite.collections = [...loaders].map(([name, loader]) => ({ name, loader, enabled: !off.has(name.toLowerCase()) }));
-  lastInputs = { loaders, contentRoot, projectRoot };
-  await refreshReferenceIds();
+  await useContentConfig(text ?? '', contentRoot, projectRoot);
 }
 
 /** Opens the data editor, on `name` or the first data collection. */
 export async function openDataEditor(name?: string): Promise<void> {
-  await loadDataCollections(siteChoices.choices.lists.hiddenDataCollections ?? []);
+  await loadDataCollections();
   dataSite.chosen = name ?? dataSite.chosen ?? dataSite.collections[0]?.name ?? null;
   dataSite.open = true;
 }
