@@ -8,6 +8,8 @@ import { workspace } from './workspace.svelte';
 import { entryTypeOf, entryTypeHooks, entryTypes } from './entry-types';
 import { openFile } from './tabs';
 import { liveUrl } from '../site/routes';
+import { projectSettings } from '../frontmatter/site-model.svelte';
+import { DEFAULT_SETTINGS } from './project-settings';
 
 /** The site project's root, when the open vault lies in one. */
 export const projectRoot = { get: (): string | null => (workspace.site.project?.root as string | undefined) || null };
@@ -36,8 +38,9 @@ export async function refreshSiteConfigs(): Promise<void> {
 /** Scans the project's components, for MDX; an empty list when that fails. */
 export async function rescanComponents(): Promise<void> {
   const root = projectRoot.get();
+  const folder = projectSettings.effectiveSettings().mdxComponentsDir;
   workspace.site.components = root && workspace.site.project?.hasAstro
-    ? await commands.scanComponents(root, null).catch(() => [])
+    ? await commands.scanComponents(root, folder === DEFAULT_SETTINGS.mdxComponentsDir ? null : folder).catch(() => [])
     : [];
 }
 

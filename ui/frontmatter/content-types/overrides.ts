@@ -47,17 +47,20 @@ export function storeTypeOverride(storage: Storage | null, vault: string, id: st
   const overrides = readTypeOverrides(storage, vault);
   overrides[id] = { ...overrides[id], ...onlyOverrideFields(patch) };
   try {
-    storage.setItem(typeOverridesKey(vault), JSON.stringify(overrides));
+    // A field taken away (draft words given up) is kept as null, so it stays away when the types load again.
+    storage.setItem(typeOverridesKey(vault), JSON.stringify(overrides, (_key, value) => (value === undefined ? null : value)));
   } catch {
     // A full storage keeps the correction for this session only.
   }
 }
 
-/** `type` with a patch applied; a non-blank address prefix makes it routed. */
+/** `type` with a patch applied (a null field removed); a non-blank address prefix makes it routed, a blank
+ * one leaves its entries without pages. */
 export function patchType(type: ContentType, patch: Partial<ContentType>): ContentType {
-  const next = { ...type, ...patch };
-  if (typeof patch.linkBasePath === 'string' && patch.linkBasePath.trim() !== '') next.routed = true;
-  return next;
+  const next: Record<string, unknown> = { ...type, ...patch };
+  for (const [key, value] of Object.entries(patch)) if (value === null || value === undefined) delete next[key];
+  if (typeof patch.linkBasePath === 'string') next.routed = patch.linkBasePath.trim() !== '';
+  return next as unknown as ContentType;
 }
 
 /** The types with their overrides applied. */
