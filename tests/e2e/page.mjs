@@ -73,3 +73,18 @@ export function caretToEnd(session) {
     getSelection().removeAllRanges();
     getSelection().addRange(range);`);
 }
+
+/** Opens the Settings screen with its hotkey and shows the section named `label`, clicking it in the rail. */
+export async function openSettingsSection(session, waitFor, label, { CONTROL = '\uE009' } = {}) {
+  if (!(await session.find('.st-dialog'))) await session.press(',', [CONTROL]);
+  await waitFor(() => session.find('.st-dialog'), { what: 'the settings screen' });
+  await waitFor(() => session.execute(`
+    document.querySelector('[data-e2e-section]')?.removeAttribute('data-e2e-section');
+    const item = [...document.querySelectorAll('.st-rail-item')].find((b) => b.textContent.trim() === arguments[0]);
+    item?.setAttribute('data-e2e-section', '');
+    return !!item;`, [label]), { timeout: 20000, what: `the ${label} section in the rail` });
+  await session.click('[data-e2e-section]');
+  await waitFor(() => session.execute(
+    'return document.querySelector(".st-rail-item[aria-current=page]")?.textContent.trim() === arguments[0]', [label]),
+  { what: `the ${label} section` });
+}

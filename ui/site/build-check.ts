@@ -111,20 +111,19 @@ const isSet = (value: unknown) => value !== undefined && value !== null;
 const holdsKind = (field: SchemaField, kind: 'reference' | 'image') =>
   field.kind === kind || (field.kind === 'array' && field.itemKind === kind);
 
-/** Entries of a collection sharing an id: each with its id and the other entries' relative paths. Empty for a
- * collection that makes its own ids. */
-export function duplicateEntryIds(collection: BuildCollection, model: BuildCheckModel): Map<string, { id: string; others: string[] }> {
+type IdGroups = Map<string, BuildNote[]>;
+
+function addToGroups(groups: IdGroups, note: BuildNote, collection: BuildCollection, model: BuildCheckModel): void {
+  if (!model.isContentEntry(note, collection)) return;
+  const id = model.entryId(note, collection);
+  if (!id) return;
+  const group = groups.get(id) ?? [];
+  group.push(note);
+  groups.set(id, group);
+}
+
+function sharedIds(groups: IdGroups): Map<string, { id: string; others: string[] }> {
   const found = new Map<string, { id: string; others: string[] }>();
-  if (collection.generatesIds) return found;
-  const groups = new Map<string, BuildNote[]>();
-  for (const note of model.notesOf(collection)) {
-    if (!model.isContentEntry(note, collection)) continue;
-    const id = model.entryId(note, collection);
-    if (!id) continue;
-    const group = groups.get(id) ?? [];
-    group.push(note);
-    groups.set(id, group);
-  }
   for (const [id, group] of groups) {
     if (group.length < 2) continue;
     for (const note of group) {
@@ -132,6 +131,34 @@ export function duplicateEntryIds(collection: BuildCollection, model: BuildCheck
     }
   }
   return found;
+}
+
+/** Entries of a collection sharing an id: each with its id and the other entries' relative paths. Empty for a
+ * collection that makes its own ids. */
+export function duplicateEntryIds(collection: BuildCollection, model: BuildCheckModel): Map<string, { id: string; others: string[] }> {
+  const groups: IdGroups = new Map();
+  if (!collection.generatesIds) for (const note of model.notesOf(collection)) addToGroups(groups, note, collection, model);
+  return sharedIds(groups);
+}
+
+/** How many entry ids the check works out between two yields while it looks for shared ids. */
+const IDS_BETWEEN_YIELDS = 500;
+const yieldToLoop = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+/** The same, yielding to the event loop as it goes, so a large collection does not hold it; null when the run
+ * was cancelled meanwhile. */
+async function duplicateEntryIdsYielding(collection: BuildCollection, model: BuildCheckModel, cancelled: () => boolean) {
+  const groups: IdGroups = new Map();
+  if (collection.generatesIds) return sharedIds(groups);
+  let done = 0;
+  for (const note of model.notesOf(collection)) {
+    if (++done % IDS_BETWEEN_YIELDS === 0) {
+      await yieldToLoop();
+      if (cancelled()) return null;
+    }
+    addToGroups(groups, note, collection, model);
+  }
+  return sharedIds(groups);
 }
 
 const quoted = (ids: string[]) => ids.map((id) => `"${id}"`).join(', ');
@@ -148,12 +175,21 @@ export async function checkEntriesForBuild(notes: readonly BuildNote[], options:
 
   for (let i = 0; i < notes.length; i++) {
     if (i > 0 && i % YIELD_EVERY === 0) {
-      await new Promise((resolve) => setTimeout(resolve, 0));
+      await yieldToLoop();
       if (cancelled()) return result;
     }
     const note = notes[i];
     const collection = model.collectionOf(note);
     if (!collection || !model.isContentEntry(note, collection)) continue;
+    // The collection's shared ids first: working them out gives the model every entry's id, which the
+    // reference checks then reuse.
+    let shared = duplicates.get(collection.id);
+    if (!shared) {
+      const found = await duplicateEntryIdsYielding(collection, model, cancelled);
+      if (!found) return result;
+      shared = found;
+      duplicates.set(collection.id, shared);
+    }
     const schema = model.schemaOf(collection);
     const issues: BuildIssue[] = [];
 
@@ -202,11 +238,6 @@ export async function checkEntriesForBuild(notes: readonly BuildNote[], options:
       }
     }
 
-    let shared = duplicates.get(collection.id);
-    if (!shared) {
-      shared = duplicateEntryIds(collection, model);
-      duplicates.set(collection.id, shared);
-    }
     const duplicate = shared.get(note.path);
     if (duplicate) {
       issues.push({

@@ -48,15 +48,30 @@ export function buildCheckModelOver(s: BuildSite): BuildCheckModel {
     return found;
   };
   const typeOfNote = (collection: BuildCollection) => typeOfCollection.get(collection)!;
-  const listed = s.notes.map((note) => ({ ...typed(note), note }));
-  const notesOfType = (type: ContentType) => entriesOf(listed, type, types);
+  type Listed = TypedNote & { note: BuildNote };
+  const listed: Listed[] = s.notes.map((note) => ({ ...typed(note), note }));
+  const listedByNote = new Map(listed.map((entry) => [entry.note, entry]));
+  const listedOf = (note: BuildNote): Listed => listedByNote.get(note) ?? { ...typed(note), note };
+  const typeNotes = new Map<string, Listed[]>();
+  const notesOfType = (type: ContentType): Listed[] => {
+    let found = typeNotes.get(type.id);
+    if (!found) typeNotes.set(type.id, (found = entriesOf(listed, type, types)));
+    return found;
+  };
+  // Entry ids are worked out once a run: the shared-id check and the reference checks both read them.
+  const ids = new Map<Listed, string>();
+  const idOf = (entry: Listed, type: ContentType): string => {
+    let id = ids.get(entry);
+    if (id === undefined) ids.set(entry, (id = entryId(entry, type)));
+    return id;
+  };
   const images = new Map<string, Promise<boolean>>();
 
   /** The ids a reference may name, or null when they cannot be known (own ids, or a collection without any). */
   function knownIds(reference: string): Set<string> | null {
     const lower = reference.toLowerCase();
     const pages = types.find((t) => (t.collection ?? t.id).toLowerCase() === lower);
-    if (pages) return pages.customId ? null : new Set(notesOfType(pages).map((n) => entryId(n, pages)));
+    if (pages) return pages.customId ? null : new Set(notesOfType(pages).map((n) => idOf(n, pages)));
     const data = referenceIds(reference);
     return !data || data.length === 0 || makesOwnIds(reference) ? null : new Set(data);
   }
@@ -82,7 +97,7 @@ export function buildCheckModelOver(s: BuildSite): BuildCheckModel {
       return type ? collectionOfType(type) : null;
     },
     isContentEntry: (note, collection) => isListedEntry(note.relPath, typeOfNote(collection)),
-    entryId: (note, collection) => entryId(typed(note), typeOfNote(collection)) || null,
+    entryId: (note, collection) => idOf(listedOf(note), typeOfNote(collection)) || null,
     notesOf: (collection) => notesOfType(typeOfNote(collection)).map((n) => n.note),
     schemaOf: (collection) => schemaFor(s.schemas, collection.astroName),
     danglingReferences(field: SchemaField, value: unknown, cache: Map<string, unknown>) {
