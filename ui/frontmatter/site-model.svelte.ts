@@ -171,8 +171,8 @@ siteHooks.loadContentModel = async () => {
   if (!vault) return false;
   return learnModel(vault, workspace.vault.tree, workspace.vault.notesIndex);
 };
-// The build check reads the open site through this model; it runs again when the generation moves (schemas,
-// types or reference ids changed) as well as when the entries it shows change.
+// The build check reads the open site through this model. A view showing its result runs it again when the
+// generation moves (schemas, types or reference ids changed) as well as when its entries change.
 siteHooks.buildCheckModel = () => {
   const vault = workspace.vault.contentRoot ?? '';
   return buildCheckModelOver({
@@ -181,7 +181,6 @@ siteHooks.buildCheckModel = () => {
     pathExists: (path) => commands.pathExists(path), readNote: (path) => commands.readNote(vault, path),
   });
 };
-siteHooks.buildCheckGeneration = () => site.generation;
 // After the data editor saves (or a pull changes data files) the reference marks are drawn again.
 const refreshIds = siteHooks.refreshReferenceIds;
 siteHooks.refreshReferenceIds = async () => {

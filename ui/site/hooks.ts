@@ -15,9 +15,6 @@ export interface SiteHooks {
   routedPages?: () => RoutedPages;
   /** The content model as the build check reads it. */
   buildCheckModel?: () => BuildCheckModel;
-  /** Moves whenever what the build check reads other than the entries changes (schemas, content types,
-   * reference ids): a view that shows the check's result runs it again when this or its entries change. */
-  buildCheckGeneration?: () => number;
   /** Drops the undo of the last theme update once a publish has sent it out. */
   forgetThemeUndo?: () => void;
 }
