@@ -2,6 +2,7 @@
 // Ctrl-click, the list view, and the docs in the order the site's sidebar gives them.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -13,7 +14,6 @@ const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
 const prefs = {
   [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true, devServerPolicy: 'manual' } }),
 };
-const ELEMENT = 'element-6066-11e4-a52f-4ba94a1a0f96';
 const POSTS = ['alpha', 'bravo', 'charlie', 'delta', 'echo'];
 
 let site;
@@ -101,11 +101,13 @@ async function chooseCollection(s, name) {
 
 /** Clicks each element with Ctrl held, as one gesture. */
 async function ctrlClick(s, selectors) {
-  const ids = [];
-  for (const css of selectors) ids.push(await s.find(css));
+  const points = await s.execute(`return arguments[0].map((css) => {
+    const box = document.querySelector(css).getBoundingClientRect();
+    return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
+  })`, [selectors]);
   const pointer = [{ type: 'pause', duration: 0 }];
-  for (const id of ids) {
-    pointer.push({ type: 'pointerMove', duration: 0, origin: { [ELEMENT]: id }, x: 0, y: 0 },
+  for (const [x, y] of points) {
+    pointer.push({ type: 'pointerMove', duration: 0, origin: 'viewport', x, y },
       { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 });
   }
   const keys = [{ type: 'keyDown', value: Session.CONTROL }, ...pointer.slice(1).map(() => ({ type: 'pause', duration: 0 })),
@@ -119,11 +121,14 @@ async function ctrlClick(s, selectors) {
   await s.command('DELETE', '/actions');
 }
 
-async function screenshot(s, name) {
-  const png = await s.command('GET', '/screenshot');
-  const path = join(tmpdir(), `velk-dashboard-${name}.png`);
-  writeFileSync(path, Buffer.from(png, 'base64'));
-  return path;
+/** The whole screen, for a person to look at, when VELK_SHOTS names a folder (WebDriver's own screenshot can
+ * wait forever on a settled page). */
+function screenshot(name) {
+  const shots = process.env.VELK_SHOTS;
+  if (!shots) return;
+  mkdirSync(shots, { recursive: true });
+  const xwd = execFileSync('xwd', ['-root', '-silent'], { maxBuffer: 64 << 20 });
+  execFileSync('convert', ['xwd:-', join(shots, `dashboard-${name}.png`)], { input: xwd });
 }
 
 test('the blog shows as cards, three drafted together by Ctrl-click, then as a list; the docs follow the sidebar', async () => {
@@ -136,11 +141,12 @@ test('the blog shows as cards, three drafted together by Ctrl-click, then as a l
   // Newest first: the posts are dated in the order they are listed.
   assert.deepEqual((await cardPaths(session)).map((p) => p.split('/').pop()), POSTS.map((n) => `${n}.md`).reverse());
   assert.equal(await session.execute(`return document.querySelector('.dash-count')?.textContent`), '5 items');
-  await screenshot(session, 'grid');
+  screenshot('grid');
 
   const before = postFiles();
-  await ctrlClick(session, ['alpha', 'charlie', 'echo'].map((n) => `.dash .vk-card[data-path$="/blog/${n}.md"]`));
+  await ctrlClick(session, ['alpha', 'charlie', 'echo'].map((n) => `.dash .vk-card[data-path$="/blog/${n}.md"] .vk-card-title`));
   await waitFor(() => session.execute(`return document.querySelector('.sb-count')?.textContent === '3 selected'`), { what: 'three cards selected' });
+  screenshot('selected');
   assert.equal(await session.execute(`return document.querySelectorAll('.dash .vk-card[data-selected]').length`), 3);
   await session.click('.sb button[title="Mark everything selected as a draft"]');
   await waitFor(() => {
@@ -157,7 +163,7 @@ test('the blog shows as cards, three drafted together by Ctrl-click, then as a l
   await waitFor(async () => (await rowTitles(session)).length === POSTS.length, { what: 'the list' });
   assert.equal(await session.execute(`return document.querySelectorAll('.dash .vk-card').length`), 0);
   assert.equal(await session.execute(`return document.querySelectorAll('.dash .dl-row[data-selected]').length`), 3);
-  await screenshot(session, 'list');
+  screenshot('list');
 
   await session.press(Session.ESCAPE);
   await waitFor(() => session.execute(`return !document.querySelector('.sb')`), { what: 'Escape to clear the selection' });
@@ -166,5 +172,5 @@ test('the blog shows as cards, three drafted together by Ctrl-click, then as a l
   await waitFor(async () => (await rowTitles(session)).length === 3, { what: 'the docs as a list' });
   assert.deepEqual(await rowTitles(session), ['Zebra basics', 'Apple setup', 'Mango']);
   assert.deepEqual(await session.execute(`return [...document.querySelectorAll('.dash .dl-group')].map((g) => g.textContent)`), ['Start here', 'Reference']);
-  await screenshot(session, 'docs');
+  screenshot('docs');
 });
