@@ -22,3 +22,18 @@ export function selectedTags(entries: readonly DashboardEntry[], selected: reado
   const tags = new Set(entries.filter((entry) => chosen.has(entry.note.path)).flatMap((entry) => entry.tags));
   return [...tags].sort((a, b) => a.localeCompare(b));
 }
+
+/** The entries of the selection's Copy menu: relative and absolute paths, then the addresses of the selected
+ * entries that have one, then their public addresses when the site has an address. One line per entry. */
+export function copyChoices(
+  entries: readonly Pick<DashboardEntry, 'note' | 'url'>[], absolute: (path: string) => string, live: (url: string) => string | null,
+): { label: string; text: string }[] {
+  const urls = entries.map((entry) => entry.url).filter(Boolean);
+  const lives = urls.map(live).filter((url): url is string => !!url);
+  return [
+    { label: 'Copy relative paths', text: entries.map((entry) => entry.note.relPath).join('\n') },
+    { label: 'Copy absolute paths', text: entries.map((entry) => absolute(entry.note.path)).join('\n') },
+    ...(urls.length > 0 ? [{ label: urls.length === 1 ? 'Copy URL' : 'Copy URLs', text: urls.join('\n') }] : []),
+    ...(lives.length > 0 ? [{ label: lives.length === 1 ? 'Copy live URL' : 'Copy live URLs', text: lives.join('\n') }] : []),
+  ];
+}

@@ -19,6 +19,7 @@ import { tsconfigAliases, type PathAlias } from './tsconfig-aliases';
 import type { CollectionSchema } from './schema-types';
 import { registryFromFile, type PropertyType } from './properties/types';
 import { loadSiteLocales, type LocaleSetup } from '../right-panel/translations';
+import { readStarlightSidebar, type StarlightSidebar } from './config';
 
 export const TYPES_FILE = '.velk/types.json';
 const CONTENT_CONFIGS = ['src/content.config.ts', 'src/content.config.mjs', 'src/content.config.js', 'src/content/config.ts', 'src/content/config.mjs', 'src/content/config.js'];
@@ -36,6 +37,8 @@ export class SiteModel {
   pathAliases = $state.raw<PathAlias[]>([]);
   /** The languages the site's Astro configuration declares, or null. */
   siteLocales = $state.raw<LocaleSetup | null>(null);
+  /** The Starlight sidebar the site's Astro configuration declares, or null. */
+  starlightSidebar = $state.raw<StarlightSidebar | null>(null);
   /** Bumped whenever schemas, types or chosen types change, so panels redraw. */
   generation = $state(0);
 }
@@ -149,6 +152,7 @@ async function learnModel(vault: string, tree: readonly Node[], notes: { relPath
   await loadSchemas(vault, site.projectRoot);
   await useContentConfig(null, vault, site.projectRoot);
   site.siteLocales = null;
+  site.starlightSidebar = null;
   const learned = site.projectRoot ? await learnedTypes(vault, site.projectRoot, notes) : null;
   if (learned) {
     site.contentTypes = fillRoles(learned.types, notes);
@@ -203,6 +207,7 @@ async function learnedTypes(vault: string, projectRoot: string, notes: { relPath
   await useContentConfig(typeof report.contentConfigSource === 'string' ? report.contentConfigSource : null, vault, projectRoot);
   await loadThemeIcons(learned.themeFamily, (rel) => readText(vault, `${projectRoot}/${rel}`, projectRoot));
   site.siteLocales = await loadSiteLocales(report.astroConfigSource, report.astroConfigPath, vault, projectRoot);
+  site.starlightSidebar = typeof report.astroConfigSource === 'string' ? readStarlightSidebar(report.astroConfigSource) : null;
   return learned.types.length > 0 ? learned : null;
 }
 

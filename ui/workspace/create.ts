@@ -27,7 +27,7 @@ export async function newNote(): Promise<void> {
   preset = { typeId: null, section: '' };
   const panels = workspace.panels;
   if (site.contentTypes.length > 0) {
-    const dash = (panels as { dashSection?: { typeId: string; path: string } }).dashSection;
+    const dash = panels.dashSection;
     const active = workspace.tabs.active;
     const typeId = chosen.typeId ??
       (panels.view === 'dashboard' && dash?.typeId ? dash.typeId : null) ??

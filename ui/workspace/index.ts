@@ -48,6 +48,6 @@ export {
   resolveCoverImage, coverCacheKey, resolveCardImage, coverValue, type CoverFit, type ImageAnswer,
 } from './cover-cache';
 export {
-  chooseRightTab, toggleRightPanel, togglePreview, openTagsPanel, filterDashboardByTag,
+  chooseRightTab, toggleRightPanel, togglePreview, openTagsPanel, openDashboard, filterDashboardByTag,
 } from './panel-actions';
 export { startTranslation } from './start-translation';

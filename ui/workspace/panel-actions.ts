@@ -39,6 +39,11 @@ export function openTagsPanel(): void {
   workspace.panels.rightTab = 'tags';
 }
 
+/** Shows the dashboard, when the settings show one. */
+export function openDashboard(): void {
+  if (settingsStore.values.showDashboard) workspace.panels.view = 'dashboard';
+}
+
 /** Shows the dashboard filtered by one tag. */
 export function filterDashboardByTag(tag: string): void {
   workspace.panels.dashTagFilter = [tag];

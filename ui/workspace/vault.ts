@@ -24,7 +24,7 @@ import { clearSnippets, loadSnippets } from './snippets.svelte';
 import { loadSiteChoices } from './site-choices.svelte';
 import { repairFolderNotes } from './bulk-edit';
 import { refreshSiteConfigs, rescanComponents } from './project-actions';
-import { loadSiteModel } from '../frontmatter/site-model.svelte';
+import { loadSiteModel, site } from '../frontmatter/site-model.svelte';
 import { checkThemeOnOpen, resetThemeUpdate } from '../theme_update';
 
 const ALWAYS_HIDDEN = new Set(['node_modules', '.git', '.obsidian', 'dist', 'target']);
@@ -148,7 +148,7 @@ export async function loadVault(path: string): Promise<void> {
     await refreshIndex();
     const problem = await loadSiteModel(path, tree, workspace.vault.notesIndex);
     if (problem) workspace.setStatus(problem, 12000);
-    workspace.panels.view = 'editor';
+    openingView();
     void loadSnippets();
     void repairFolderNotes(false);
   } finally {
@@ -159,6 +159,18 @@ export async function loadVault(path: string): Promise<void> {
   resetThemeUpdate();
   void checkThemeOnOpen();
   void offerRecovery();
+}
+
+/** The view a freshly opened vault starts in: the dashboard when it is shown, chosen as the default view and
+ * the site has collections, on the collection it opens on (else the first enabled one with a folder, else the
+ * first enabled one); else the editor. */
+function openingView(): void {
+  const values = settingsStore.values;
+  const enabled = site.contentTypes.filter((type) => type.enabled);
+  const opening = enabled.find((type) => type.id === site.defaultTypeId) ?? enabled.find((type) => type.folder) ?? enabled[0];
+  workspace.panels.dashTypeId = opening?.id ?? '';
+  workspace.panels.dashSection = { typeId: '', path: '' };
+  workspace.panels.view = values.showDashboard && values.defaultView === 'dashboard' && site.contentTypes.length > 0 ? 'dashboard' : 'editor';
 }
 
 /** Opens the vault of the start-up folder, else the last one; a last vault that fails is forgotten. */

@@ -53,6 +53,10 @@ export class EditorState {
 /** Views, panels and dialogs the layout opens. */
 export class PanelsState {
   view = $state<'editor' | 'dashboard'>('editor');
+  /** The collection the dashboard shows ("" until one is chosen). */
+  dashTypeId = $state('');
+  /** The collection shown on the dashboard and the section browsed in it ("" at the top or without sections). */
+  dashSection = $state.raw<{ typeId: string; path: string }>({ typeId: '', path: '' });
   /** The tags the dashboard is filtered by (empty: no filter). */
   dashTagFilter = $state.raw<string[]>([]);
   sidebarOpen = $state(true);

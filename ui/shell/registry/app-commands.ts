@@ -3,7 +3,7 @@
 import {
   workspace, saveActive, closeActiveTab, cycleTab, activateTabByIndex, navigateBack, navigateForward, reloadActive,
   chooseVault, syncSchemas, newNote, trashNote, promptRenameNote, repairFolderNotes, TRASH_NAME,
-  togglePreview, toggleRightPanel, openTagsPanel, toggleSeo,
+  togglePreview, toggleRightPanel, openTagsPanel, toggleSeo, openDashboard,
 } from '../../workspace';
 import { activeLiveUrl, copyLiveUrl, openLiveUrl, openProjectConfig, openSettings, openTerminal, relearnProject } from '../../workspace/project-actions';
 import { openDataEditor } from '../../site/data-site.svelte';
@@ -73,6 +73,11 @@ export function appCommands(): Command[] {
     { id: 'open-content', name: 'Open entry', hotkey: 'Ctrl+O', when: vaultOpen, run: () => (panels.paletteOpen = true) },
     { id: 'new-tab', name: 'New tab', hotkey: 'Ctrl+T', palette: false, when: vaultOpen, run: () => (panels.paletteOpen = true) },
     { id: 'new-content', name: 'New entry', hotkey: 'Ctrl+N', when: vaultOpen, run: () => newNote() },
+    {
+      id: 'dashboard', name: 'Toggle dashboard', hotkey: mac ? 'Ctrl+Shift+H' : 'Ctrl+M',
+      when: () => vaultOpen() && settingsStore.values.showDashboard,
+      run: () => (panels.view === 'dashboard' ? (panels.view = 'editor') : openDashboard()),
+    },
     { id: 'toggle-preview', name: 'Toggle site preview', hotkey: 'Ctrl+E', when: vaultOpen, run: () => togglePreview() },
     { id: 'publish', name: 'Publish', hotkey: 'Ctrl+Shift+S', when: gitShown, run: () => (panels.publishOpen = true) },
     {
