@@ -45,7 +45,7 @@ export * from './types';
 export { loadReplaceFiles, writeReplacements, undoReplacements } from '../search/replace-files';
 export { updateContentType, setTypeOverride } from '../frontmatter/site-model.svelte';
 export {
-  resolveCoverImage, coverCacheKey, resolveCardImage, coverValue, type CoverFit, type ImageAnswer,
+  resolveCoverImage, coverCacheKey, resolveCardImage, coverValue, pruneCoverCache, clearCoverCache, type CoverFit, type ImageAnswer,
 } from './cover-cache';
 export {
   chooseRightTab, toggleRightPanel, togglePreview, openTagsPanel, filterDashboardByTag,
