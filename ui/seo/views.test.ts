@@ -106,7 +106,7 @@ describe('the collection view', () => {
     audit: null, running: false, progress: null, publishedOnly: false, collectionName: 'Blog',
     onRerun: vi.fn(), onTogglePublishedOnly: vi.fn(), onOpen: vi.fn(), onClose: vi.fn(), ...more,
   });
-  const body = (view: ReturnType<typeof render>) => view.container.querySelector('.cseo-body')!.textContent!.replace(/\s+/g, ' ').trim();
+  const body = (view: { container: HTMLElement }) => view.container.querySelector('.cseo-body')!.textContent!.replace(/\s+/g, ' ').trim();
 
   it.each([
     ['a run with progress', { running: true, progress: { done: 3, total: 9 } }, 'Auditing 3 of 9…'],
