@@ -9,6 +9,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, afterEach, before, test } from 'node:test';
 import { waitForReveal } from './page.mjs';
+import { screenshot } from './shots.mjs';
 import { Session, childPids, isRunning, waitFor } from './webdriver.mjs';
 
 const fixture = join(dirname(fileURLToPath(import.meta.url)), '../vault/fixtures/node_modules/astro-accelerator');
@@ -70,16 +71,18 @@ async function openNote(s, rel, text) {
     range.selectNodeContents(el); range.collapse(false); const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`);
 }
 
-/** Answers the open prompt with `value`. */
-async function answerPrompt(s, title, value) {
+/** Answers the open prompt with `value`; `shot` names a screenshot of the prompt as asked. */
+async function answerPrompt(s, title, value, shot) {
   await waitFor(async () => (await s.execute(`return document.querySelector('#vk-prompt-title')?.textContent ?? ''`)) === title, { what: `the prompt ${title}` });
+  if (shot) screenshot(shot);
   await s.execute(`const input = document.querySelector('.vk-input'); input.select();`);
   await s.press(value);
   await s.press(Session.ENTER);
 }
 
-async function confirmDialog(s, title) {
+async function confirmDialog(s, title, shot) {
   await waitFor(async () => (await s.execute(`return document.querySelector('#vk-confirm-title')?.textContent ?? ''`)) === title, { what: `the question ${title}` });
+  if (shot) screenshot(shot);
   await s.execute(`[...document.querySelectorAll('.vk-actions .vk-btn')].find((b) => b.textContent.trim() === arguments[0]).click()`, [title]);
 }
 
@@ -96,7 +99,7 @@ test('a new folder, a slug rename that rewrites links and takes unsaved text alo
   await openNote(session, 'pages/intro.md', 'The introduction.');
   await session.press(' Not saved yet.');
   await session.press('\uE032'); // F2: rename the entry
-  await answerPrompt(session, 'Rename slug', 'welcome');
+  await answerPrompt(session, 'Rename slug', 'welcome', 'rename-prompt');
   await waitFor(() => existsSync(join(pages, 'welcome.md')), { what: 'the renamed file' });
   assert.ok(!existsSync(join(pages, 'intro.md')));
   assert.match(readFileSync(join(pages, 'welcome.md'), 'utf8'), /The introduction\.\s*Not saved yet\./);
@@ -111,7 +114,7 @@ test('a new folder, a slug rename that rewrites links and takes unsaved text alo
   await openNote(session, 'pages/guide.md', 'Start with');
   await session.press(' Last words.');
   await menu(session, 'pages/guide.md', 'Move to Trash');
-  await confirmDialog(session, 'Move to Trash');
+  await confirmDialog(session, 'Move to Trash', 'trash-confirmation');
   await waitFor(() => !existsSync(join(pages, 'guide.md')), { what: 'the entry gone from the site' });
   const trashed = join(session.home, 'data/Trash/files/guide.md');
   await waitFor(() => existsSync(trashed), { what: 'the entry in the trash' });
@@ -154,4 +157,72 @@ test('a CSS snippet switched off leaves the page at once and stays off after a r
   await waitFor(() => session.execute(`return document.getElementById('vk-obsidian-vars') !== null`), { what: 'the snippets loaded' });
   assert.notEqual(await spacing(session), '3px');
   assert.equal(await session.execute(`return document.getElementById('vk-user-snippets').textContent`), '');
+});
+
+/** A small Astro site whose blog posts have pages under /blog/ and which keeps the old addresses of renamed
+ * posts in their `redirects` list. */
+function blogSite() {
+  const root = join(site, '..', `${site.split('/').pop()}-blog`);
+  const blog = join(root, 'src/content/blog');
+  mkdirSync(blog, { recursive: true });
+  mkdirSync(join(root, 'src/pages/blog'), { recursive: true });
+  mkdirSync(join(root, 'node_modules'));
+  writeFileSync(join(root, 'package.json'), JSON.stringify({ name: 'blog', private: true, type: 'module', dependencies: { astro: '^5.0.0' } }));
+  writeFileSync(join(root, 'astro.config.mjs'), "import { defineConfig } from 'astro/config';\nexport default defineConfig({});\n");
+  writeFileSync(join(root, 'src/content.config.ts'), [
+    "import { defineCollection, z } from 'astro:content';",
+    "import { glob } from 'astro/loaders';",
+    "const blog = defineCollection({",
+    "  loader: glob({ pattern: '**/*.md', base: './src/content/blog' }),",
+    "  schema: z.object({ title: z.string(), redirects: z.array(z.string()).optional() }),",
+    '});',
+    'export const collections = { blog };',
+    '',
+  ].join('\n'));
+  writeFileSync(join(root, 'src/pages/blog/[...slug].astro'), [
+    '---',
+    "import { getCollection, render } from 'astro:content';",
+    'export async function getStaticPaths() {',
+    "  const posts = await getCollection('blog');",
+    '  return posts.map((post) => ({ params: { slug: post.id }, props: { post } }));',
+    '}',
+    'const { Content } = await render(Astro.props.post);',
+    '---',
+    '<Content />',
+    '',
+  ].join('\n'));
+  writeFileSync(join(blog, 'first-steps.md'), '---\ntitle: First steps\nredirects:\n  - /blog/start/\n---\n\nThe first steps.\n');
+  writeFileSync(join(blog, 'index-of-posts.md'), '---\ntitle: All posts\n---\n\nBegin with [the first steps](first-steps.md).\n');
+  mkdirSync(join(root, 'src/content/.velk'));
+  writeFileSync(join(root, 'src/content/.velk/config.json'), JSON.stringify({ redirects: true }));
+  return root;
+}
+
+test('a slug rename keeps the old address as a redirect, and the next autosave keeps it too', async () => {
+  const root = blogSite();
+  const blog = join(root, 'src/content/blog');
+  session = await Session.start({ files: prefs(), args: [`--vault=${join(root, 'src/content')}`] });
+  await waitForReveal(session, waitFor);
+  await openNote(session, 'blog/first-steps.md', 'The first steps.');
+  await session.press(' Typed before the rename.');
+  await session.press('\uE032'); // F2
+  await answerPrompt(session, 'Rename slug', 'getting-started');
+  const renamed = join(blog, 'getting-started.md');
+  await waitFor(() => existsSync(renamed) && readFileSync(renamed, 'utf8').includes('/blog/first-steps/'), { what: 'the redirect on disk' });
+  // The list as written, in flow form (["/a/", "/b/"]) or one item a line.
+  const redirects = (text) => {
+    const flow = /\nredirects: (\[.*\])\n/.exec(text);
+    if (flow) return JSON.parse(flow[1]);
+    return /\nredirects:\n((?: {2}- .*\n)+)/.exec(text)?.[1].trim().split('\n').map((line) => line.replace(/^- /, '').trim());
+  };
+  assert.deepEqual(redirects(readFileSync(renamed, 'utf8')), ['/blog/start/', '/blog/first-steps/'], readFileSync(renamed, 'utf8'));
+  await waitFor(() => readFileSync(join(blog, 'index-of-posts.md'), 'utf8').includes('(getting-started.md)'), { what: 'the link rewritten' });
+  // The open tab holds the redirect too: typing on and the autosave that follows keep it.
+  await waitFor(async () => (await editorText(session))?.includes('Typed before the rename.'), { what: 'the moved tab with its text' });
+  await session.press(' And after.');
+  await waitFor(() => readFileSync(renamed, 'utf8').includes('And after.'), { timeout: 20000, what: 'the autosave' });
+  const saved = readFileSync(renamed, 'utf8');
+  assert.deepEqual(redirects(saved), ['/blog/start/', '/blog/first-steps/']);
+  assert.match(saved, /The first steps\.\s*Typed before the rename\. And after\./);
+  rmSync(root, { recursive: true, force: true });
 });
