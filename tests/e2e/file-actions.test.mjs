@@ -3,6 +3,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -157,6 +158,35 @@ test('a CSS snippet switched off leaves the page at once and stays off after a r
   await waitFor(() => session.execute(`return document.getElementById('vk-obsidian-vars') !== null`), { what: 'the snippets loaded' });
   assert.notEqual(await spacing(session), '3px');
   assert.equal(await session.execute(`return document.getElementById('vk-user-snippets').textContent`), '');
+});
+
+test('a snippet that imports a remote style sheet keeps its rule, and the page never fetches the import', async () => {
+  const requests = [];
+  const server = createServer((request, response) => {
+    requests.push(request.url);
+    response.writeHead(200, { 'content-type': 'text/css' }).end('.cm-content { word-spacing: 9px; }');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  try {
+    const { port } = server.address();
+    const folder = join(site, 'src/.velk/snippets');
+    mkdirSync(folder, { recursive: true });
+    rmSync(join(folder, 'spaced.css'), { force: true });
+    writeFileSync(join(folder, 'remote.css'), `@import url("http://127.0.0.1:${port}/remote.css");\n.cm-content { text-indent: 5px; }\n`);
+    session = await Session.start({ files: prefs({ cssSnippets: { remote: true } }), args: [`--vault=${join(site, 'src')}`] });
+    await waitForReveal(session, waitFor);
+    await openNote(session, 'pages/404.md', "We couldn't find that");
+    const style = (name) => session.execute(`return getComputedStyle(document.querySelector('.cm-content'))[arguments[0]]`, [name]);
+    await waitFor(async () => (await style('textIndent')) === '5px', { what: 'the snippet applied' });
+    // The import is a rule of the sheet, where it would load, yet the page's policy keeps it from loading.
+    assert.equal(await session.execute(`return document.getElementById('vk-user-snippets').sheet.cssRules[0]?.constructor.name`), 'CSSImportRule');
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    assert.deepEqual(requests, []);
+    assert.notEqual(await style('wordSpacing'), '9px');
+  } finally {
+    server.close();
+    rmSync(join(site, 'src/.velk/snippets/remote.css'), { force: true });
+  }
 });
 
 /** A small Astro site whose blog posts have pages under /blog/ and which keeps the old addresses of renamed
