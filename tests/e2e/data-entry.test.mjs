@@ -2,12 +2,13 @@
 // reaches the file, and nothing else in it moves.
 
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 import { openTreeNote } from './page.mjs';
 import { screenshot } from './shots.mjs';
+import { writeAstroSite } from './site-files.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
 const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
@@ -40,19 +41,11 @@ let site;
 let session;
 
 before(() => {
-  site = mkdtempSync(join(tmpdir(), 'velk-data-'));
-  mkdirSync(join(site, 'src/content/blog'), { recursive: true });
-  mkdirSync(join(site, 'src/data'), { recursive: true });
-  mkdirSync(join(site, 'src/pages'), { recursive: true });
-  mkdirSync(join(site, 'node_modules'));
-  writeFileSync(join(site, 'package.json'), JSON.stringify({
-    name: 'data', private: true, type: 'module', scripts: { dev: 'astro dev' }, dependencies: { astro: '^5.0.0' },
-  }));
-  writeFileSync(join(site, 'astro.config.mjs'), "import { defineConfig } from 'astro/config';\nexport default defineConfig({});\n");
-  writeFileSync(join(site, 'src/content.config.ts'), CONFIG);
-  writeFileSync(join(site, 'src/pages/index.astro'), '<h1>Home</h1>\n');
-  writeFileSync(join(site, 'src/content/blog/hello.md'), '---\ntitle: Hello\n---\n\nHello.\n');
-  writeFileSync(join(site, 'src/data/authors.json'), AUTHORS);
+  site = writeAstroSite(mkdtempSync(join(tmpdir(), 'velk-data-')), 'data', {
+    'src/content.config.ts': CONFIG,
+    'src/content/blog/hello.md': '---\ntitle: Hello\n---\n\nHello.\n',
+    'src/data/authors.json': AUTHORS,
+  });
 });
 after(() => rmSync(site, { recursive: true, force: true }));
 afterEach(async () => {

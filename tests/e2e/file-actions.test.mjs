@@ -11,6 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { after, afterEach, before, test } from 'node:test';
 import { waitForReveal } from './page.mjs';
 import { screenshot } from './shots.mjs';
+import { writeAstroSite } from './site-files.mjs';
 import { Session, childPids, isRunning, waitFor } from './webdriver.mjs';
 
 const fixture = join(dirname(fileURLToPath(import.meta.url)), '../vault/fixtures/node_modules/astro-accelerator');
@@ -68,8 +69,9 @@ async function menu(s, rel, label) {
 async function openNote(s, rel, text) {
   await s.click(await row(s, rel));
   await waitFor(async () => (await editorText(s))?.includes(text), { what: `${rel} in the editor` });
-  await s.execute(`const el = document.querySelector('.cm-content'); el.focus(); const range = document.createRange();
-    range.selectNodeContents(el); range.collapse(false); const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`);
+  // Ctrl+End puts the caret at the end of the note however far the editor has drawn it.
+  await s.execute(`document.querySelector('.cm-content').focus();`);
+  await s.press('\uE010', [Session.CONTROL]);
 }
 
 /** Answers the open prompt with `value`; `shot` names a screenshot of the prompt as asked. */
@@ -193,39 +195,33 @@ test('a snippet that imports a remote style sheet keeps its rule, and the page n
  * posts in their `redirects` list. */
 function blogSite() {
   const root = join(site, '..', `${site.split('/').pop()}-blog`);
-  const blog = join(root, 'src/content/blog');
-  mkdirSync(blog, { recursive: true });
-  mkdirSync(join(root, 'src/pages/blog'), { recursive: true });
-  mkdirSync(join(root, 'node_modules'));
-  writeFileSync(join(root, 'package.json'), JSON.stringify({ name: 'blog', private: true, type: 'module', dependencies: { astro: '^5.0.0' } }));
-  writeFileSync(join(root, 'astro.config.mjs'), "import { defineConfig } from 'astro/config';\nexport default defineConfig({});\n");
-  writeFileSync(join(root, 'src/content.config.ts'), [
-    "import { defineCollection, z } from 'astro:content';",
-    "import { glob } from 'astro/loaders';",
-    "const blog = defineCollection({",
-    "  loader: glob({ pattern: '**/*.md', base: './src/content/blog' }),",
-    "  schema: z.object({ title: z.string(), redirects: z.array(z.string()).optional() }),",
-    '});',
-    'export const collections = { blog };',
-    '',
-  ].join('\n'));
-  writeFileSync(join(root, 'src/pages/blog/[...slug].astro'), [
-    '---',
-    "import { getCollection, render } from 'astro:content';",
-    'export async function getStaticPaths() {',
-    "  const posts = await getCollection('blog');",
-    '  return posts.map((post) => ({ params: { slug: post.id }, props: { post } }));',
-    '}',
-    'const { Content } = await render(Astro.props.post);',
-    '---',
-    '<Content />',
-    '',
-  ].join('\n'));
-  writeFileSync(join(blog, 'first-steps.md'), '---\ntitle: First steps\nredirects:\n  - /blog/start/\n---\n\nThe first steps.\n');
-  writeFileSync(join(blog, 'index-of-posts.md'), '---\ntitle: All posts\n---\n\nBegin with [the first steps](first-steps.md).\n');
-  mkdirSync(join(root, 'src/content/.velk'));
-  writeFileSync(join(root, 'src/content/.velk/config.json'), JSON.stringify({ redirects: true }));
-  return root;
+  return writeAstroSite(root, 'blog', {
+    'src/content.config.ts': [
+      "import { defineCollection, z } from 'astro:content';",
+      "import { glob } from 'astro/loaders';",
+      'const blog = defineCollection({',
+      "  loader: glob({ pattern: '**/*.md', base: './src/content/blog' }),",
+      '  schema: z.object({ title: z.string(), redirects: z.array(z.string()).optional() }),',
+      '});',
+      'export const collections = { blog };',
+      '',
+    ].join('\n'),
+    'src/pages/blog/[...slug].astro': [
+      '---',
+      "import { getCollection, render } from 'astro:content';",
+      'export async function getStaticPaths() {',
+      "  const posts = await getCollection('blog');",
+      '  return posts.map((post) => ({ params: { slug: post.id }, props: { post } }));',
+      '}',
+      'const { Content } = await render(Astro.props.post);',
+      '---',
+      '<Content />',
+      '',
+    ].join('\n'),
+    'src/content/blog/first-steps.md': '---\ntitle: First steps\nredirects:\n  - /blog/start/\n---\n\nThe first steps.\n',
+    'src/content/blog/index-of-posts.md': '---\ntitle: All posts\n---\n\nBegin with [the first steps](first-steps.md).\n',
+    'src/content/.velk/config.json': JSON.stringify({ redirects: true }),
+  });
 }
 
 test('a slug rename keeps the old address as a redirect, and the next autosave keeps it too', async () => {

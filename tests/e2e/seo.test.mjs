@@ -2,12 +2,13 @@
 // follow the entry as it is typed into.
 
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
-import { caretToEnd, openTreeNote } from './page.mjs';
+import { openTreeNote } from './page.mjs';
 import { screenshot } from './shots.mjs';
+import { writeAstroSite } from './site-files.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
 const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
@@ -31,14 +32,7 @@ let site;
 let session;
 
 before(() => {
-  site = mkdtempSync(join(tmpdir(), 'velk-seo-'));
-  mkdirSync(join(site, 'src/content/blog'), { recursive: true });
-  mkdirSync(join(site, 'src/pages'), { recursive: true });
-  mkdirSync(join(site, 'node_modules'));
-  writeFileSync(join(site, 'package.json'), JSON.stringify({ name: 'seo', private: true, type: 'module', scripts: { dev: 'astro dev' } }));
-  writeFileSync(join(site, 'astro.config.mjs'), "import { defineConfig } from 'astro/config';\nexport default defineConfig({});\n");
-  writeFileSync(join(site, 'src/pages/index.astro'), '<h1>Home</h1>\n');
-  writeFileSync(join(site, 'src/content/blog/hello.md'), POST);
+  site = writeAstroSite(mkdtempSync(join(tmpdir(), 'velk-seo-')), 'seo', { 'src/content/blog/hello.md': POST });
 });
 after(() => rmSync(site, { recursive: true, force: true }));
 afterEach(async () => {
@@ -74,7 +68,8 @@ test('the SEO view scores the open entry and follows it as it changes', async ()
   screenshot('seo-panel');
 
   // A bare address typed at the end of the note is found while the tab stays open.
-  await caretToEnd(session);
+  await session.execute(`document.querySelector('.cm-content').focus();`);
+  await session.press('\uE010', [Session.CONTROL]); // Ctrl+End
   await session.press('See https://example.com/docs for more.');
   const second = await waitFor(async () => {
     const view = await seoView();
