@@ -40,6 +40,7 @@ export {
 } from './project-actions';
 export { copyHeadingLink } from './heading-link';
 export { setCoverImage, activeImageField, activeAltField } from './cover-image';
+export { convertRemoteImages } from './remote-images';
 export { runSeoAudit, toggleSeo, seoSettingsKey } from './seo-actions';
 export * from './types';
 export { loadReplaceFiles, writeReplacements, undoReplacements } from '../search/replace-files';
