@@ -3,12 +3,15 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, afterEach, before, test } from 'node:test';
 import { waitForReveal } from './page.mjs';
+import { screenshot } from './shots.mjs';
+import { writeAstroSite } from './site-files.mjs';
 import { Session, childPids, isRunning, waitFor } from './webdriver.mjs';
 
 const fixture = join(dirname(fileURLToPath(import.meta.url)), '../vault/fixtures/node_modules/astro-accelerator');
@@ -66,20 +69,23 @@ async function menu(s, rel, label) {
 async function openNote(s, rel, text) {
   await s.click(await row(s, rel));
   await waitFor(async () => (await editorText(s))?.includes(text), { what: `${rel} in the editor` });
-  await s.execute(`const el = document.querySelector('.cm-content'); el.focus(); const range = document.createRange();
-    range.selectNodeContents(el); range.collapse(false); const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`);
+  // Ctrl+End puts the caret at the end of the note however far the editor has drawn it.
+  await s.execute(`document.querySelector('.cm-content').focus();`);
+  await s.press('\uE010', [Session.CONTROL]);
 }
 
-/** Answers the open prompt with `value`. */
-async function answerPrompt(s, title, value) {
+/** Answers the open prompt with `value`; `shot` names a screenshot of the prompt as asked. */
+async function answerPrompt(s, title, value, shot) {
   await waitFor(async () => (await s.execute(`return document.querySelector('#vk-prompt-title')?.textContent ?? ''`)) === title, { what: `the prompt ${title}` });
+  if (shot) screenshot(shot);
   await s.execute(`const input = document.querySelector('.vk-input'); input.select();`);
   await s.press(value);
   await s.press(Session.ENTER);
 }
 
-async function confirmDialog(s, title) {
+async function confirmDialog(s, title, shot) {
   await waitFor(async () => (await s.execute(`return document.querySelector('#vk-confirm-title')?.textContent ?? ''`)) === title, { what: `the question ${title}` });
+  if (shot) screenshot(shot);
   await s.execute(`[...document.querySelectorAll('.vk-actions .vk-btn')].find((b) => b.textContent.trim() === arguments[0]).click()`, [title]);
 }
 
@@ -96,7 +102,7 @@ test('a new folder, a slug rename that rewrites links and takes unsaved text alo
   await openNote(session, 'pages/intro.md', 'The introduction.');
   await session.press(' Not saved yet.');
   await session.press('\uE032'); // F2: rename the entry
-  await answerPrompt(session, 'Rename slug', 'welcome');
+  await answerPrompt(session, 'Rename slug', 'welcome', 'rename-prompt');
   await waitFor(() => existsSync(join(pages, 'welcome.md')), { what: 'the renamed file' });
   assert.ok(!existsSync(join(pages, 'intro.md')));
   assert.match(readFileSync(join(pages, 'welcome.md'), 'utf8'), /The introduction\.\s*Not saved yet\./);
@@ -111,7 +117,7 @@ test('a new folder, a slug rename that rewrites links and takes unsaved text alo
   await openNote(session, 'pages/guide.md', 'Start with');
   await session.press(' Last words.');
   await menu(session, 'pages/guide.md', 'Move to Trash');
-  await confirmDialog(session, 'Move to Trash');
+  await confirmDialog(session, 'Move to Trash', 'trash-confirmation');
   await waitFor(() => !existsSync(join(pages, 'guide.md')), { what: 'the entry gone from the site' });
   const trashed = join(session.home, 'data/Trash/files/guide.md');
   await waitFor(() => existsSync(trashed), { what: 'the entry in the trash' });
@@ -154,4 +160,95 @@ test('a CSS snippet switched off leaves the page at once and stays off after a r
   await waitFor(() => session.execute(`return document.getElementById('vk-obsidian-vars') !== null`), { what: 'the snippets loaded' });
   assert.notEqual(await spacing(session), '3px');
   assert.equal(await session.execute(`return document.getElementById('vk-user-snippets').textContent`), '');
+});
+
+test('a snippet that imports a remote style sheet keeps its rule, and the page never fetches the import', async () => {
+  const requests = [];
+  const server = createServer((request, response) => {
+    requests.push(request.url);
+    response.writeHead(200, { 'content-type': 'text/css' }).end('.cm-content { word-spacing: 9px; }');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  try {
+    const { port } = server.address();
+    const folder = join(site, 'src/.velk/snippets');
+    mkdirSync(folder, { recursive: true });
+    rmSync(join(folder, 'spaced.css'), { force: true });
+    writeFileSync(join(folder, 'remote.css'), `@import url("http://127.0.0.1:${port}/remote.css");\n.cm-content { text-indent: 5px; }\n`);
+    session = await Session.start({ files: prefs({ cssSnippets: { remote: true } }), args: [`--vault=${join(site, 'src')}`] });
+    await waitForReveal(session, waitFor);
+    await openNote(session, 'pages/404.md', "We couldn't find that");
+    const style = (name) => session.execute(`return getComputedStyle(document.querySelector('.cm-content'))[arguments[0]]`, [name]);
+    await waitFor(async () => (await style('textIndent')) === '5px', { what: 'the snippet applied' });
+    // The import is a rule of the sheet, where it would load, yet the page's policy keeps it from loading.
+    assert.equal(await session.execute(`return document.getElementById('vk-user-snippets').sheet.cssRules[0]?.constructor.name`), 'CSSImportRule');
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    assert.deepEqual(requests, []);
+    assert.notEqual(await style('wordSpacing'), '9px');
+  } finally {
+    server.close();
+    rmSync(join(site, 'src/.velk/snippets/remote.css'), { force: true });
+  }
+});
+
+/** A small Astro site whose blog posts have pages under /blog/ and which keeps the old addresses of renamed
+ * posts in their `redirects` list. */
+function blogSite() {
+  const root = join(site, '..', `${site.split('/').pop()}-blog`);
+  return writeAstroSite(root, 'blog', {
+    'src/content.config.ts': [
+      "import { defineCollection, z } from 'astro:content';",
+      "import { glob } from 'astro/loaders';",
+      'const blog = defineCollection({',
+      "  loader: glob({ pattern: '**/*.md', base: './src/content/blog' }),",
+      '  schema: z.object({ title: z.string(), redirects: z.array(z.string()).optional() }),',
+      '});',
+      'export const collections = { blog };',
+      '',
+    ].join('\n'),
+    'src/pages/blog/[...slug].astro': [
+      '---',
+      "import { getCollection, render } from 'astro:content';",
+      'export async function getStaticPaths() {',
+      "  const posts = await getCollection('blog');",
+      '  return posts.map((post) => ({ params: { slug: post.id }, props: { post } }));',
+      '}',
+      'const { Content } = await render(Astro.props.post);',
+      '---',
+      '<Content />',
+      '',
+    ].join('\n'),
+    'src/content/blog/first-steps.md': '---\ntitle: First steps\nredirects:\n  - /blog/start/\n---\n\nThe first steps.\n',
+    'src/content/blog/index-of-posts.md': '---\ntitle: All posts\n---\n\nBegin with [the first steps](first-steps.md).\n',
+    'src/content/.velk/config.json': JSON.stringify({ redirects: true }),
+  });
+}
+
+test('a slug rename keeps the old address as a redirect, and the next autosave keeps it too', async () => {
+  const root = blogSite();
+  const blog = join(root, 'src/content/blog');
+  session = await Session.start({ files: prefs(), args: [`--vault=${join(root, 'src/content')}`] });
+  await waitForReveal(session, waitFor);
+  await openNote(session, 'blog/first-steps.md', 'The first steps.');
+  await session.press(' Typed before the rename.');
+  await session.press('\uE032'); // F2
+  await answerPrompt(session, 'Rename slug', 'getting-started');
+  const renamed = join(blog, 'getting-started.md');
+  await waitFor(() => existsSync(renamed) && readFileSync(renamed, 'utf8').includes('/blog/first-steps/'), { what: 'the redirect on disk' });
+  // The list as written, in flow form (["/a/", "/b/"]) or one item a line.
+  const redirects = (text) => {
+    const flow = /\nredirects: (\[.*\])\n/.exec(text);
+    if (flow) return JSON.parse(flow[1]);
+    return /\nredirects:\n((?: {2}- .*\n)+)/.exec(text)?.[1].trim().split('\n').map((line) => line.replace(/^- /, '').trim());
+  };
+  assert.deepEqual(redirects(readFileSync(renamed, 'utf8')), ['/blog/start/', '/blog/first-steps/'], readFileSync(renamed, 'utf8'));
+  await waitFor(() => readFileSync(join(blog, 'index-of-posts.md'), 'utf8').includes('(getting-started.md)'), { what: 'the link rewritten' });
+  // The open tab holds the redirect too: typing on and the autosave that follows keep it.
+  await waitFor(async () => (await editorText(session))?.includes('Typed before the rename.'), { what: 'the moved tab with its text' });
+  await session.press(' And after.');
+  await waitFor(() => readFileSync(renamed, 'utf8').includes('And after.'), { timeout: 20000, what: 'the autosave' });
+  const saved = readFileSync(renamed, 'utf8');
+  assert.deepEqual(redirects(saved), ['/blog/start/', '/blog/first-steps/']);
+  assert.match(saved, /The first steps\.\s*Typed before the rename\. And after\./);
+  rmSync(root, { recursive: true, force: true });
 });

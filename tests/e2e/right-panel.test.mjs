@@ -9,6 +9,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, afterEach, before, test } from 'node:test';
 import { openTreeNote } from './page.mjs';
+import { screenshot } from './shots.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
 // The astro package pinned in the site fixtures and installed with them.
@@ -92,6 +93,7 @@ test('outline, links and tags of a note', async () => {
   await chooseTab('Outline');
   await waitFor(async () => (await texts('[data-pane="outline"] button')).length === 2, { what: 'the outline' });
   assert.deepEqual(await texts('[data-pane="outline"] button'), ['Intro', 'Details']);
+  screenshot('panel-outline');
   await session.click('[data-pane="outline"] button[title="Details"]');
   const caretLine = () => session.execute(`
     const view = document.querySelector('.cm-content');
@@ -103,6 +105,7 @@ test('outline, links and tags of a note', async () => {
   await waitFor(async () => (await texts('[data-pane="links"] .vk-pane-row')).length > 0, { what: 'the backlink' });
   assert.deepEqual(await texts('[data-pane="links"] .vk-pane-row .vk-pane-row-text'), ['Other page']);
   assert.ok((await texts('[data-pane="links"] .vk-pane-empty')).includes('No outgoing links from this entry.'));
+  screenshot('panel-links');
 
   await chooseTab('Tags');
   await waitFor(() => session.find('.vk-tag[data-tag="astro"]'), { what: 'the tags' });
@@ -113,6 +116,7 @@ test('outline, links and tags of a note', async () => {
   });
   await session.press(`News${Session.ENTER}`);
   await waitFor(() => session.find('.vk-tag-question'), { what: 'the merge question' });
+  screenshot('panel-tags-merge');
   assert.deepEqual(await texts('.vk-tag-question'), ['Merge #astro into #news?']);
   await session.execute(`[...document.querySelectorAll('.vk-tag button')].find((b) => b.textContent.trim() === 'Merge').click()`);
   await waitFor(() => /\ntags: \[\s*news\]\n/.test(readFileSync(join(site, 'src/content/blog/hello.md'), 'utf8')), {
@@ -133,6 +137,7 @@ test('a failing dev script shows why and its log', async () => {
   assert.equal(failure, '`npm run dev` exited with code 1 before the site was ready.');
   await waitFor(async () => (await texts('.vk-preview-log')).some((log) => log.includes('booting the site')), { what: 'the log' });
   assert.ok(await session.find('[data-pane="preview"] button'), 'Try again');
+  screenshot('panel-preview-failed');
 });
 
 test('the preview shows the page from the running astro dev, and the frame reaches nothing of the app', async () => {
@@ -146,6 +151,7 @@ test('the preview shows the page from the running astro dev, and the frame reach
   assert.equal(address.hostname, 'localhost');
   assert.equal(address.pathname.replace(/\/$/, ''), '/about');
   assert.match(await (await fetch(src)).text(), /About, from the dev server/);
+  screenshot('panel-preview');
 
   const frame = await session.find('[data-pane="preview"] iframe');
   await session.command('POST', '/frame', { id: { 'element-6066-11e4-a52e-4f735466cecf': frame } });

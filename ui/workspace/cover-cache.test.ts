@@ -6,7 +6,9 @@ vi.mock('../shell/bridge', async () => (await import('./fake-core')).fakeBridgeM
 import * as bridge from '../shell/bridge';
 import { site } from '../frontmatter/site-model.svelte';
 import { entryTypeHooks, type EntryType } from './entry-types';
-import { coverCacheKey, coverValue, imageCandidates, resolveCardImage, resolveCoverImage } from './cover-cache';
+import {
+  clearCoverCache, coverCacheKey, coverValue, imageCandidates, pruneCoverCache, resolveCardImage, resolveCoverImage,
+} from './cover-cache';
 import { workspace } from './workspace.svelte';
 
 const { core } = bridge as unknown as { core: FakeCore };
@@ -17,6 +19,7 @@ const notePath = `${VAULT}/blog/2024/post.md`;
 const blog = { imageField: 'heroImage' } as EntryType;
 const reads = () => core.calls.filter((c) => c.cmd === 'read_file_bytes').map((c) => c.args.path);
 let made = 0;
+let revoked: string[] = [];
 
 beforeEach(() => {
   core.files.clear();
@@ -25,7 +28,8 @@ beforeEach(() => {
   site.projectRoot = ROOT;
   site.pathAliases = [{ prefix: '@assets/', folder: 'src/assets' }];
   entryTypeHooks.typeOf = (path) => (path.includes('/blog/') ? blog : null);
-  vi.stubGlobal('URL', Object.assign(Object.create(URL), { createObjectURL: () => `blob:${++made}`, revokeObjectURL: () => {} }));
+  vi.stubGlobal('URL', Object.assign(Object.create(URL), { createObjectURL: () => `blob:${++made}`, revokeObjectURL: (url: string) => revoked.push(url) }));
+  revoked = [];
 });
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -102,5 +106,39 @@ describe('resolveCardImage', () => {
   it('gives nothing without an open project', async () => {
     workspace.vault.contentRoot = null;
     expect(await resolveCardImage(notePath, 'other.png')).toBeNull();
+  });
+});
+
+describe('releasing cached images', () => {
+  const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  it('releases the cover of an entry that left the index or changed its cover, and keeps the others', async () => {
+    clearCoverCache();
+    for (const name of ['kept', 'changed', 'gone']) core.files.set(`${VAULT}/blog/2024/${name}.png`, 'PNG');
+    const note = (name: string, image = `./${name}.png`) => ({ path: `${VAULT}/blog/2024/${name}.md`, frontmatter: { heroImage: image } });
+    const kept = await resolveCoverImage(note('kept'), 'cover');
+    const changed = await resolveCoverImage(note('changed'), 'cover');
+    const gone = await resolveCoverImage(note('gone'), 'contain');
+    const thumb = await resolveCardImage(note('gone').path, './gone.png');
+    revoked = [];
+    pruneCoverCache([note('kept'), note('changed', './kept.png')]);
+    await settle();
+    expect(revoked.sort()).toEqual([changed, gone, thumb].sort());
+    core.calls.length = 0;
+    expect(await resolveCoverImage(note('kept'), 'cover')).toBe(kept);
+    expect(reads()).toHaveLength(0);
+  });
+
+  it('releases everything when the vault changes, and reads the files again after', async () => {
+    core.files.set(`${VAULT}/blog/2024/a.png`, 'PNG');
+    const note = { path: notePath, frontmatter: { heroImage: './a.png' } };
+    const cover = await resolveCoverImage(note, 'cover');
+    const thumb = await resolveCardImage(notePath, './a.png');
+    clearCoverCache();
+    await settle();
+    expect(revoked).toEqual(expect.arrayContaining([cover, thumb]));
+    core.calls.length = 0;
+    expect(await resolveCoverImage(note, 'cover')).not.toBe(cover);
+    expect(reads()).toHaveLength(1);
   });
 });

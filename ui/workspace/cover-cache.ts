@@ -97,21 +97,33 @@ async function scaled(blob: Blob, size: { width: number; height: number }, fit: 
   }
 }
 
-/** A cache of addresses by key that releases the oldest object addresses beyond its limit. */
+/** A cache of addresses by key that releases the oldest object addresses beyond its limit. Each address
+ * remembers the entry it shows and the image value it was made from, so it can be released when those go. */
 class AddressCache {
-  #entries = new Map<string, Promise<ImageAnswer>>();
+  #entries = new Map<string, { path: string; value: string; answer: Promise<ImageAnswer> }>();
 
-  get(key: string, load: () => Promise<ImageAnswer>): Promise<ImageAnswer> {
+  get(key: string, path: string, value: string, load: () => Promise<ImageAnswer>): Promise<ImageAnswer> {
     const cached = this.#entries.get(key);
-    if (cached) return cached;
-    const loading = load().catch(() => null);
-    this.#entries.set(key, loading);
-    while (this.#entries.size > CACHE_LIMIT) {
-      const [oldest, old] = this.#entries.entries().next().value as [string, Promise<ImageAnswer>];
-      this.#entries.delete(oldest);
-      void old.then(revoke);
-    }
-    return loading;
+    if (cached) return cached.answer;
+    const answer = load().catch(() => null);
+    this.#entries.set(key, { path, value, answer });
+    while (this.#entries.size > CACHE_LIMIT) this.#drop(this.#entries.keys().next().value as string);
+    return answer;
+  }
+
+  /** Releases the addresses `keep` does not keep. */
+  prune(keep: (path: string, value: string) => boolean): void {
+    for (const [key, entry] of [...this.#entries]) if (!keep(entry.path, entry.value)) this.#drop(key);
+  }
+
+  clear(): void {
+    for (const key of [...this.#entries.keys()]) this.#drop(key);
+  }
+
+  #drop(key: string): void {
+    const entry = this.#entries.get(key);
+    this.#entries.delete(key);
+    void entry?.answer.then(revoke);
   }
 }
 
@@ -121,6 +133,23 @@ function revoke(answer: ImageAnswer): void {
 
 const covers = new AddressCache();
 const thumbs = new AddressCache();
+
+/** Releases the covers of entries that left the index or whose cover changed, and the thumbnails of entries
+ * that left it. */
+export function pruneCoverCache(notes: readonly Pick<NoteMeta, 'path' | 'frontmatter'>[]): void {
+  const current = new Map(notes.map((note) => [note.path, note]));
+  covers.prune((path, value) => {
+    const note = current.get(path);
+    return note !== undefined && coverValue(note) === value;
+  });
+  thumbs.prune((path) => current.has(path));
+}
+
+/** Releases every cached cover and thumbnail: the open vault changes. */
+export function clearCoverCache(): void {
+  covers.clear();
+  thumbs.clear();
+}
 
 const COVER_KEYS = ['src', 'url', 'path', 'image', 'file'];
 
@@ -150,7 +179,7 @@ export async function resolveCoverImage(note: Pick<NoteMeta, 'path' | 'frontmatt
   const value = coverValue(note);
   if (value === '') return null;
   if (/^https?:\/\//i.test(value)) return value;
-  const answer = await covers.get(coverCacheKey(note, fit), async () => {
+  const answer = await covers.get(coverCacheKey(note, fit), note.path, value, async () => {
     const blob = await readImage(note.path, value);
     if (!blob || blob === 'missing') return null;
     return URL.createObjectURL(await scaled(blob, COVER_SIZE, fit));
@@ -164,7 +193,7 @@ export function resolveCardImage(notePath: string, imagePath: string): Promise<I
   const value = imagePath.trim();
   if (value === '') return Promise.resolve(null);
   if (/^https?:\/\//i.test(value)) return Promise.resolve(value);
-  return thumbs.get(`${notePath}\n${value}`, async () => {
+  return thumbs.get(`${notePath}\n${value}`, notePath, value, async () => {
     const blob = await readImage(notePath, value);
     if (!blob || blob === 'missing') return blob;
     return URL.createObjectURL(await scaled(blob, THUMB_SIZE, 'cover'));

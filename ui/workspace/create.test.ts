@@ -3,7 +3,7 @@ import { typesFromFolders, type ContentType } from '../frontmatter/content-types
 import { site } from '../frontmatter/site-model.svelte';
 import { settingsStore } from '../settings/settings.svelte';
 import type { NoteMeta } from '../shell/records';
-import { cleanSection, createTypedNote, newNote, newNoteInside } from './create';
+import { cleanSection, createTypedNote, newNote, newNoteInside, pageLayoutValue } from './create';
 import { workspace } from './workspace.svelte';
 
 const core = vi.hoisted(() => ({
@@ -84,6 +84,26 @@ describe('creating a typed entry', () => {
     expect(core.created[0]).toMatchObject({ slug: 'Café notes', keepName: true });
     expect(core.created[0].content).not.toMatch(/^title:/m);
     expect(core.created[0].content).toMatch(/^draft: true$/m);
+  });
+
+  it.each([
+    ['a project path, from the page\'s folder', 'src/layouts/Post.astro', '/p/src/pages/blog/new.md', '../../layouts/Post.astro'],
+    ['a project path written from the root', '/src/layouts/Post.astro', '/p/src/pages/new.md', '../layouts/Post.astro'],
+    ['a layout beside the page', 'src/pages/Page.astro', '/p/src/pages/new.md', './Page.astro'],
+    ['an alias, as written', '@layouts/Post.astro', '/p/src/pages/new.md', '@layouts/Post.astro'],
+    ['a link already relative, as written', '../layouts/Post.astro', '/p/src/pages/new.md', '../layouts/Post.astro'],
+    ['no layout', '  ', '/p/src/pages/new.md', null],
+  ])('a new page file takes %s', (_name, layout, path, value) => {
+    expect(pageLayoutValue({ ...posts, pageFiles: true, newPageLayout: layout }, path, '/p')).toBe(value);
+  });
+
+  it('gives a new page file its layout, and an entry of a collection none', async () => {
+    site.contentTypes = [posts, { ...docs, id: 'pages', folder: 'pages', orderField: '', pageFiles: true, newPageLayout: 'layouts/Page.astro' }];
+    site.projectRoot = '/v';
+    await createTypedNote('pages', 'About');
+    await createTypedNote('posts', 'Trip');
+    expect(core.updates).toEqual([['/v/pages/about.md', 'layout', '../layouts/Page.astro']]);
+    site.projectRoot = null;
   });
 
   it('starts a draft file with "_" when the setting asks, and ignores a second call while one runs', async () => {

@@ -8,6 +8,8 @@ import { contentTypeOf, schemaOfType, site } from '../frontmatter/site-model.sve
 import { settingsStore } from '../settings/settings.svelte';
 import { commands } from '../shell/commands';
 import { describeError, prompt } from '../shell/notices';
+import { relativeTo } from '../shell/paths';
+import { relativePath } from '../frontmatter/content-types/images';
 import { entryTypes } from './entry-types';
 import { workspace } from './workspace.svelte';
 import { openFile } from './tabs';
@@ -139,6 +141,18 @@ export function nextOrder(siblings: readonly TypedNote[], type: ContentType, giv
 
 const folderOf = (relPath: string) => relPath.split('/').slice(0, -1).join('/');
 
+/** The `layout` a new page file at `path` starts with: the type's layout as a path from the page's folder
+ * (a project path such as "src/layouts/Post.astro" is made relative; an alias stays as written); null when
+ * the type has no page files or no layout. */
+export function pageLayoutValue(type: ContentType, path: string, projectRoot: string | null): string | null {
+  const layout = type.newPageLayout?.trim().replace(/\\/g, '/');
+  if (!type.pageFiles || !layout) return null;
+  const fromRoot = projectRoot ? relativeTo(path, projectRoot) : null;
+  if (/^([@~#]|\.\.\/)/.test(layout) || fromRoot === null) return layout;
+  const link = relativePath(folderOf(fromRoot), layout.replace(/^\.?\/+/, ''));
+  return link.startsWith('../') ? link : `./${link}`;
+}
+
 /** Creates an entry of a content type from the new-entry dialog, with its template, name, draft state and
  * order, and opens it. A second call while one runs is ignored. */
 export async function createTypedNote(typeId: string, title: string, options: NewEntryOptions = {}): Promise<boolean> {
@@ -190,6 +204,8 @@ export async function createTypedNote(typeId: string, title: string, options: Ne
         await commands.updateFrontmatterValue(vault, path, orderField, order);
       }
       if (options.category && type.categoryField) await commands.updateFrontmatterValue(vault, path, type.categoryField, options.category);
+      const layout = pageLayoutValue(type, path, site.projectRoot);
+      if (layout) await commands.updateFrontmatterValue(vault, path, 'layout', layout);
     } catch (error) {
       workspace.setStatus(`Could not create "${title}": ${describeError(error)}`, 8000);
       return false;

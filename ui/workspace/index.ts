@@ -40,12 +40,13 @@ export {
 } from './project-actions';
 export { copyHeadingLink } from './heading-link';
 export { setCoverImage, activeImageField, activeAltField } from './cover-image';
+export { convertRemoteImages } from './remote-images';
 export { runSeoAudit, toggleSeo, seoSettingsKey } from './seo-actions';
 export * from './types';
 export { loadReplaceFiles, writeReplacements, undoReplacements } from '../search/replace-files';
 export { updateContentType, setTypeOverride } from '../frontmatter/site-model.svelte';
 export {
-  resolveCoverImage, coverCacheKey, resolveCardImage, coverValue, type CoverFit, type ImageAnswer,
+  resolveCoverImage, coverCacheKey, resolveCardImage, coverValue, pruneCoverCache, clearCoverCache, type CoverFit, type ImageAnswer,
 } from './cover-cache';
 export {
   chooseRightTab, toggleRightPanel, togglePreview, openTagsPanel, openDashboard, filterDashboardByTag,

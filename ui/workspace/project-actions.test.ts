@@ -19,6 +19,7 @@ import { siteChoices } from './site-choices.svelte';
 import { setCoverImage } from './cover-image';
 import * as editorApi from '../editor';
 import { activeLiveUrl, copyLiveUrl } from './project-actions';
+import { toggleSeo } from './seo-actions';
 
 const { core, answers } = bridge as unknown as {
   core: FakeCore; answers: Map<string, (args: Record<string, unknown>) => unknown>;
@@ -163,6 +164,15 @@ describe('project actions', () => {
     core.failing.set('reveal_in_explorer', 'no file manager');
     await revealProjectRoot();
     expect(workspace.status).toBe('Cannot reveal project: no file manager');
+  });
+
+  it("switching sites drops the SEO audit of the one before", async () => {
+    await openSite({ 'src/content/a.md': '# A\n' });
+    await openFile(`${content}/a.md`);
+    toggleSeo();
+    expect(workspace.seoAudit).not.toBeNull();
+    await openSite({ 'src/content/b.md': '# B\n' });
+    expect(workspace.seoAudit).toBeNull();
   });
 
   it('writes a data file through the project root only when it lies outside the vault', async () => {

@@ -8,6 +8,7 @@ import { isBinaryKind, type Tab } from './types';
 import { clearRecovery, recordCrash, sendRecovery } from './recovery';
 import { dropBytes, projectRootFor } from './tabs';
 import { forgetLinks } from './link-cache';
+import { pruneCoverCache } from './cover-cache';
 
 /** How long after the last request the notes index is read again. */
 export const INDEX_REFRESH_MS = 1500;
@@ -161,6 +162,7 @@ export async function refreshIndex(): Promise<void> {
   } catch {
     workspace.vault.notesIndex = [];
   }
+  pruneCoverCache(workspace.vault.notesIndex);
   for (const tab of workspace.tabs.list) {
     if (tab.kind === 'markdown') tab.name = workspace.displayTitle(tab.path);
   }

@@ -21,6 +21,7 @@ import { clearRouteMemory } from '../site/routes';
 import { refreshRemote } from '../publish/git-store.svelte';
 import { forgetLinks } from './link-cache';
 import { clearSnippets, loadSnippets } from './snippets.svelte';
+import { clearCoverCache } from './cover-cache';
 import { loadSiteChoices } from './site-choices.svelte';
 import { repairFolderNotes } from './bulk-edit';
 import { refreshSiteConfigs, rescanComponents } from './project-actions';
@@ -73,8 +74,10 @@ function resetVaultState(): void {
   workspace.editor.recovery = [];
   editor.resetEditor();
   dropBytes();
+  workspace.seoAudit = null;
   forgetLinks();
   clearSnippets();
+  clearCoverCache();
 }
 
 /** Opens `path` as the vault, in this window or a new one; answers whether it was opened or handed over. */

@@ -1,0 +1,31 @@
+// Small Astro sites written on the spot for the end-to-end tests.
+
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+
+/** Writes `files` (a path below `root` → its text) under `root`, making the folders on the way; a path ending
+ * in "/" is an empty folder. */
+export function writeTree(root, files) {
+  for (const [rel, text] of Object.entries(files)) {
+    const path = join(root, rel);
+    if (rel.endsWith('/')) mkdirSync(path, { recursive: true });
+    else {
+      mkdirSync(dirname(path), { recursive: true });
+      writeFileSync(path, text);
+    }
+  }
+}
+
+/** Writes an Astro site named `name` at `root`: its package.json (astro as a dependency, `astro dev` as its dev
+ * script), an empty astro.config.mjs, a home page and an empty node_modules (installed as far as Velk can tell),
+ * then `files` over them. */
+export function writeAstroSite(root, name, files = {}) {
+  writeTree(root, {
+    'package.json': JSON.stringify({ name, private: true, type: 'module', scripts: { dev: 'astro dev' }, dependencies: { astro: '^5.0.0' } }),
+    'astro.config.mjs': "import { defineConfig } from 'astro/config';\nexport default defineConfig({});\n",
+    'src/pages/index.astro': '<h1>Home</h1>\n',
+    'node_modules/': '',
+    ...files,
+  });
+  return root;
+}
