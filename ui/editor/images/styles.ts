@@ -6,7 +6,7 @@ const BASE_ID = 'vk-inline-images-style';
 const GRID_ID = 'vk-image-grid-style';
 
 const BASE = `
-.vk-image-row { display: flex; flex-wrap: wrap; gap: 8px; padding: 4px 0; align-items: flex-start; }
+.vk-image-row { display: flex; flex-wrap: wrap; gap: 8px; padding: 4px 2px 4px 4px; align-items: flex-start; }
 .vk-image-row.vk-image-grid { display: grid; grid-template-columns: minmax(0, 1fr); }
 .vk-image-frame { position: relative; margin: 0; max-width: 100%; border-radius: 4px; cursor: default; line-height: 0; }
 .vk-image-frame img { display: block; max-width: 100%; max-height: 480px; border-radius: 4px; }
