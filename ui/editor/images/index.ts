@@ -1,9 +1,9 @@
 // Images drawn as pictures in a note: rows, grids, picking, resizing, removing, copying and cutting.
-import type { Extension, StateField } from '@codemirror/state';
+import type { EditorState, Extension } from '@codemirror/state';
 import { ViewPlugin } from '@codemirror/view';
 import { pickedImageInput, rowActions } from './picking';
 import { RowWidget } from './row-widget';
-import { imageLines, type InlineImageContext, pickedImage, rowsField, type RowsValue } from './rows';
+import { imageLines, type InlineImageContext, pickedImage, rowsField, rowsOf } from './rows';
 import { ensureBaseStyle, writeGridStyle } from './styles';
 import { trackImageView } from './context';
 
@@ -13,9 +13,9 @@ export { shownImageSources } from './rows';
 
 /** The pictures of a note's images for `context`. */
 export function inlineImages(context: InlineImageContext): Extension {
-  let field: StateField<RowsValue> | null = null;
-  const actions = rowActions(() => field!);
-  field = rowsField(context, (row, editable) => new RowWidget(row, context, actions, editable));
+  const rows = (state: EditorState) => rowsOf(state, context);
+  const actions = rowActions(rows);
+  const field = rowsField(rows, (row, editable) => new RowWidget(row, context, actions, editable));
   const styles = ViewPlugin.define((view) => {
     ensureBaseStyle();
     writeGridStyle(context.imageGrids());

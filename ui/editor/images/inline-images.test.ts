@@ -98,6 +98,21 @@ describe('grids', () => {
   });
 });
 
+describe('rows after edits', () => {
+  it('follow typing elsewhere and see text written next to a grid', () => {
+    const view = open('Top|\n\n![a](1.png) ![b](2.png)\n\nEnd', defaultImageGridRules());
+    const gridClass = () => rows(view)[0].className.match(/vk-grid-\d/)?.[0] ?? '';
+    view.dispatch({ changes: { from: 0, insert: 'A longer ' }, selection: { anchor: 12 } });
+    expect(gridClass()).toBe('vk-grid-2');
+    press(rows(view)[0].querySelector('.vk-image-frame')!);
+    expect(view.state.field(pickedImage)).toMatchObject({ from: 14, to: 25 });
+    view.dispatch({ selection: { anchor: view.state.doc.length } });
+    const blank = view.state.doc.line(4);
+    view.dispatch({ changes: { from: blank.from, insert: 'x' } });
+    expect(gridClass()).toBe('');
+  });
+});
+
 describe('picking and editing', () => {
   const text = 'Intro\n\n![photo](p.png)\n\nEnd|';
 

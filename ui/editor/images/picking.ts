@@ -1,29 +1,29 @@
 // Working with a picked image: pressing a frame picks it, a double click or "Edit source" opens its text,
 // the grip writes its size; with one picked, Backspace and Delete remove it, Escape lets go, Enter and typing
 // start a new line after it, and copy or cut take its text.
-import { type StateField, Prec } from '@codemirror/state';
+import { type EditorState, Prec } from '@codemirror/state';
 import { EditorView, keymap } from '@codemirror/view';
 import { type ImageItem, removalRange, resizeChange } from './items';
 import type { RowActions } from './row-widget';
-import { pickedImage, pickImage, type RowsValue } from './rows';
+import { pickedImage, pickImage, type Row } from './rows';
 
 /** The image a row element shows at `index`, and whether its row sits below its visible source. */
-function itemAt(view: EditorView, field: StateField<RowsValue>, dom: HTMLElement, index: number): { item: ImageItem; below: boolean } | null {
+function itemAt(view: EditorView, rows: (state: EditorState) => Row[], dom: HTMLElement, index: number): { item: ImageItem; below: boolean } | null {
   let pos: number;
   try {
     pos = view.posAtDOM(dom);
   } catch {
     return null;
   }
-  const row = view.state.field(field).rows.find((r) => r.from <= pos && pos <= r.to);
+  const row = rows(view.state).find((r) => r.from <= pos && pos <= r.to);
   const picture = row?.pictures[index];
   return picture ? { item: picture.item, below: !row!.replaces } : null;
 }
 
-export function rowActions(field: () => StateField<RowsValue>): RowActions {
+export function rowActions(rows: (state: EditorState) => Row[]): RowActions {
   return {
     pick(view, dom, index) {
-      const found = itemAt(view, field(), dom, index);
+      const found = itemAt(view, rows, dom, index);
       if (!found) return;
       const { item, below } = found;
       view.dispatch({
@@ -34,13 +34,13 @@ export function rowActions(field: () => StateField<RowsValue>): RowActions {
       view.focus();
     },
     editSource(view, dom, index) {
-      const found = itemAt(view, field(), dom, index);
+      const found = itemAt(view, rows, dom, index);
       if (!found) return;
       view.dispatch({ selection: { anchor: found.item.to }, scrollIntoView: true, userEvent: 'select.pointer' });
       view.focus();
     },
     resize(view, dom, index, size) {
-      const found = itemAt(view, field(), dom, index);
+      const found = itemAt(view, rows, dom, index);
       if (!found) return;
       const { item, below } = found;
       const changes = view.state.changes(resizeChange(view.state, item, size));

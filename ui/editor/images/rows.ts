@@ -1,8 +1,8 @@
 // Rows of pictures: a line of only images is replaced by a row of its pictures, consecutive such lines by one
 // row, and a paragraph of images the site lays out as a grid by that grid. A line with text keeps it and shows
 // its pictures below; so does a run the selection is in, unless it holds the picked image.
-import { syntaxTree } from '@codemirror/language';
-import { type EditorState, Facet, type Range, RangeSet, RangeValue, StateEffect, StateField } from '@codemirror/state';
+import { syntaxTree, syntaxTreeAvailable } from '@codemirror/language';
+import { type EditorState, Facet, type Range, RangeSet, RangeValue, StateEffect, StateField, type Text, type Transaction } from '@codemirror/state';
 import { Decoration, type DecorationSet, EditorView, type WidgetType } from '@codemirror/view';
 import { blockRegistry } from '../blocks/registry';
 import { lineIndex, linesFrom } from '../blocks/line-index';
@@ -123,8 +123,16 @@ function gridCount(state: EditorState, run: LineImages[], pictures: RowPicture[]
 
 const touches = (state: EditorState, from: number, to: number) => state.selection.ranges.some((r) => r.from <= to && r.to >= from);
 
-/** The rows of a state, in document order. */
-export function buildRows(state: EditorState, context: InlineImageContext, picked: Picked | null): Row[] {
+const built = new WeakMap<EditorState, Row[]>();
+
+/** The rows of a state, in document order (built once per state). */
+export function rowsOf(state: EditorState, context: InlineImageContext): Row[] {
+  let rows = built.get(state);
+  if (!rows) built.set(state, (rows = buildRows(state, context, state.field(pickedImage))));
+  return rows;
+}
+
+function buildRows(state: EditorState, context: InlineImageContext, picked: Picked | null): Row[] {
   const editable = state.facet(EditorView.editable);
   const rules = context.imageGrids();
   const rows: Row[] = [];
@@ -155,24 +163,53 @@ export function buildRows(state: EditorState, context: InlineImageContext, picke
 }
 
 export interface RowsValue {
-  rows: Row[];
   decorations: DecorationSet;
   replaced: RangeSet<RangeValue>;
   shown: RangeSet<RangeValue>;
+  /** The starts of the rows' regions the selection touches. */
+  touched: readonly number[];
+  /** Whether the syntax tree covered the whole text when the rows were built. */
+  complete: boolean;
 }
 
 class Region extends RangeValue {}
 const region = new Region();
 
-/** A state field of the rows, drawn by `widget`. */
-export function rowsField(context: InlineImageContext, widget: (row: Row, editable: boolean) => WidgetType) {
+function touchedRegions(state: EditorState, sets: readonly RangeSet<RangeValue>[]): number[] {
+  const starts = new Set<number>();
+  for (const range of state.selection.ranges) {
+    for (const set of sets) set.between(range.from, range.to, (from, to) => void (from <= range.to && to >= range.from && starts.add(from)));
+  }
+  return [...starts].sort((a, b) => a - b);
+}
+
+/** Whether a change reaches a line holding an image, or the line next to one (which can join or end a run). */
+function reachesImages(tr: Transaction): boolean {
+  const near = (doc: Text, from: number, to: number) => {
+    const first = doc.lineAt(from).number;
+    const last = doc.lineAt(to).number;
+    for (let n = Math.max(1, first - 1); n <= Math.min(doc.lines, last + 1); n++) if (doc.line(n).text.includes('![')) return true;
+    return false;
+  };
+  let found = false;
+  tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+    found ||= near(tr.startState.doc, fromA, toA) || near(tr.state.doc, fromB, toB);
+  });
+  return found;
+}
+
+const sameList = (a: readonly number[], b: readonly number[]) => a.length === b.length && a.every((x, i) => x === b[i]);
+
+/** A state field drawing `rows(state)` with `widget`. It builds them anew only when a change reaches an
+ * image, the selection comes to or leaves a row, a picture is picked, or the pictures are refreshed; any
+ * other change only moves what is drawn, so typing away from pictures costs next to nothing. */
+export function rowsField(rows: (state: EditorState) => Row[], widget: (row: Row, editable: boolean) => WidgetType) {
   const compute = (state: EditorState): RowsValue => {
-    const rows = buildRows(state, context, state.field(pickedImage));
     const editable = state.facet(EditorView.editable);
     const decorations: Range<Decoration>[] = [];
     const replaced: Range<Region>[] = [];
     const shown: Range<Region>[] = [];
-    for (const row of rows) {
+    for (const row of rows(state)) {
       if (row.replaces) {
         decorations.push(Decoration.replace({ widget: widget(row, editable), block: true }).range(row.from, row.to));
         replaced.push(region.range(row.from, row.to));
@@ -181,17 +218,35 @@ export function rowsField(context: InlineImageContext, widget: (row: Row, editab
         shown.push(region.range(row.from, row.to));
       }
     }
-    return { rows, decorations: Decoration.set(decorations, true), replaced: RangeSet.of(replaced, true), shown: RangeSet.of(shown, true) };
+    const sets = [RangeSet.of(replaced, true), RangeSet.of(shown, true)];
+    return {
+      decorations: Decoration.set(decorations, true),
+      replaced: sets[0],
+      shown: sets[1],
+      touched: touchedRegions(state, sets),
+      complete: syntaxTreeAvailable(state, state.doc.length),
+    };
   };
   return StateField.define<RowsValue>({
     create: compute,
     update(value, tr) {
-      if (tr.reconfigured) return compute(tr.state);
-      const asked = tr.effects.some((e) => e.is(refreshImages) || e.is(pickImage));
-      const picked = tr.startState.field(pickedImage, false) !== tr.state.field(pickedImage);
-      const parsed = syntaxTree(tr.startState) !== syntaxTree(tr.state);
-      if (tr.docChanged || asked || picked || tr.selection || parsed) return compute(tr.state);
-      return value;
+      if (tr.reconfigured || tr.effects.some((e) => e.is(refreshImages) || e.is(pickImage))) return compute(tr.state);
+      if (tr.startState.field(pickedImage, false) !== tr.state.field(pickedImage)) return compute(tr.state);
+      if (tr.docChanged && reachesImages(tr)) return compute(tr.state);
+      if (!value.complete && syntaxTree(tr.startState) !== syntaxTree(tr.state)) return compute(tr.state);
+      if (!tr.docChanged && !tr.selection) return value;
+      const next = tr.docChanged
+        ? {
+            ...value,
+            decorations: value.decorations.map(tr.changes),
+            replaced: value.replaced.map(tr.changes),
+            shown: value.shown.map(tr.changes),
+            touched: value.touched.map((pos) => tr.changes.mapPos(pos)),
+          }
+        : value;
+      const touched = touchedRegions(tr.state, [next.replaced, next.shown]);
+      if (!sameList(touched, next.touched)) return compute(tr.state);
+      return next;
     },
     provide: (f) => [
       EditorView.decorations.from(f, (v) => v.decorations),
