@@ -1,7 +1,7 @@
 // Rows of pictures: a line of only images is replaced by a row of its pictures, consecutive such lines by one
 // row, and a paragraph of images the site lays out as a grid by that grid. A line with text keeps it and shows
 // its pictures below; so does a run the selection is in, unless it holds the picked image.
-import { syntaxTree, syntaxTreeAvailable } from '@codemirror/language';
+import { syntaxTree } from '@codemirror/language';
 import { type EditorState, Facet, type Range, RangeSet, RangeValue, StateEffect, StateField, type Text, type Transaction } from '@codemirror/state';
 import { Decoration, type DecorationSet, EditorView, type WidgetType } from '@codemirror/view';
 import { blockRegistry } from '../blocks/registry';
@@ -168,8 +168,8 @@ export interface RowsValue {
   shown: RangeSet<RangeValue>;
   /** The starts of the rows' regions the selection touches. */
   touched: readonly number[];
-  /** Whether the syntax tree covered the whole text when the rows were built. */
-  complete: boolean;
+  /** How far the syntax tree reached when the rows were built: images further on are not found yet. */
+  parsedTo: number;
 }
 
 class Region extends RangeValue {}
@@ -224,7 +224,7 @@ export function rowsField(rows: (state: EditorState) => Row[], widget: (row: Row
       replaced: sets[0],
       shown: sets[1],
       touched: touchedRegions(state, sets),
-      complete: syntaxTreeAvailable(state, state.doc.length),
+      parsedTo: syntaxTree(state).length,
     };
   };
   return StateField.define<RowsValue>({
@@ -233,7 +233,8 @@ export function rowsField(rows: (state: EditorState) => Row[], widget: (row: Row
       if (tr.reconfigured || tr.effects.some((e) => e.is(refreshImages) || e.is(pickImage))) return compute(tr.state);
       if (tr.startState.field(pickedImage, false) !== tr.state.field(pickedImage)) return compute(tr.state);
       if (tr.docChanged && reachesImages(tr)) return compute(tr.state);
-      if (!value.complete && syntaxTree(tr.startState) !== syntaxTree(tr.state)) return compute(tr.state);
+      const parsedTo = tr.docChanged ? tr.changes.mapPos(value.parsedTo, 1) : value.parsedTo;
+      if (syntaxTree(tr.state).length > parsedTo) return compute(tr.state);
       if (!tr.docChanged && !tr.selection) return value;
       const next = tr.docChanged
         ? {
@@ -242,6 +243,7 @@ export function rowsField(rows: (state: EditorState) => Row[], widget: (row: Row
             replaced: value.replaced.map(tr.changes),
             shown: value.shown.map(tr.changes),
             touched: value.touched.map((pos) => tr.changes.mapPos(pos)),
+            parsedTo,
           }
         : value;
       const touched = touchedRegions(tr.state, [next.replaced, next.shown]);
