@@ -17,11 +17,11 @@ const BASE = `
 .vk-image-missing { line-height: 1.4; padding: 0.4em 0.6em; color: var(--text-dim, #999); font-style: italic;
   border: 1px dashed var(--border, #666); border-radius: 4px; }
 .vk-image-source { position: absolute; top: 6px; right: 6px; line-height: 1.2; font-size: 12px; padding: 2px 8px;
-  border-radius: 4px; border: 1px solid var(--border, #666); background: var(--bg, #1e1e1e); color: var(--text, #ddd);
+  border-radius: 4px; border: 1px solid var(--border, #666); background: var(--bg-1, #1e1e1e); color: var(--text, #ddd);
   opacity: 0; transition: opacity 0.1s; cursor: pointer; }
 .vk-image-frame:hover .vk-image-source, .vk-image-selected .vk-image-source { opacity: 0.92; }
 .vk-image-grip { position: absolute; right: -5px; bottom: -5px; width: 12px; height: 12px; border-radius: 3px;
-  background: var(--accent, #8ab4ff); border: 2px solid var(--bg, #1e1e1e); cursor: nwse-resize; opacity: 0; }
+  background: var(--accent, #8ab4ff); border: 2px solid var(--bg-1, #1e1e1e); cursor: nwse-resize; opacity: 0; }
 .vk-image-frame:hover .vk-image-grip, .vk-image-selected .vk-image-grip { opacity: 1; }
 .vk-image-grid .vk-image-grip { display: none; }
 .vk-image-picked .cm-cursorLayer, .vk-image-picked .cm-cursor { display: none !important; }
