@@ -11,6 +11,7 @@ import { bannerConfig, embedContext } from './context';
 import { diagrams } from './diagrams';
 import { embeds } from './embeds';
 import { html } from './html';
+import { imageContext, inlineImages } from '../images';
 import { math } from './math';
 import { blockKeys } from './registry';
 import { ruleAndFootnoteDecorations } from './rules';
@@ -40,7 +41,7 @@ export function structureBlocks(ref: DocRef, dialect: DialectView | null): Exten
   ];
 }
 
-/** Blocks that come last: the banner, media and embeds, HTML. */
+/** Blocks that come last: the banner, pictures, media and embeds, HTML. */
 export function trailingBlocks(ref: DocRef, dialect: DialectView | null): Extension[] {
-  return [coverBanner(bannerConfig(ref)), embeds(embedContext(ref, featureOn(dialect, 'embeds'))), html(), blockTheme];
+  return [coverBanner(bannerConfig(ref)), inlineImages(imageContext(ref, dialect)), embeds(embedContext(ref, featureOn(dialect, 'embeds'))), html(), blockTheme];
 }

@@ -4,6 +4,7 @@ import { syntaxTree } from '@codemirror/language';
 import type { EditorState } from '@codemirror/state';
 import { Decoration, type EditorView, WidgetType } from '@codemirror/view';
 import type { SyntaxNode } from '@lezer/common';
+import { shownImageSources } from '../images/rows';
 import { DecorationCollector, eachInView, livePlugin, selectionTouches, selectionTouchesLine } from './reveal';
 
 const INLINE_MARKS: Record<string, string> = {
@@ -28,8 +29,21 @@ function isCalloutMarker(state: EditorState, link: SyntaxNode): boolean {
   return false;
 }
 
+/** Whether an image's source is shown above its picture, so its marks stay. */
+function sourceShown(state: EditorState, image: SyntaxNode): boolean {
+  return state.facet(shownImageSources).some((set) => {
+    let inside = false;
+    set.between(image.from, image.to, () => {
+      inside = true;
+      return false;
+    });
+    return inside;
+  });
+}
+
 function hideLink(out: DecorationCollector, state: EditorState, link: SyntaxNode): void {
   if (selectionTouches(state, link.from, link.to) || isCalloutMarker(state, link)) return;
+  if (link.name === 'Image' && sourceShown(state, link)) return;
   // A bare "[text]" that is neither inline nor a reference is shown as written by Markdown renderers too.
   if (!link.getChild('URL') && !link.getChild('LinkLabel')) return;
   for (let child = link.firstChild; child; child = child.nextSibling) {

@@ -1,0 +1,160 @@
+// The pictures' context in the workspace: references resolved through the media source candidates (a
+// project import alias first) with the core's existence test, which refuses a file whose real path leaves
+// the project; files read through the core; the site's grid rules read from its stylesheets; and pictures
+// refreshed when another program changes image files.
+import type { EditorView } from '@codemirror/view';
+import { site } from '../../frontmatter/site-model.svelte';
+import { applyAlias } from '../../frontmatter/tsconfig-aliases';
+import { listen } from '../../shell/bridge';
+import { commands } from '../../shell/commands';
+import type { VaultChange } from '../../workspace/outside-changes';
+import { workspace } from '../../workspace/workspace.svelte';
+import { mediaCandidates } from '../blocks/candidates';
+import type { DocRef } from '../extensions';
+import { type DialectView, featureOn } from '../store';
+import { defaultImageGridRules, type ImageGridRules, readImageGridRules } from './grid-rules';
+import { forgetPictures, imageType } from './pictures';
+import { type InlineImageContext, refreshImages } from './rows';
+
+const views = new Set<EditorView>();
+
+/** Draws the pictures of every open editor again. */
+export function refreshAllImages(): void {
+  for (const view of views) view.dispatch({ effects: refreshImages.of(null) });
+}
+
+export function trackImageView(view: EditorView): () => void {
+  views.add(view);
+  listenForImageChanges();
+  return () => views.delete(view);
+}
+
+/** Resolved references: note path and reference → path, null (none found) or a pending lookup. */
+const resolved = new Map<string, string | null | Promise<void>>();
+/** Answers given before the files changed, shown while they are looked up again. */
+const stale = new Map<string, string>();
+
+function forgetResolved(): void {
+  for (const [key, value] of resolved) if (typeof value === 'string') stale.set(key, value);
+  resolved.clear();
+}
+
+/** The files a reference may name, best first. */
+function candidatesOf(notePath: string, src: string): string[] {
+  const vault = workspace.vault.contentRoot;
+  if (!vault) return [];
+  const project = site.projectRoot;
+  const found = mediaCandidates({ src, noteAbsPath: notePath, vault, projectRoot: project });
+  const aliased = project ? applyAlias(src.trim(), site.pathAliases) : null;
+  return aliased !== null ? [`${project}/${aliased}`, ...found] : found;
+}
+
+async function firstExisting(paths: readonly string[]): Promise<string | null> {
+  for (const path of paths) {
+    if (!imageType(path)) continue;
+    if (await commands.pathExists(path).catch(() => false)) return path;
+  }
+  return null;
+}
+
+function resolveFor(ref: DocRef, src: string): string | null {
+  const key = `${ref.path}\n${src}`;
+  const known = resolved.get(key);
+  if (known === undefined) {
+    const lookup = firstExisting(candidatesOf(ref.path, src)).then((path) => {
+      if (resolved.get(key) !== lookup) return;
+      resolved.set(key, path);
+      const before = stale.get(key) ?? null;
+      stale.delete(key);
+      if (path !== before) scheduleRefresh();
+    });
+    resolved.set(key, lookup);
+    return stale.get(key) ?? null;
+  }
+  return typeof known === 'string' ? known : known === null ? null : (stale.get(key) ?? null);
+}
+
+let refreshQueued = false;
+/** One redraw for a burst of answers. */
+function scheduleRefresh(): void {
+  if (refreshQueued) return;
+  refreshQueued = true;
+  queueMicrotask(() => {
+    refreshQueued = false;
+    refreshAllImages();
+  });
+}
+
+function load(path: string): Promise<Uint8Array> {
+  const vault = workspace.vault.contentRoot;
+  if (!vault) return Promise.reject(new Error('no vault'));
+  return commands.readFileBytes(vault, path, site.projectRoot);
+}
+
+const DEFAULT_RULES = defaultImageGridRules();
+let gridRules: { project: string; rules: ImageGridRules | null; loading: boolean } | null = null;
+
+async function loadGridRules(vault: string, project: string): Promise<ImageGridRules> {
+  const paths = await commands.listStylesheets(vault, project).catch(() => [] as string[]);
+  const decoder = new TextDecoder();
+  const sheets = await Promise.all(
+    paths.map((path) => commands.readFileBytes(vault, path, project).then((bytes) => ({ path, text: decoder.decode(bytes) }), () => null)),
+  );
+  return readImageGridRules(sheets.filter((s) => s !== null));
+}
+
+/** The site's grid rules, read once per project; the defaults while reading or without a project. */
+function siteGridRules(): ImageGridRules {
+  const vault = workspace.vault.contentRoot;
+  const project = site.projectRoot;
+  if (vault && project && gridRules?.project !== project) {
+    const entry = { project, rules: null as ImageGridRules | null, loading: true };
+    gridRules = entry;
+    void loadGridRules(vault, project).then((rules) => {
+      entry.rules = rules;
+      entry.loading = false;
+      if (gridRules === entry) refreshAllImages();
+    });
+  }
+  return gridRules?.rules ?? DEFAULT_RULES;
+}
+
+/** The pictures' context of a note's editor. */
+export function imageContext(ref: DocRef, dialect: DialectView | null): InlineImageContext {
+  const grids = featureOn(dialect, 'imageGrids');
+  const fromDialect = (dialect as { imageGrid?: ImageGridRules } | null)?.imageGrid ?? null;
+  return {
+    resolve: (src) => resolveFor(ref, src),
+    load,
+    wikiEmbeds: featureOn(dialect, 'embeds'),
+    imageGrids: () => (grids ? (fromDialect ?? siteGridRules()) : null),
+  };
+}
+
+const STYLESHEET = /\.(css|scss|sass|less)$/i;
+let listening = false;
+
+/** Follows the watcher: changed image files load again, and the grid rules are read again when a
+ * stylesheet changes. */
+export function listenForImageChanges(): void {
+  if (listening) return;
+  listening = true;
+  listen('vault-changed', (payload) => {
+    const change = payload as VaultChange;
+    const paths = [...change.changed, ...change.removed, ...change.renames.flatMap((r) => [r.from, r.to])];
+    if (change.bulk) {
+      forgetPictures();
+      forgetResolved();
+      gridRules = null;
+    } else {
+      const images = paths.filter((p) => imageType(p));
+      if (images.length) {
+        forgetPictures(images);
+        forgetResolved();
+      }
+      if (paths.some((p) => STYLESHEET.test(p))) gridRules = null;
+      if (!images.length && gridRules) return;
+    }
+    refreshAllImages();
+  });
+}
