@@ -7,6 +7,8 @@ export interface OpenDialogOptions {
   multiple?: boolean;
   title?: string;
   defaultPath?: string;
+  /** Named groups of extensions (without the dot) the file chooser offers; matched without letter case. */
+  filters?: { name: string; extensions: string[] }[];
 }
 
 /** Shows the open dialog with a frozen copy of `options`; answers the picked path(s), or null when cancelled. */

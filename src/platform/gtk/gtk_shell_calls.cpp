@@ -170,6 +170,28 @@ std::optional<ChooserStart> read_chooser_start(Request const& call)
     return ChooserStart { std::move(*title), std::move(*default_path) };
 }
 
+// The chooser's filters from the page's `filters` list ({name, extensions}); entries of another shape are
+// skipped.
+std::vector<FileFilter> read_filters(Request const& call)
+{
+    std::vector<FileFilter> filters;
+    auto found = call.args.is_object() ? call.args.find("filters") : call.args.end();
+    if (found == call.args.end() || !found->is_array())
+        return filters;
+    for (auto const& entry : *found) {
+        if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() || !entry.contains("extensions")
+            || !entry["extensions"].is_array())
+            continue;
+        FileFilter filter { entry["name"].get<std::string>(), {} };
+        for (auto const& extension : entry["extensions"])
+            if (extension.is_string())
+                filter.extensions.push_back(extension.get<std::string>());
+        if (!filter.extensions.empty())
+            filters.push_back(std::move(filter));
+    }
+    return filters;
+}
+
 void open_dialog(Request const& call)
 {
     auto directory = call.read<bool>("directory", false);
@@ -181,7 +203,7 @@ void open_dialog(Request const& call)
     auto start = read_chooser_start(call);
     if (!start)
         return;
-    OpenOptions options { *directory, *multiple, std::move(start->title), std::move(start->default_path) };
+    OpenOptions options { *directory, *multiple, std::move(start->title), std::move(start->default_path), read_filters(call) };
     choose_to_open(call.main().window, options, [options, reply = std::move(call.reply)](std::vector<std::string> paths) {
         // A folder the user picked becomes readable to the core before the page hears of it.
         if (options.directory)
