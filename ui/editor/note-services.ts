@@ -19,8 +19,8 @@ export interface NoteServiceHooks {
   brokenSiteLink?: () => ((href: string) => boolean) | null;
   /** The context menu's host actions beyond opening an address. */
   contextHost?: () => ContextHost;
-  /** Brings an image pasted into the editor into the active entry. */
-  pasteImage?: (view: EditorView, file: File) => void;
+  /** Brings an image pasted into the editor into the active entry; without `file`, the clipboard is asked. */
+  pasteImage?: (view: EditorView, file?: File) => void;
 }
 
 export const noteServiceHooks: NoteServiceHooks = {};
@@ -42,8 +42,15 @@ export const noteSpellcheck = (): Extension => spellcheckExtension({ enabled: ()
 const imagePaste = EditorView.domEventHandlers({
   paste(event, view) {
     const hook = noteServiceHooks.pasteImage;
-    const file = [...(event.clipboardData?.files ?? [])].find((f) => f.type.startsWith('image/'));
-    if (!hook || !file) return false;
+    const data = event.clipboardData;
+    if (!hook) return false;
+    // WebKitGTK gives the paste event no data at all; the desktop's clipboard is asked instead.
+    if (data && data.types.length === 0) {
+      hook(view);
+      return false;
+    }
+    const file = [...(data?.files ?? [])].find((f) => f.type.startsWith('image/'));
+    if (!file) return false;
     event.preventDefault();
     hook(view, file);
     return true;

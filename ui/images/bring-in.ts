@@ -2,6 +2,7 @@
 // images go, and linked at the cursor or the drop point.
 import type { EditorView } from '@codemirror/view';
 import { prompt } from '../shell/notices';
+import { clipboardImage } from '../shell/dialogs';
 import { settingsStore } from '../settings/settings.svelte';
 import { workspace } from '../workspace/workspace.svelte';
 import { frontmatterRange } from '../frontmatter/block';
@@ -25,10 +26,12 @@ function insertAt(view: EditorView, text: string, at: number | null): void {
   view.focus();
 }
 
-/** Saves a pasted image and links it at the selection. */
-export async function pasteImage(view: EditorView, file: File): Promise<void> {
+/** Saves a pasted image (or the clipboard's, when the paste carried none) and links it at the selection. */
+export async function pasteImage(view: EditorView, pasted?: File): Promise<void> {
   if (!workspace.tabs.active || !workspace.vault.contentRoot) return;
-  const name = file.name && !/^image\.[a-z0-9]+$/i.test(file.name) ? file.name : '';
+  const file = pasted ?? (await clipboardImage());
+  if (!file) return;
+  const name = file instanceof File && file.name && !/^image\.[a-z0-9]+$/i.test(file.name) ? file.name : '';
   const alt = await promptAltText(name, settingsStore.values.askAltText, prompt);
   if (alt === null) return;
   try {
