@@ -6,6 +6,7 @@ import { settingsStore } from '../settings/settings.svelte';
 import { contentTypeOf, projectSettings, site } from '../frontmatter/site-model.svelte';
 import { currentText } from '../editor';
 import { workspace } from '../workspace/workspace.svelte';
+import type { CopyContext } from './copied-links';
 import { imageLinkFor, REASONS, resolveImagePlacement, type Placement, type PlacementContext } from './placement';
 
 export interface SaveTarget extends Placement {
@@ -50,4 +51,19 @@ export async function imageSaveTarget(): Promise<SaveTarget | null> {
   const placement = await resolveImagePlacement(entryRel, currentText(active), context);
   const saveRoot = placement.root === 'project' && context.projectRoot ? context.projectRoot : context.contentRoot;
   return { ...placement, saveRoot, linkFor: (saved) => imageLinkFor(placement, saved, entryRel, roots) };
+}
+
+/** What rewriting a copied note's links needs in the open workspace: paths relative to the project root
+ * (the content root when no project is known), tested with `path_exists`, images copied with `import_image`. */
+export function copyContext(): CopyContext | null {
+  const contentRoot = workspace.vault.contentRoot;
+  if (!contentRoot) return null;
+  const projectRoot = site.projectRoot ?? workspace.site.project?.root ?? null;
+  const inProject = projectRoot ? relativeTo(contentRoot, projectRoot) : null;
+  const root = (inProject !== null && projectRoot ? projectRoot : contentRoot).replace(/\/+$/, '');
+  return {
+    inProject: inProject ?? '',
+    exists: (path) => commands.pathExists(`${root}/${path}`),
+    copyBeside: async (path, folder) => relativeTo(await commands.importImage(root, folder, '', `${root}/${path}`), root),
+  };
 }
