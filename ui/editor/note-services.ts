@@ -2,6 +2,7 @@
 // the typing aids. What they need from the rest of the interface comes through hooks, so the editor does not
 // import the screens built on it.
 import type { Extension } from '@codemirror/state';
+import { EditorView } from '@codemirror/view';
 import { commands } from '../shell/commands';
 import { settingsStore } from '../settings/settings.svelte';
 import { brokenLinkMarks } from './broken-links';
@@ -18,6 +19,8 @@ export interface NoteServiceHooks {
   brokenSiteLink?: () => ((href: string) => boolean) | null;
   /** The context menu's host actions beyond opening an address. */
   contextHost?: () => ContextHost;
+  /** Brings an image pasted into the editor into the active entry; without `file`, the clipboard is asked. */
+  pasteImage?: (view: EditorView, file?: File) => void;
 }
 
 export const noteServiceHooks: NoteServiceHooks = {};
@@ -35,9 +38,29 @@ export const noteLinkChecks = (): Extension => brokenLinkMarks({ brokenSiteLink:
 /** The spell checker, reading the setting at each check. */
 export const noteSpellcheck = (): Extension => spellcheckExtension({ enabled: () => settingsStore.values.spellcheck });
 
-/** The context menu, link completion and typing aids. */
+/** A pasted image file (after the typing aids had their say on a pasted address) goes to the image tools. */
+const imagePaste = EditorView.domEventHandlers({
+  paste(event, view) {
+    const hook = noteServiceHooks.pasteImage;
+    const data = event.clipboardData;
+    if (!hook) return false;
+    // WebKitGTK gives the paste event no data at all; the desktop's clipboard is asked instead.
+    if (data && data.types.length === 0) {
+      hook(view);
+      return false;
+    }
+    const file = [...(data?.files ?? [])].find((f) => f.type.startsWith('image/'));
+    if (!file) return false;
+    event.preventDefault();
+    hook(view, file);
+    return true;
+  },
+});
+
+/** The context menu, link completion, typing aids and image paste. */
 export const noteServices = (): Extension => [
   editorContextMenu(host),
   linkCompletion(() => noteServiceHooks.linkTargets?.(activeNoteFolder()) ?? []),
   typingAids(),
+  imagePaste,
 ];

@@ -1,5 +1,6 @@
 // Native dialogs, through the window shell.
 import { shellCall } from './bridge';
+import { base64ToBytes } from './base64';
 
 /** Options of the open dialog (folder or file picking). */
 export interface OpenDialogOptions {
@@ -7,9 +8,18 @@ export interface OpenDialogOptions {
   multiple?: boolean;
   title?: string;
   defaultPath?: string;
+  /** Named groups of extensions (without the dot) the file chooser offers; matched without letter case. */
+  filters?: { name: string; extensions: string[] }[];
 }
 
 /** Shows the open dialog with a frozen copy of `options`; answers the picked path(s), or null when cancelled. */
 export function openDialog(options: OpenDialogOptions): Promise<string | string[] | null> {
   return shellCall('dialog.open', Object.freeze({ ...options })) as Promise<string | string[] | null>;
+}
+
+/** The desktop clipboard's image as PNG bytes, or null when it holds text or no image. */
+export async function clipboardImage(): Promise<Blob | null> {
+  const encoded = await shellCall('clipboard.readImage').catch(() => null);
+  if (typeof encoded !== 'string' || encoded === '') return null;
+  return new Blob([base64ToBytes(encoded) as BlobPart], { type: 'image/png' });
 }

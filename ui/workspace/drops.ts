@@ -3,6 +3,7 @@
 import { listen } from '../shell/bridge';
 import { workspace } from './workspace.svelte';
 import { openFile } from './tabs';
+import { editorView } from '../editor';
 
 const ENTRY = /\.(?:md|mdx|markdown)$/i;
 const IMAGE = /\.(?:png|jpe?g|gif|webp|avif|svg)$/i;
@@ -15,8 +16,8 @@ const FIELD_ROW = '.vk-fm-row';
 
 const fileName = (path: string) => path.split('/').filter(Boolean).pop() ?? path;
 
-/** What a drop of `paths` on the editor's area does. */
-export async function dropFiles(paths: string[]): Promise<void> {
+/** What a drop of `paths` on the editor's area does; images are linked at `point` when it is in the text. */
+export async function dropFiles(paths: string[], point?: { x: number; y: number }): Promise<void> {
   const entries = paths.filter((p) => ENTRY.test(p));
   const images = paths.filter((p) => IMAGE.test(p));
   if (entries.length > 0 && entries.length === paths.length) {
@@ -32,7 +33,11 @@ export async function dropFiles(paths: string[]): Promise<void> {
     workspace.setStatus('Open an entry before dropping images', 4000);
     return;
   }
-  // Images come into the note with the image tools, which are not part of the app yet.
+  const view = editorView();
+  if (!view) return;
+  const at = point ? view.posAtCoords(point) : null;
+  const { dropImages } = await import('../images/bring-in');
+  await dropImages(view, images, at);
 }
 
 interface FilesDropped {
@@ -90,7 +95,7 @@ export function installDropHandling(target: Window = window): () => void {
     const files = paths.filter((p): p is string => typeof p === 'string');
     if (files.length === 0 || !workspace.vault.contentRoot || !inEditorArea(x, y)) return;
     if (document.elementFromPoint(x, y)?.closest(FIELD_ROW)) return;
-    void dropFiles(files);
+    void dropFiles(files, { x, y });
   });
   return () => {
     target.removeEventListener('dragover', over, true);

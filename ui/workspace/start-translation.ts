@@ -12,6 +12,8 @@ import { workspace } from './workspace.svelte';
 import { openFile } from './tabs';
 import { refreshIndex } from './saving';
 import { refreshTree } from './vault';
+import { rewriteCopiedNoteLinks } from '../images/copied-links';
+import { copyContext } from '../images/save-target';
 
 /** What the copy's frontmatter needs to know. */
 export interface CopyRules {
@@ -78,12 +80,15 @@ export async function startTranslation(path: string, locale: Locale): Promise<vo
   if (!collection || !setup || !source || !target) return;
   try {
     const text = currentText(path) ?? await commands.readNote(vault, path);
-    const copy = translatedCopyText(text, {
+    const copied = translatedCopyText(text, {
       sourceFolder: source.locale.folder,
       targetFolder: locale.folder,
       docsTheme: !!collection.starlightDocs,
       redirectField: settingsStore.values.redirectField ?? '',
     });
+    const links = copyContext();
+    const folderOf = (rel: string) => (rel.includes('/') ? rel.slice(0, rel.lastIndexOf('/')) : '');
+    const copy = links ? await rewriteCopiedNoteLinks(copied, folderOf(relPath), folderOf(target), links) : copied;
     const targetPath = `${vault.replace(/\/+$/, '')}/${target}`;
     await commands.createNoteFile(vault, targetPath, copy);
     await refreshTree();

@@ -80,6 +80,9 @@ export class PanelsState {
   settingsSection = $state<string | null>(null);
   publishOpen = $state(false);
   publishPull = $state(false);
+  /** The insert-image dialog, and where it puts the image. */
+  insertImageOpen = $state(false);
+  insertImageDest = $state<'body' | 'field'>('body');
 }
 
 /** The Astro site behind the open vault. */

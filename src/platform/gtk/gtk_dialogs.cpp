@@ -41,6 +41,39 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser)
     return paths;
 }
 
+// The chooser's glob for files ending in "." and `extension` in any letter case ("*.[jJ][pP][gG]"): GTK's
+// patterns are case-sensitive, and a camera's "Beach Trip.JPG" must show beside "notes.jpg".
+std::string any_case_pattern(std::string_view extension)
+{
+    std::string pattern = "*.";
+    for (char c : extension) {
+        auto lower = static_cast<char>(g_ascii_tolower(c));
+        auto upper = static_cast<char>(g_ascii_toupper(c));
+        if (lower == upper) {
+            if (c == '*' || c == '?' || c == '[' || c == ']')
+                continue;
+            pattern += c;
+        } else {
+            pattern += '[';
+            pattern += lower;
+            pattern += upper;
+            pattern += ']';
+        }
+    }
+    return pattern;
+}
+
+void add_filters(GtkFileChooser* chooser, std::vector<FileFilter> const& filters)
+{
+    for (auto const& filter : filters) {
+        auto* gtk_filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
+        for (auto const& extension : filter.extensions)
+            gtk_file_filter_add_pattern(gtk_filter, any_case_pattern(extension).c_str());
+        gtk_file_chooser_add_filter(chooser, gtk_filter);
+    }
+}
+
 }
 
 void show_message(GtkWindow* parent, std::string const& title, std::string const& message, MessageKind kind,
@@ -69,6 +102,8 @@ void choose_to_open(GtkWindow* parent, OpenOptions const& options, std::function
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), options.multiple);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
     preselect(GTK_FILE_CHOOSER(chooser), options.default_path, false);
+    if (!options.directory)
+        add_filters(GTK_FILE_CHOOSER(chooser), options.filters);
     using Done = std::function<void(std::vector<std::string>)>;
     g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* shown, gint response, gpointer data) {
         auto* pending = static_cast<Pending<Done>*>(data);

@@ -14,11 +14,18 @@ enum class MessageKind { Info, Warning, Error };
 void show_message(GtkWindow* parent, std::string const& title, std::string const& message, MessageKind kind,
     std::function<void()> done);
 
+// A named group of file extensions the open chooser offers, matched without letter case.
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> extensions;
+};
+
 struct OpenOptions {
     bool directory { false };
     bool multiple { false };
     std::string title;
     std::string default_path;
+    std::vector<FileFilter> filters;
 };
 
 // The system's file or folder chooser. `done` gets the chosen paths, empty when cancelled.

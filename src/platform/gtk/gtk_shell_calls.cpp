@@ -6,6 +6,7 @@
 
 #include <array>
 #include <fmt/format.h>
+#include <memory>
 #include <string_view>
 
 namespace velk::gtk {
@@ -170,6 +171,28 @@ std::optional<ChooserStart> read_chooser_start(Request const& call)
     return ChooserStart { std::move(*title), std::move(*default_path) };
 }
 
+// The chooser's filters from the page's `filters` list ({name, extensions}); entries of another shape are
+// skipped.
+std::vector<FileFilter> read_filters(Request const& call)
+{
+    std::vector<FileFilter> filters;
+    auto found = call.args.is_object() ? call.args.find("filters") : call.args.end();
+    if (found == call.args.end() || !found->is_array())
+        return filters;
+    for (auto const& entry : *found) {
+        if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() || !entry.contains("extensions")
+            || !entry["extensions"].is_array())
+            continue;
+        FileFilter filter { entry["name"].get<std::string>(), {} };
+        for (auto const& extension : entry["extensions"])
+            if (extension.is_string())
+                filter.extensions.push_back(extension.get<std::string>());
+        if (!filter.extensions.empty())
+            filters.push_back(std::move(filter));
+    }
+    return filters;
+}
+
 void open_dialog(Request const& call)
 {
     auto directory = call.read<bool>("directory", false);
@@ -181,7 +204,7 @@ void open_dialog(Request const& call)
     auto start = read_chooser_start(call);
     if (!start)
         return;
-    OpenOptions options { *directory, *multiple, std::move(start->title), std::move(start->default_path) };
+    OpenOptions options { *directory, *multiple, std::move(start->title), std::move(start->default_path), read_filters(call) };
     choose_to_open(call.main().window, options, [options, reply = std::move(call.reply)](std::vector<std::string> paths) {
         // A folder the user picked becomes readable to the core before the page hears of it.
         if (options.directory)
@@ -194,6 +217,32 @@ void open_dialog(Request const& call)
         else
             reply(Json(paths.front()));
     });
+}
+
+// The desktop clipboard's image as PNG in base64, or null when it holds text or no image. WebKitGTK hands
+// the page's paste event no clipboard data, so the editor asks here when a paste brought nothing.
+void clipboard_image(Request const& call)
+{
+    auto* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_request_targets(clipboard, +[](GtkClipboard* board, GdkAtom* targets, gint count, gpointer data) {
+        std::unique_ptr<ReplyFn> reply(static_cast<ReplyFn*>(data));
+        if (!targets || count <= 0 || gtk_targets_include_text(targets, count) || !gtk_targets_include_image(targets, count, FALSE)) {
+            (*reply)(nullptr);
+            return;
+        }
+        gtk_clipboard_request_image(board, +[](GtkClipboard*, GdkPixbuf* image, gpointer inner) {
+            std::unique_ptr<ReplyFn> answer(static_cast<ReplyFn*>(inner));
+            gchar* buffer = nullptr;
+            gsize size = 0;
+            if (!image || !gdk_pixbuf_save_to_buffer(image, &buffer, &size, "png", nullptr, nullptr)) {
+                (*answer)(nullptr);
+                return;
+            }
+            g_autofree gchar* encoded = g_base64_encode(reinterpret_cast<guchar const*>(buffer), size);
+            g_free(buffer);
+            (*answer)(Json(std::string(encoded)));
+        }, reply.release());
+    }, new ReplyFn(std::move(call.reply)));
 }
 
 void save_dialog(Request const& call)
@@ -218,7 +267,7 @@ struct Entry {
     void (*run)(Request const&);
 };
 
-constexpr std::array<Entry, 25> shell_calls { {
+constexpr std::array<Entry, 26> shell_calls { {
     { "window.show", [](Request const& call) { reveal_main_window(call.main()); call.done(); } },
     { "window.setFocus", [](Request const& call) { window_action(call, gtk_window_present); } },
     { "window.minimize", [](Request const& call) { window_action(call, gtk_window_iconify); } },
@@ -249,6 +298,7 @@ constexpr std::array<Entry, 25> shell_calls { {
     { "dialog.message", message_dialog },
     { "dialog.open", open_dialog },
     { "dialog.save", save_dialog },
+    { "clipboard.readImage", clipboard_image },
     { "process.restart", restart },
     { "app.getName", [](Request const& call) { call.done(std::string(product_name)); } },
     { "app.getVersion", [](Request const& call) { call.done(std::string(product_version)); } },

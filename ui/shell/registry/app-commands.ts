@@ -8,6 +8,8 @@ import {
 import { activeLiveUrl, copyLiveUrl, openLiveUrl, openProjectConfig, openSettings, openTerminal, relearnProject } from '../../workspace/project-actions';
 import { openDataEditor } from '../../site/data-site.svelte';
 import { copyHeadingLink } from '../../workspace/heading-link';
+import { activeImageField } from '../../workspace/cover-image';
+import { openInsertImage } from '../../images/open';
 import { settingsStore } from '../../settings/settings.svelte';
 import { resolvedScheme } from '../../settings/appearance';
 import { commands as core } from '../commands';
@@ -149,6 +151,11 @@ export function appCommands(): Command[] {
     {
       id: 'nav-forward', name: 'Navigate forward', hotkey: mac ? 'Ctrl+Alt+ArrowRight' : 'Alt+ArrowRight',
       when: () => workspace.tabs.navFwd.length > 0, run: () => navigateForward(),
+    },
+    { id: 'insert-image', name: 'Insert image', hotkey: "Ctrl+'", when: inEditor, run: () => openInsertImage('body') },
+    {
+      id: 'insert-image-field', name: 'Insert image into frontmatter', hotkey: "Ctrl+Shift+'",
+      when: () => activeMarkdown() && activeImageField() !== '', run: () => openInsertImage('field'),
     },
     { id: 'toggle-task', name: 'Toggle task checkbox', hotkey: 'Ctrl+Enter', when: activeMarkdown, run: onView(toggleTaskStatus) },
     {
