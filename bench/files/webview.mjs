@@ -1,7 +1,8 @@
 // write_binary_file and read_file_bytes of a generated image through the real window, both ways the page
-// can send bytes: as base64 inside the bridge's JSON text (the page posts the call exactly as
-// ui/shell/bridge.ts does and decodes the answer as ui/shell/base64.ts does), and raw through the app's
-// scheme as ui/shell/byte-route.ts sends them. Prints the time seen by the page and the peak memory of the
+// can send bytes: raw through the app's scheme as ui/shell/byte-route.ts sends them (the app's own path,
+// measured first and one direction at a time), and, for comparison, as base64 inside the bridge's JSON
+// text (the page posts the call exactly as ui/shell/bridge.ts does and decodes the answer as
+// ui/shell/base64.ts does). Prints the time seen by the page and the peak memory of the
 // velk process and of its web process after each.
 //
 //   VELK_BIN=build/velk xvfb-run -a dbus-run-session -- node bench/files/webview.mjs [SIZE_MB]
@@ -41,6 +42,57 @@ try {
   const granted = await call(session, { cmd: 'list_vault', args: { path: vault } });
   if (!granted.ok) throw new Error(`the bench vault could not be opened: ${granted.error}`);
   report('before', session);
+  const f = (ms) => `${Math.round(ms)} ms`;
+  // Raw through the scheme, one direction at a time, so each gets its own peak memory figures. The page
+  // keeps the bytes it wrote to compare them with what it reads back.
+  const sendScheme = `const send = async (cmd, args, init) => {
+       const response = await fetch('/_bytes/' + cmd + '?args=' + encodeURIComponent(JSON.stringify(args)), { ...init, headers: { 'X-Velk-Bytes': '1' } });
+       if (!response.ok) throw new Error(await response.text());
+       return response;
+     };`;
+  const schemeWrite = await session.executeAsync(
+    `const [vault, size, done] = arguments;
+     const bytes = new Uint8Array(size);
+     for (let i = 0; i < size; i += 65536) crypto.getRandomValues(bytes.subarray(i, Math.min(size, i + 65536)));
+     window.__benchBytes = bytes;
+     ${sendScheme}
+     try {
+       const t0 = performance.now();
+       const path = await (await send('write_binary_file', { vault, relDir: 'img', name: 'Scheme Photo.png' }, { method: 'POST', body: bytes })).json();
+       done({ path, ms: performance.now() - t0 });
+     } catch (error) {
+       done({ error: String(error) });
+     }`,
+    [vault, sizeMb * 1024 * 1024],
+  );
+  if (schemeWrite.error) throw new Error(schemeWrite.error);
+  console.log(`${sizeMb} MiB image raw through the scheme: write_binary_file POST ${f(schemeWrite.ms)}`);
+  report('after the scheme write', session);
+  resetPeaks(session);
+
+  const schemeRead = await session.executeAsync(
+    `const [vault, path, done] = arguments;
+     const bytes = window.__benchBytes;
+     ${sendScheme}
+     try {
+       const t0 = performance.now();
+       const back = new Uint8Array(await (await send('read_file_bytes', { vault, path }, { method: 'GET' })).arrayBuffer());
+       const ms = performance.now() - t0;
+       let same = back.length === bytes.length;
+       for (let i = 0; same && i < bytes.length; i += 4093) same = back[i] === bytes[i];
+       delete window.__benchBytes;
+       done({ same, ms });
+     } catch (error) {
+       done({ error: String(error) });
+     }`,
+    [vault, schemeWrite.path],
+  );
+  if (schemeRead.error) throw new Error(schemeRead.error);
+  console.log(`${sizeMb} MiB image raw through the scheme: read_file_bytes GET ${f(schemeRead.ms)}; ` +
+    `round trip ${f(schemeWrite.ms + schemeRead.ms)}; bytes match: ${schemeRead.same}`);
+  report('after the scheme read', session);
+  resetPeaks(session);
+
   const viaJson = await session.executeAsync(
     `const [vault, size, done] = arguments;
      const bytes = new Uint8Array(size);
@@ -69,40 +121,11 @@ try {
     [vault, sizeMb * 1024 * 1024],
   );
   if (viaJson.error) throw new Error(viaJson.error);
-  const f = (ms) => `${Math.round(ms)} ms`;
   console.log(`${sizeMb} MiB image as base64 in JSON: page encode ${f(viaJson.encodeMs)}, write_binary_file round trip ${f(viaJson.writeMs)}, ` +
     `read_file_bytes round trip ${f(viaJson.readMs)}, page decode ${f(viaJson.decodeMs)}; ` +
     `total ${f(viaJson.encodeMs + viaJson.writeMs + viaJson.readMs + viaJson.decodeMs)}; bytes match: ${viaJson.same}`);
   report('after the JSON round trip', session);
-  resetPeaks(session);
 
-  const viaScheme = await session.executeAsync(
-    `const [vault, size, done] = arguments;
-     const bytes = new Uint8Array(size);
-     for (let i = 0; i < size; i += 65536) crypto.getRandomValues(bytes.subarray(i, Math.min(size, i + 65536)));
-     const send = async (cmd, args, init) => {
-       const response = await fetch('/_bytes/' + cmd + '?args=' + encodeURIComponent(JSON.stringify(args)), { ...init, headers: { 'X-Velk-Bytes': '1' } });
-       if (!response.ok) throw new Error(await response.text());
-       return response;
-     };
-     try {
-       const t0 = performance.now();
-       const path = await (await send('write_binary_file', { vault, relDir: 'img', name: 'Scheme Photo.png' }, { method: 'POST', body: bytes })).json();
-       const t1 = performance.now();
-       const back = new Uint8Array(await (await send('read_file_bytes', { vault, path }, { method: 'GET' })).arrayBuffer());
-       const t2 = performance.now();
-       let same = back.length === bytes.length;
-       for (let i = 0; same && i < bytes.length; i += 4093) same = back[i] === bytes[i];
-       done({ path, same, writeMs: t1 - t0, readMs: t2 - t1 });
-     } catch (error) {
-       done({ error: String(error) });
-     }`,
-    [vault, sizeMb * 1024 * 1024],
-  );
-  if (viaScheme.error) throw new Error(viaScheme.error);
-  console.log(`${sizeMb} MiB image raw through the scheme: write_binary_file POST ${f(viaScheme.writeMs)}, ` +
-    `read_file_bytes GET ${f(viaScheme.readMs)}; total ${f(viaScheme.writeMs + viaScheme.readMs)}; bytes match: ${viaScheme.same}`);
-  report('after the scheme round trip', session);
 } finally {
   await session.stop();
   rmSync(vault, { recursive: true, force: true });

@@ -172,11 +172,11 @@ std::optional<std::vector<std::string>> Args::optional_string_list(std::string_v
     return string_list(key);
 }
 
-std::vector<std::uint8_t> Args::bytes(std::string_view key) const
+ArgBytes Args::bytes(std::string_view key) const
 {
     if (auto const& value = declared(key); value.is_binary())
-        return value.get_binary();
-    return base64_decode(declared(key).get_ref<std::string const&>()).value_or(std::vector<std::uint8_t> {});
+        return ArgBytes(std::span<std::uint8_t const>(value.get_binary()));
+    return ArgBytes(base64_decode(declared(key).get_ref<std::string const&>()).value_or(std::vector<std::uint8_t> {}));
 }
 
 nlohmann::json const& Args::json(std::string_view key) const { return declared(key); }

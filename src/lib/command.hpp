@@ -50,6 +50,29 @@ CommandResult to_command_result(std::expected<T, std::string> result)
 // An optional key that is absent or null reads as std::nullopt. Reading a key the rules do not declare
 // is a fault of the command's binding: the getter throws std::logic_error, which the dispatcher answers
 // as the command's error, so the first test that runs the binding fails.
+// The bytes of an argument, for the length of a call: borrowed from a binary value (the window's byte route
+// hands them over raw, and a large image is not copied again), or decoded from base64 text.
+class ArgBytes {
+public:
+    explicit ArgBytes(std::span<std::uint8_t const> borrowed)
+        : m_view(borrowed)
+    {
+    }
+    explicit ArgBytes(std::vector<std::uint8_t> decoded)
+        : m_owned(std::move(decoded))
+        , m_view(m_owned)
+    {
+    }
+    ArgBytes(ArgBytes const&) = delete;
+    ArgBytes& operator=(ArgBytes const&) = delete;
+
+    operator std::span<std::uint8_t const>() const { return m_view; }
+
+private:
+    std::vector<std::uint8_t> m_owned;
+    std::span<std::uint8_t const> m_view;
+};
+
 class Args {
 public:
     Args(nlohmann::json object, std::span<ArgRule const> rules)
@@ -65,7 +88,7 @@ public:
     std::uint64_t number(std::string_view key) const;
     std::vector<std::string> string_list(std::string_view key) const;
     std::optional<std::vector<std::string>> optional_string_list(std::string_view key) const;
-    std::vector<std::uint8_t> bytes(std::string_view key) const;
+    ArgBytes bytes(std::string_view key) const;
     nlohmann::json const& json(std::string_view key) const;
     bool has(std::string_view key) const;
 

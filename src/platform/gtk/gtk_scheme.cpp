@@ -111,8 +111,7 @@ void run_byte_call(std::shared_ptr<ByteCall> call)
     });
 }
 
-// A POST body on its way in. With its length known it is read in one go; otherwise it is copied into a
-// growing buffer.
+// A POST body on its way in.
 struct BodyRead {
     std::shared_ptr<ByteCall> call;
     GObjectPtr<GInputStream> body;
@@ -130,6 +129,42 @@ void run_with_bytes(std::unique_ptr<BodyRead> read, GError* error)
     run_byte_call(std::move(read->call));
 }
 
+// Takes what the body holds now in steps of a megabyte; when it has to wait, comes back once more is there.
+// WebKit's body stream answers a page's in-memory bytes at once, so a whole image arrives in one turn of
+// the main loop instead of the thousands of small reads a splice or an async read makes of it.
+gboolean pump_body(std::unique_ptr<BodyRead> read)
+{
+    constexpr std::size_t step = std::size_t { 1 } << 20;
+    auto* stream = G_POLLABLE_INPUT_STREAM(read->body.get());
+    for (;;) {
+        auto const filled = read->bytes.size();
+        if (read->bytes.capacity() - filled < step)
+            read->bytes.reserve(std::max(read->bytes.capacity() * 2, filled + step));
+        read->bytes.resize(filled + step);
+        g_autoptr(GError) error = nullptr;
+        auto const got = g_pollable_input_stream_read_nonblocking(stream, read->bytes.data() + filled, step, nullptr, &error);
+        read->bytes.resize(filled + static_cast<std::size_t>(std::max<gssize>(got, 0)));
+        if (got > 0)
+            continue;
+        if (got == 0) {
+            run_with_bytes(std::move(read), nullptr);
+            return G_SOURCE_REMOVE;
+        }
+        if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
+            run_with_bytes(std::move(read), error);
+            return G_SOURCE_REMOVE;
+        }
+        break;
+    }
+    g_autoptr(GSource) source = g_pollable_input_stream_create_source(stream, nullptr);
+    GPollableSourceFunc again = [](GObject*, gpointer data) {
+        return pump_body(std::unique_ptr<BodyRead>(static_cast<BodyRead*>(data)));
+    };
+    g_source_set_callback(source, G_SOURCE_FUNC(again), read.release(), nullptr);
+    g_source_attach(source, nullptr);
+    return G_SOURCE_REMOVE;
+}
+
 // Reads a POST's whole body, then runs the call with it as the `bytes` argument.
 void run_with_body(std::shared_ptr<ByteCall> call)
 {
@@ -139,22 +174,8 @@ void run_with_body(std::shared_ptr<ByteCall> call)
         run_with_bytes(std::move(read), nullptr);
         return;
     }
-    auto* headers = webkit_uri_scheme_request_get_http_headers(request);
-    auto const length = headers ? soup_message_headers_get_content_length(headers) : 0;
-    if (length > 0) {
-        read->bytes.resize(static_cast<std::size_t>(length));
-        auto* stream = read->body.get();
-        auto* buffer = read->bytes.data();
-        g_input_stream_read_all_async(stream, buffer, read->bytes.size(), G_PRIORITY_DEFAULT, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                std::unique_ptr<BodyRead> owned(static_cast<BodyRead*>(data));
-                gsize got = 0;
-                g_autoptr(GError) error = nullptr;
-                if (g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &got, &error))
-                    owned->bytes.resize(got);
-                run_with_bytes(std::move(owned), error);
-            },
-            read.release());
+    if (G_IS_POLLABLE_INPUT_STREAM(read->body.get()) && g_pollable_input_stream_can_poll(G_POLLABLE_INPUT_STREAM(read->body.get()))) {
+        pump_body(std::move(read));
         return;
     }
     auto* sink = g_memory_output_stream_new_resizable();

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import accelerator from '../../../tests/vault/fixtures/node_modules/astro-accelerator/src/content.config.ts?raw';
+import starlightSite from '../../test-fixtures/node_modules/starlight-theme-nova/src/content.config.ts?raw';
 import { entryAddress } from './entries';
 import { learnContentTypes } from './learn';
 
@@ -34,6 +35,40 @@ describe('learnContentTypes', () => {
     expect(learned.types[0].template).toBe('---\ntitle: "{{title}}"\nstartDate: {{date}}\ndescription: ""\n---\n');
     expect(learned.defaultTypeId).toBe('learned-events');
     expect(learned.themeFamily).toBe('custom');
+  });
+
+  it("reads a documentation site's real configuration: its docs collection takes the theme's fields", () => {
+    const notes = [
+      note('docs/index.mdx', { title: 'Welcome', description: 'Start here', template: 'splash', hero: { tagline: 'x' } }),
+      note('docs/guides/setup.md', { title: 'Setup', sidebar: { order: 2 }, lastUpdated: '2026-02-01' }),
+      note('docs/guides/theming.mdx', { title: 'Theming', draft: true }),
+    ];
+    const learned = learnContentTypes(
+      {
+        contentConfigSource: starlightSite,
+        collections: [{ name: 'docs', fileNotes: 3, mdCount: 1, mdxCount: 2 }],
+        // The core reports the theme's docs route at the site root.
+        routes: [{ collection: 'docs', urlPrefix: '/' }],
+        hasMdx: true,
+        themeFamily: 'starlight',
+      },
+      notes,
+    );
+    expect(learned.types).toHaveLength(1);
+    const [docs] = learned.types;
+    expect(docs).toMatchObject({
+      id: 'learned-docs',
+      collection: 'docs',
+      folder: 'docs',
+      starlightDocs: true,
+      titleField: 'title',
+      descriptionField: 'description',
+      draftField: 'draft',
+      modifiedField: 'lastUpdated',
+      extension: 'mdx',
+    });
+    expect(entryAddress(note('docs/guides/setup.md', {}), docs)).toBe('/guides/setup/');
+    expect(learned.defaultTypeId).toBe('learned-docs');
   });
 
   it('without a configuration takes the report collections and guesses roles from the notes', () => {

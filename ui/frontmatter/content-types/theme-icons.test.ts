@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import installed from '../../../tests/astro/fixtures/node_modules/@astrojs/starlight/components/Icons.ts?raw';
 import { loadThemeIcons, parseThemeIcons, themeIconMask } from './theme-icons';
 
 const SOURCE_LAYOUT = `import type { X } from 'y';
@@ -37,6 +38,13 @@ describe('theme icons', () => {
     expect(mask).not.toMatch(/[<>]/);
     expect(decodeURIComponent(mask.slice(24, -2))).toContain('viewBox="0 0 24 24"');
     expect(themeIconMask('missing')).toBeNull();
+  });
+
+  it("reads the icon table of the theme package a site installs", async () => {
+    await loadThemeIcons('starlight', async (path) => (path === 'node_modules/@astrojs/starlight/components/Icons.ts' ? installed : null));
+    for (const name of ['up-caret', 'rocket', 'github']) expect(themeIconMask(name), name).toMatch(/^url\("data:image\/svg\+xml,%3Csvg/);
+    // Spread-in tables and type declarations after the table are no icons.
+    expect(themeIconMask('BuiltInIcons')).toBeNull();
   });
 
   it('has no icons for another theme family', async () => {
