@@ -92,6 +92,7 @@ test('Copy, Paste and Cut from the menu go through the clipboard', async () => {
     await rightClickAt(pos);
     await waitFor(async () => (await menuLabels()).includes(label), { what: `"${label}" in the menu` });
     await clickMenu(label);
+    await waitFor(async () => (await menuLabels()).length === 0, { what: 'the menu closed' });
   };
 
   const another = await select('another', 0, 8);
