@@ -5,8 +5,8 @@ import { Session, waitFor } from '../../tests/e2e/webdriver.mjs';
 
 export const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 
-/** The sorted times of `keys` keystrokes typed at the end of the open note. */
-export async function timeKeystrokes(session, keys) {
+/** The sorted times of `keys` keystrokes typed at the end of the open note, cycling through `letters`. */
+export async function timeKeystrokes(session, keys, letters = 'the quick brown fox jumps over the lazy dog ') {
   // The caret at the very end, scrolled there, as after Ctrl+End.
   await session.press('\uE010', [Session.CONTROL]);
   await new Promise((resolve) => setTimeout(resolve, 1500));
@@ -20,7 +20,6 @@ export async function timeKeystrokes(session, keys) {
         channel.port2.postMessage(null);
       });
     }, true);`);
-  const letters = 'the quick brown fox jumps over the lazy dog ';
   for (let i = 0; i < keys; i++) {
     await session.press(letters[i % letters.length]);
     await waitFor(async () => (await session.execute('return window.__typing.length')) > i, { what: `keystroke ${i}` });

@@ -78,3 +78,28 @@ test('adding a word to the dictionary clears every underline of it', async () =>
   await clickMenu('Add “zorblat” to dictionary');
   await waitFor(async () => (await underlined()).length === 0, { timeout: 3000, what: 'no underline left' });
 });
+
+test('Copy, Paste and Cut from the menu go through the clipboard', async () => {
+  const view = 'document.querySelector(".cm-content").cmTile.view';
+  /** Selects `length` characters from the first `text` plus `offset` (a cursor when `length` is 0). */
+  const select = (text, offset, length) =>
+    session.execute(`const v = ${view}; const at = v.state.doc.toString().indexOf(arguments[0]) + arguments[1];
+      v.dispatch({ selection: { anchor: at, head: at + arguments[2] } }); v.focus(); return at;`, [text, offset, length]);
+  const rightClickAt = (pos) =>
+    session.execute(`const v = ${view}; const c = v.coordsAtPos(arguments[0]);
+      v.contentDOM.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: c.left + 1, clientY: (c.top + c.bottom) / 2, button: 2 }));`, [pos]);
+  const useMenu = async (pos, label) => {
+    await rightClickAt(pos);
+    await waitFor(async () => (await menuLabels()).includes(label), { what: `"${label}" in the menu` });
+    await clickMenu(label);
+    await waitFor(async () => (await menuLabels()).length === 0, { what: 'the menu closed' });
+  };
+
+  const another = await select('another', 0, 8);
+  await useMenu(another + 3, 'Copy');
+  await useMenu(await select('here.', 5, 0), 'Paste');
+  await waitFor(() => readFileSync(join(site, noteRel), 'utf8').includes('here.another '), { timeout: 5000, what: 'the pasted text saved' });
+  const cut = await select('and another', 4, 8);
+  await useMenu(cut + 3, 'Cut');
+  await waitFor(() => readFileSync(join(site, noteRel), 'utf8').includes('zorblat and zorblat.'), { timeout: 5000, what: 'the cut saved' });
+});

@@ -5,7 +5,7 @@ import {
 } from '@codemirror/autocomplete';
 import { syntaxTree } from '@codemirror/language';
 import { type EditorState, type Extension, Prec } from '@codemirror/state';
-import { keymap } from '@codemirror/view';
+import { EditorView, keymap } from '@codemirror/view';
 import { headingOutline } from '../markdown/outline';
 
 /** A page a link can lead to. */
@@ -72,7 +72,8 @@ export function destinationRank(t: LinkTarget, q: string): number | null {
   return null;
 }
 
-const escapeText = (text: string) => text.replace(/[[\]]/g, '\\$&');
+/** Link text with every "[" and "]" escaped, so it cannot close the link early. */
+export const escapeLinkText = (text: string) => text.replace(/[[\]]/g, '\\$&');
 
 function wikiCompletion(context: CompletionContext, targets: LinkTarget[]): CompletionResult | null {
   const before = context.matchBefore(/\[\[[^[\]]*$/);
@@ -85,7 +86,7 @@ function wikiCompletion(context: CompletionContext, targets: LinkTarget[]): Comp
     apply: (view, _completion, from, to) => {
       const after = view.state.sliceDoc(to, to + 2);
       const end = to + (after.startsWith(']]') ? 2 : after.startsWith(']') ? 1 : 0);
-      const insert = `[${escapeText(t.title)}](${t.dest})`;
+      const insert = `[${escapeLinkText(t.title)}](${t.dest})`;
       view.dispatch({ changes: { from, to: end, insert }, selection: { anchor: from + insert.length }, userEvent: 'input.complete' });
     },
   }));
@@ -133,9 +134,40 @@ export function linkCompletionSource(list: () => LinkTarget[]) {
   };
 }
 
+// The options look like the link picker's rows: the title, then where the link will point, faint.
+const completionTheme = EditorView.baseTheme({
+  '.cm-tooltip.cm-tooltip-autocomplete': {
+    background: 'var(--modal-surface, var(--bg-1))',
+    border: '1px solid var(--modal-border, var(--border))',
+    borderRadius: '8px',
+    boxShadow: 'var(--shadow-3)',
+    padding: '4px',
+  },
+  '.cm-tooltip.cm-tooltip-autocomplete > ul': { fontFamily: 'inherit', maxHeight: '18em' },
+  '.cm-tooltip.cm-tooltip-autocomplete > ul > li': {
+    display: 'flex',
+    alignItems: 'baseline',
+    gap: '10px',
+    padding: '6px 10px',
+    borderRadius: '6px',
+    color: 'var(--text)',
+  },
+  '.cm-tooltip.cm-tooltip-autocomplete > ul > li[aria-selected]': { background: 'var(--bg-active)', color: 'var(--text)' },
+  '.cm-tooltip-autocomplete .cm-completionLabel': { flex: 'none', maxWidth: '60%', overflow: 'hidden', textOverflow: 'ellipsis' },
+  '.cm-tooltip-autocomplete .cm-completionDetail': {
+    marginLeft: '0',
+    color: 'var(--text-faint)',
+    fontSize: '12px',
+    fontStyle: 'normal',
+    overflow: 'hidden',
+    textOverflow: 'ellipsis',
+  },
+});
+
 /** Link completion for a note. */
 export function linkCompletion(list: () => LinkTarget[]): Extension {
   return [
+    completionTheme,
     autocompletion({ override: [linkCompletionSource(list)], icons: false, maxRenderedOptions: MAX_OPTIONS, activateOnTyping: true }),
     Prec.high(keymap.of([{ key: 'Tab', run: acceptCompletion }])),
   ];

@@ -96,7 +96,7 @@ const Highlight: MarkdownConfig = {
 };
 
 /** "[[target]]" or "[[target|alias]]", and the embed form with a leading "!". */
-const WikiLinks: MarkdownConfig = {
+export const WikiLinks: MarkdownConfig = {
   defineNodes: [
     { name: 'WikiLink', style: { 'WikiLink/...': markdownTags.wikilink } },
     { name: 'WikiEmbed' },

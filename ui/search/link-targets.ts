@@ -8,11 +8,33 @@ import type { NoteMeta } from '../shell/records';
 import type { LinkTarget } from '../editor/link-completion';
 import { routeForm } from '../site/routes';
 import { isBrokenSiteLink, knownPageUrls, type KnownPageUrls } from '../site/known-pages';
+import { commands } from '../shell/commands';
 import { linkDestination, type LinkForm } from './link-forms';
+import { detectLinkFormOf } from './link-form-detect';
+import { normalisePageUrl } from '../site/known-pages';
+
+/** The link form found in the site's recent notes, for the vault it was found in. */
+let detected: { vault: string; form: LinkForm | null } | null = null;
+
+/** The link form the site's recent notes use, or null without an open vault or without links to notes. The
+ * answer is kept unless the vault changed while the notes were read. */
+export async function detectLinkForm(): Promise<LinkForm | null> {
+  const vault = workspace.vault.contentRoot;
+  if (!vault) return null;
+  const urls = knownPageUrls().urls;
+  const form = await detectLinkFormOf(workspace.vault.notesIndex, (path) => commands.readNote(vault, path), (href) => urls.has(normalisePageUrl(href)));
+  if (workspace.vault.contentRoot === vault) detected = { vault, form };
+  return form;
+}
+
+/** The link form detected for the open vault, if any. */
+export function linkFormDetected(): LinkForm | null {
+  return detected && detected.vault === workspace.vault.contentRoot ? detected.form : null;
+}
 
 /** The link form the site's links are written in: the site's choice, else the detected one, else "url". */
-export function siteLinkForm(detected: LinkForm | null = null): LinkForm {
-  return siteChoices.choices.linkForm ?? detected ?? 'url';
+export function siteLinkForm(found: LinkForm | null = linkFormDetected()): LinkForm {
+  return siteChoices.choices.linkForm ?? found ?? 'url';
 }
 
 /** A note's page address: its content type's when the site's types are known (none for an unrouted type),

@@ -75,6 +75,7 @@ export class PanelsState {
   searchOpen = $state(false);
   replaceOpen = $state(false);
   replaceQuery = $state('');
+  linkPickerOpen = $state(false);
   settingsOpen = $state(false);
   settingsGroup = $state<string | null>(null);
   settingsSection = $state<string | null>(null);

@@ -16,6 +16,7 @@ import { commands as core } from '../commands';
 import { setFullscreen, toggleFullscreen } from '../titlebar/window';
 import { activeGoal, askWordGoal, setActiveGoal } from '../statusbar/goals.svelte';
 import { openFindPanel } from '../../editor/find-panel';
+import { openLinkPicker } from '../../search/link-picker-open';
 import { foldAll, unfoldAll } from '@codemirror/language';
 import { toggleTabFocusMode } from '@codemirror/commands';
 import type { EditorView } from '@codemirror/view';
@@ -106,6 +107,7 @@ export function appCommands(): Command[] {
     { id: 'seo-audit', name: 'SEO audit', hotkey: 'Ctrl+Shift+A', when: () => vaultOpen() && settingsStore.values.showSeo, run: () => toggleSeo() },
     { id: 'source-mode', name: 'Toggle source mode', when: inEditor, run: () => toggleSourceFor() },
     { id: 'insert-link', name: 'Insert link', hotkey: 'Ctrl+K', when: inEditor, run: () => insertLinkMarkup() },
+    { id: 'link-as', name: 'Link to an entry', hotkey: 'Ctrl+Shift+K', when: activeMarkdown, run: () => openLinkPicker() },
     { id: 'save', name: 'Save now', hotkey: 'Ctrl+S', when: activeEntry, run: () => saveActive() },
     {
       id: 'toggle-left-sidebar', name: 'Toggle left sidebar', hotkey: 'Ctrl+Alt+Z', when: vaultOpen,

@@ -30,7 +30,7 @@ buildCommands();
 /** Whether a dialog that takes the keyboard is open. */
 export function modalOpen(): boolean {
   const p = workspace.panels;
-  if (p.paletteOpen || p.cmdPaletteOpen || p.searchOpen || p.replaceOpen || p.settingsOpen) return true;
+  if (p.paletteOpen || p.cmdPaletteOpen || p.searchOpen || p.replaceOpen || p.linkPickerOpen || p.settingsOpen) return true;
   if (workspace.editor.conflicts.length > 0 || dialogs.prompt !== null || dialogs.confirm !== null) return true;
   // Dialogs of screens that keep their own state mark themselves.
   return typeof document !== 'undefined' && document.querySelector('[aria-modal="true"]') !== null;
