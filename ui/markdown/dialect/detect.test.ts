@@ -1,19 +1,26 @@
-import { readFile } from 'node:fs/promises';
-import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { applyDialectOverrides, detectSiteDialect, type SiteDialect } from './detect';
 import { dialectSummary, explainFeature } from './explain';
 import type { DialectFeature } from './features';
 
 // The site's own files live in memory; its node_modules are the real packages installed in the fixtures folder.
-const MODULES = resolve(process.cwd(), '../tests/dialect/fixtures/node_modules') + '/';
+const MODULES = '../../../tests/dialect/fixtures/node_modules/';
+const PACKAGES = import.meta.glob<string>([
+  '../../../tests/dialect/fixtures/node_modules/{remark-math,remark-directive,remark-wiki-link,rehype-highlight,astro-mermaid}/**/*.{js,json}',
+  '../../../tests/dialect/fixtures/node_modules/{micromark-extension-directive,mdast-util-math}/**/*.{js,json}',
+  '!**/node_modules/*/node_modules/**',
+], { query: '?raw', import: 'default' });
 const ROOT = '/site';
 const PACKAGE_JSON = JSON.stringify({ dependencies: { astro: '^5.18.2' } });
 
 function reader(files: Record<string, string>, reads: string[] = []) {
   return async (path: string): Promise<string | null> => {
     reads.push(path);
-    if (path.startsWith(`${ROOT}/node_modules/`)) return readFile(MODULES + path.slice(ROOT.length + 14), 'utf8').catch(() => null);
+    if (path.startsWith(`${ROOT}/node_modules/`)) {
+      const load = PACKAGES[MODULES + path.slice(ROOT.length + 14)];
+      if (!load && Object.keys(PACKAGES).length === 0) throw new Error('Run "npm ci --ignore-scripts" in tests/dialect/fixtures first.');
+      return load ? load() : null;
+    }
     return files[path.slice(ROOT.length + 1)] ?? null;
   };
 }
