@@ -54,6 +54,9 @@ export class EditorState {
 /** Views, panels and dialogs the layout opens. */
 export class PanelsState {
   view = $state<'editor' | 'dashboard'>('editor');
+  /** The component builder of MDX entries, and the occurrence it edits (null for a new insertion). */
+  componentBuilderOpen = $state(false);
+  componentEdit = $state.raw<unknown>(null);
   /** The tags the dashboard is filtered by (empty: no filter). */
   dashTagFilter = $state.raw<string[]>([]);
   sidebarOpen = $state(true);
