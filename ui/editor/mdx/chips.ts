@@ -142,7 +142,7 @@ class StripWidget extends WidgetType {
     }
     strip.addEventListener('mousedown', (event) => {
       event.preventDefault();
-      revealAt(view, this.from);
+      revealAt(view, view.state.doc.lineAt(this.from).to);
     });
     return strip;
   }
@@ -172,7 +172,8 @@ const degradedLine = Decoration.line({ class: 'cm-mdx-degraded', attributes: { t
 interface ChipSets {
   replace: DecorationSet;
   lines: DecorationSet;
-  /** The components and strip the selection touches, to tell when to draw again. */
+  /** The components and strip, and which of them the selection touches, to tell when to draw again. */
+  targets: Target[];
   touched: string;
 }
 
@@ -182,26 +183,19 @@ function lineMarks(state: EditorState, from: number, to: number, deco: Decoratio
   for (let n = first; n <= last; n++) out.push(deco.range(state.doc.line(n).from));
 }
 
+/** A component or the strip: where it is, and whether a cursor resting at its start touches it. */
+type Target = [from: number, to: number, strip: boolean];
+
+const isTouched = (state: EditorState, [from, to, strip]: Target) =>
+  strip ? state.selection.ranges.some((r) => r.to > from && r.from <= to) : touches(state, from, to);
+
 /** Which of the note's components and strip the selection touches. */
-function touchedKey(state: EditorState): string {
-  const keys: number[] = [];
-  const tree = syntaxTree(state);
-  for (const range of state.selection.ranges) {
-    let node = tree.resolveInner(range.head, 0);
-    for (let n: typeof node | null = node; n; n = n.parent) {
-      if (COMPONENTS.has(n.name) || n.name === MDX_NODES.inline || n.name === MDX_NODES.esm) keys.push(n.from);
-    }
-    node = tree.resolveInner(range.head, -1);
-    for (let n: typeof node | null = node; n; n = n.parent) {
-      if (COMPONENTS.has(n.name) || n.name === MDX_NODES.inline || n.name === MDX_NODES.esm) keys.push(-n.from - 1);
-    }
-  }
-  return keys.join();
-}
+const touchedKey = (state: EditorState, targets: Target[]) => targets.map((t) => (isTouched(state, t) ? '1' : '0')).join('');
 
 function build(state: EditorState): ChipSets {
   const replace: Range<Decoration>[] = [];
   const lines: Range<Decoration>[] = [];
+  const targets: Target[] = [];
   const diags = new Map(state.field(diagnostics).list.filter((d) => d.kind !== 'unused').map((d) => [d.from, d.kind]));
   const tree = syntaxTree(state);
   let leading = true;
@@ -215,6 +209,7 @@ function build(state: EditorState): ChipSets {
     }
     leading = false;
     if (COMPONENTS.has(node.name)) {
+      targets.push([node.from, node.to, false]);
       if (touches(state, node.from, node.to)) {
         lineMarks(state, node.from, node.to, activeLine, lines, ACTIVE_LINES);
         continue;
@@ -237,6 +232,7 @@ function build(state: EditorState): ChipSets {
           if (ref.name !== MDX_NODES.inline) return undefined;
           const from = node!.from + ref.from;
           const to = node!.from + ref.to;
+          targets.push([from, to, false]);
           if (!touches(state, from, to)) {
             replace.push(Decoration.replace({ widget: new ChipWidget(state.sliceDoc(from, to), from, true, null, null) }).range(from, to));
           }
@@ -248,7 +244,9 @@ function build(state: EditorState): ChipSets {
   if (run.length) {
     const from = run[0].from;
     const to = run[run.length - 1].to;
-    if (touches(state, from, to)) lineMarks(state, from, to, esmActiveLine, lines);
+    // A cursor resting just before the strip, where a note opens, leaves it drawn.
+    targets.push([from, to, true]);
+    if (isTouched(state, [from, to, true])) lineMarks(state, from, to, esmActiveLine, lines);
     else {
       const names = run.flatMap((s) => statementNames(state.sliceDoc(s.from, s.to)));
       const first = state.doc.lineAt(from);
@@ -256,7 +254,7 @@ function build(state: EditorState): ChipSets {
       replace.unshift(Decoration.replace({ widget: new StripWidget(names, run.length, from), block: true }).range(first.from, last.to));
     }
   }
-  return { replace: Decoration.set(replace, true), lines: Decoration.set(lines, true), touched: touchedKey(state) };
+  return { replace: Decoration.set(replace, true), lines: Decoration.set(lines, true), targets, touched: touchedKey(state, targets) };
 }
 
 export const chips = StateField.define<ChipSets>({
@@ -264,7 +262,7 @@ export const chips = StateField.define<ChipSets>({
   update(value, tr) {
     const namesChanged = tr.state.field(catalogueNames) !== tr.startState.field(catalogueNames);
     if (tr.docChanged || namesChanged || syntaxTree(tr.state) !== syntaxTree(tr.startState)) return build(tr.state);
-    if (tr.selection && touchedKey(tr.state) !== value.touched) return build(tr.state);
+    if (tr.selection && touchedKey(tr.state, value.targets) !== value.touched) return build(tr.state);
     return value;
   },
   provide: (field) => [
