@@ -43,7 +43,7 @@ echo "node $(node --version), npm $(npm --version)"
 # there); npm's cache keeps them so the tests need no network.
 npm cache add astro-pure@1.4.6 astro-pure@1.4.9 --loglevel=error
 
-for folder in ui ui/test-fixtures tests/vault/fixtures tests/astro/fixtures tests/site/fixtures; do
+for folder in ui ui/test-fixtures tests/vault/fixtures tests/astro/fixtures tests/site/fixtures tests/dialect/fixtures; do
   if [ -f "$folder/package-lock.json" ]; then
     (cd "$folder" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
   fi

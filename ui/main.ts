@@ -2,6 +2,7 @@ import { mount } from 'svelte';
 import App from './App.svelte';
 import { scheduleRevealFallback } from './shell/reveal';
 import { settingsStore } from './settings/settings.svelte';
+import './markdown/dialect/site-dialect';
 
 // Paint with the settings of the last run before the preferences arrive, and show the window even if the
 // start stalls.

@@ -29,6 +29,8 @@ import { externalLinkMarks, highlights, taskBoxClicks, taskBoxes, wikilinks } fr
 import { bullets, syntaxHiding } from './live/syntax-hiding';
 import { unrenderedMarks } from './live/unrendered';
 import { noteLanguage } from './markdown';
+import { isMdxPath } from './mdx';
+import { siteMdxExtensions } from './mdx/host';
 import { type DialectView, type EditorMode, featureOn } from './store';
 import { editorTheme } from './theme';
 
@@ -138,6 +140,7 @@ export function noteExtensions({ ref, live, mode, dialect, onChange }: NoteSetup
     markdownFolding(),
     noteLanguage(),
     slots.spellcheck.of(noteSpellcheck()),
+    isMdxPath(ref.path) ? siteMdxExtensions() : [],
     noteServices(),
     typewriter,
     linkOpener(ref),

@@ -145,16 +145,21 @@ function noteHtml(): LanguageSupport {
   return new LanguageSupport(plain, html({ matchClosingTags: false }).support);
 }
 
-/** The Markdown language of notes, without its own key bindings (the editor adds them itself); made once,
- * since configuring the parser is not free. */
-export function noteLanguage(): Extension {
+/** The Markdown language of notes with `extra` syntax, without its own key bindings (the editor adds them
+ * itself). */
+export function markdownWith(extra: MarkdownConfig[]): Extension {
   // Reuse goes first, so that the fenced-code parsing around it finds the reused blocks done.
   const base = markdownLanguage.parser as MarkdownParser;
-  return (language ??= markdown({
+  return markdown({
     base: new Language(markdownLanguage.data, base.configure(PrefixReuse)),
     codeLanguages: languages,
     htmlTagLanguage: noteHtml(),
     addKeymap: false,
-    extensions: [Frontmatter, Highlight, WikiLinks, NoteProps],
-  }));
+    extensions: [Frontmatter, Highlight, WikiLinks, NoteProps, ...extra],
+  });
+}
+
+/** The Markdown language of notes; made once, since configuring the parser is not free. */
+export function noteLanguage(): Extension {
+  return (language ??= markdownWith([]));
 }

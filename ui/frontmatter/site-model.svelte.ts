@@ -154,6 +154,7 @@ async function learnModel(vault: string, tree: readonly Node[], notes: { relPath
   site.siteLocales = null;
   site.starlightSidebar = null;
   const learned = site.projectRoot ? await learnedTypes(vault, site.projectRoot, notes) : null;
+  if (!site.projectRoot) await siteHooks.projectLearned?.(null, vault, null);
   if (learned) {
     site.contentTypes = fillRoles(learned.types, notes);
     site.defaultTypeId = learned.defaultTypeId;
@@ -199,8 +200,9 @@ async function learnedTypes(vault: string, projectRoot: string, notes: { relPath
   try {
     report = (await commands.learnProject(vault, projectRoot)) as LearnReport;
   } catch {
-    return null;
+    report = null as unknown as LearnReport;
   }
+  await siteHooks.projectLearned?.(report && typeof report === 'object' ? report : null, vault, projectRoot);
   if (!report || typeof report !== 'object') return null;
   const contentRoot = relativeTo(vault, projectRoot) ?? 'src/content';
   const learned = learnContentTypes(report, notes, contentRoot);

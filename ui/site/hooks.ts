@@ -17,6 +17,9 @@ export interface SiteHooks {
   buildCheckModel?: () => BuildCheckModel;
   /** Drops the undo of the last theme update once a publish has sent it out. */
   forgetThemeUndo?: () => void;
+  /** Told what project learning reported (null when the project could not be learned). */
+  projectLearned?: (report: { astroConfigSource?: string | null; astroConfigPath?: string | null; themeFamily?: string | null } | null,
+    vault: string, projectRoot: string | null) => Promise<void>;
 }
 
 export const siteHooks: SiteHooks = {};

@@ -2,6 +2,7 @@
 // typed parts. It holds no file content and no settings; the workspace actions and the application layout
 // write its fields. Lists that are only ever replaced whole are raw state.
 import type { ComponentInfo, Node, NoteMeta, ProjectInfo, SiteConfigPaths } from '../shell/records';
+import type { SiteDialect } from '../markdown/dialect/detect';
 import { pathCaseFolding, pathKey, relativeTo, slashPath } from '../shell/paths';
 import type { SeoAudit } from '../seo/entry-audit';
 import type { Conflict, EditorMode, NavEntry, RecoveryRecord, RightTab, Tab } from './types';
@@ -57,6 +58,9 @@ export class PanelsState {
   dashTypeId = $state('');
   /** The collection shown on the dashboard and the section browsed in it ("" at the top or without sections). */
   dashSection = $state.raw<{ typeId: string; path: string }>({ typeId: '', path: '' });
+  /** The component builder of MDX entries, and the occurrence it edits (null for a new insertion). */
+  componentBuilderOpen = $state(false);
+  componentEdit = $state.raw<unknown>(null);
   /** The tags the dashboard is filtered by (empty: no filter). */
   dashTagFilter = $state.raw<string[]>([]);
   sidebarOpen = $state(true);
@@ -94,6 +98,11 @@ export class SiteState {
   siteConfigs = $state.raw<SiteConfigPaths | null>(null);
   /** The components found in the project (for MDX), empty until scanned. */
   components = $state.raw<ComponentInfo[]>([]);
+  /** The theme family project learning reported ("starlight", …), or null. */
+  themeFamily = $state<string | null>(null);
+  /** The site's Markdown dialect as detected, and with the user's corrections; null without a configuration. */
+  siteDialectDetected = $state.raw<SiteDialect | null>(null);
+  siteDialect = $state.raw<SiteDialect | null>(null);
 }
 
 /** Where the dev server's address points until it announces a port. */

@@ -41,7 +41,8 @@ export function structureBlocks(ref: DocRef, dialect: DialectView | null): Exten
   ];
 }
 
-/** Blocks that come last: the banner, pictures, media and embeds, HTML. */
+/** Blocks that come last: the banner, pictures, media and embeds, HTML (not in MDX, where tags are components). */
 export function trailingBlocks(ref: DocRef, dialect: DialectView | null): Extension[] {
-  return [coverBanner(bannerConfig(ref)), inlineImages(imageContext(ref, dialect)), embeds(embedContext(ref, featureOn(dialect, 'embeds'))), html(), blockTheme];
+  const mdx = /\.mdx$/i.test(ref.path);
+  return [coverBanner(bannerConfig(ref)), inlineImages(imageContext(ref, dialect)), embeds(embedContext(ref, featureOn(dialect, 'embeds'))), mdx ? [] : html(), blockTheme];
 }

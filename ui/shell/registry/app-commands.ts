@@ -24,6 +24,8 @@ import { applyEditorMode, editorView, insertLinkMarkup, selectedText, toggleSour
 import { refreshTypewriter } from '../../editor/blocks';
 import { dismissNotice, notify } from '../notices';
 import { insertSnippet } from '../../editor/snippets';
+import { isMdxActive } from '../../editor/documents';
+import { openComponentBuilder } from '../../editor/mdx/host';
 import { formatDate } from '../../settings/date-format';
 import type { Command } from './registry.svelte';
 import { platform } from './shortcut';
@@ -108,6 +110,7 @@ export function appCommands(): Command[] {
     { id: 'source-mode', name: 'Toggle source mode', when: inEditor, run: () => toggleSourceFor() },
     { id: 'insert-link', name: 'Insert link', hotkey: 'Ctrl+K', when: inEditor, run: () => insertLinkMarkup() },
     { id: 'link-as', name: 'Link to an entry', hotkey: 'Ctrl+Shift+K', when: activeMarkdown, run: () => openLinkPicker() },
+    { id: 'insert-component', name: 'Insert MDX component', hotkey: 'Ctrl+/', when: () => inEditor() && isMdxActive(), run: () => openComponentBuilder() },
     { id: 'save', name: 'Save now', hotkey: 'Ctrl+S', when: activeEntry, run: () => saveActive() },
     {
       id: 'toggle-left-sidebar', name: 'Toggle left sidebar', hotkey: 'Ctrl+Alt+Z', when: vaultOpen,

@@ -1,0 +1,48 @@
+// What MDX notes take from the workspace: the component catalogue, the status line and the builder.
+import { EditorView } from '@codemirror/view';
+import { workspace } from '../../workspace/workspace.svelte';
+import { componentCatalogue, type Component } from './catalogue';
+import type { ChipPress } from './chips';
+import { parseTagForEdit, type TagEdit } from './edit';
+import { mdxExtensions } from './index';
+
+/** The occurrence the builder edits: where it is, the text expected there, and the tag read for editing. */
+export interface ComponentEdit extends TagEdit {
+  from: number;
+  to: number;
+  text: string;
+}
+
+let cached: { source: unknown; theme: string | null; list: Component[] } | null = null;
+
+/** The open site's component catalogue. */
+export function siteCatalogue(): Component[] {
+  const source = workspace.site.components;
+  const theme = workspace.site.themeFamily;
+  if (!cached || cached.source !== source || cached.theme !== theme) {
+    cached = { source, theme, list: componentCatalogue(source as Record<string, unknown>[], theme) };
+  }
+  return cached.list;
+}
+
+/** Opens the builder for a new insertion. */
+export function openComponentBuilder(): void {
+  workspace.panels.componentEdit = null;
+  workspace.panels.componentBuilderOpen = true;
+}
+
+function editChip(_view: EditorView, press: ChipPress): void {
+  const edit = parseTagForEdit(press.text, siteCatalogue());
+  if (!edit) return;
+  workspace.panels.componentEdit = { ...edit, from: press.from, to: press.to, text: press.text } satisfies ComponentEdit;
+  workspace.panels.componentBuilderOpen = true;
+}
+
+/** The MDX extensions of an .mdx note in the app. */
+export function siteMdxExtensions() {
+  return mdxExtensions({
+    catalogue: siteCatalogue,
+    status: (text, ms) => workspace.setStatus(text, ms),
+    onChipPress: editChip,
+  });
+}
