@@ -15,12 +15,4 @@ if(VELK_BENCH_NODE AND VELK_BENCH_XVFB_RUN AND VELK_BENCH_DBUS_RUN_SESSION)
     DEPENDS velk
     USES_TERMINAL
     VERBATIM)
-  # The same measure on a 1 MB note full of drawn blocks, plus the time to open it and to its first diagram.
-  add_custom_target(bench-editor-blocks
-    COMMAND ${CMAKE_COMMAND} -E env VELK_BIN=$<TARGET_FILE:velk> WEBKIT_DISABLE_DMABUF_RENDERER=1 NO_AT_BRIDGE=1
-      ${VELK_BENCH_XVFB_RUN} --auto-servernum --server-args=-screen\ 0\ 1600x1000x24
-      ${VELK_BENCH_DBUS_RUN_SESSION} -- ${VELK_BENCH_NODE} ${CMAKE_CURRENT_LIST_DIR}/blocks.mjs
-    DEPENDS velk
-    USES_TERMINAL
-    VERBATIM)
 endif()

@@ -25,9 +25,10 @@ interface DialectFeatureEntry {
   note?: string;
 }
 
-/** The dialect as the editor reads it: only the features' `renders` and `note`. */
+/** The dialect as the editor reads it: the features' `renders` and `note`, and the site's diagram renderer. */
 export interface DialectView {
   features?: Partial<Record<DialectFeature, DialectFeatureEntry>>;
+  mermaidRenderer?: 'pele' | 'mermaid' | 'merman';
 }
 
 let siteDialect: DialectView | null = null;

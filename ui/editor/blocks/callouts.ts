@@ -7,7 +7,7 @@ import { commands } from '../../shell/commands';
 import { selectionTouches } from '../live/reveal';
 import { allCandidates, blockField, type Candidate, pressToSource } from './registry';
 import { indexedLines, inCode, lineIndex, linesFrom } from './line-index';
-import { installCalloutIcons } from './callout-icons';
+import { customIconStyle, installCalloutIcons, loadDirectiveIcons, directiveIconsLoaded } from './callout-icons';
 
 const HEAD = /^(\s*(?:>\s?)+)\[!([A-Za-z0-9-]+)\]([+-]?) ?/;
 
@@ -294,14 +294,8 @@ function drawDirective(state: EditorState, d: Directive, touched: boolean): Rang
   const closeLine = state.doc.lineAt(d.closeFrom);
   const last = Math.max(headLine.number, closeLine.number - 1);
   const out = regionLines(state, d.from, last, d.head.type);
-  if (d.head.icon) {
-    out.push(
-      Decoration.line({
-        class: 'cm-callout-custom-icon',
-        attributes: { style: `--vk-callout-icon: var(--vk-icon-${d.head.icon.replace(/[^\w-]/g, '')})` },
-      }).range(headLine.from),
-    );
-  }
+  const iconStyle = d.head.icon ? customIconStyle(d.head.icon) : null;
+  if (iconStyle) out.push(Decoration.line({ class: 'cm-callout-custom-icon', attributes: { style: iconStyle } }).range(headLine.from));
   if (!touched || !selectionTouches(state, headLine.from, headLine.to)) {
     const indent = headLine.text.length - headLine.text.trimStart().length;
     out.push(Decoration.replace({ widget: new TitleWidget(d.head.title, d.head.type, false) }).range(headLine.from + indent, headLine.to));
@@ -368,8 +362,10 @@ function findRepoCards(state: EditorState, from: number, to: number): Repo[] {
 
 /** Directive blocks (":::type" … ":::") and repository cards ("::github{repo=…}"). */
 export function directives(starlight = false) {
+  installCalloutIcons();
   return [
     directiveLines,
+    loadDirectiveIcons,
     blockField<Directive>({
       find: (state, from, to) =>
         findDirectives(state, from, to).map((d) => (starlight ? { ...d, head: parseDirectiveHead(state.doc.lineAt(d.from).text, true)! } : d)),
@@ -377,6 +373,7 @@ export function directives(starlight = false) {
       drawTouched: (state, d) => drawDirective(state, d, true),
       register: false,
       pairs: true,
+      refind: (tr) => tr.effects.some((e) => e.is(directiveIconsLoaded)),
     }),
     blockField<Repo>({
       find: findRepoCards,

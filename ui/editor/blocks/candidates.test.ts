@@ -21,10 +21,17 @@ describe('mediaCandidates', () => {
       '/v/notes/clip.mp4', '/v/clip.mp4',
     ]],
     ['a web address has none', 'https://e.x/a.mp4', '/v/a.md', { vault: '/v', projectRoot: null }, []],
+    ['climbing out of the project is never followed', '../../../../etc/x.png', '/s/src/content/blog/a.md', site, [
+      '/s/src/content/etc/x.png', '/s/public/etc/x.png', '/s/etc/x.png', '/s/public/x.png', '/s/src/assets/x.png',
+    ]],
   ])('%s', (_name, src, noteAbsPath, roots, expected) => {
     const got = mediaCandidates({ src, noteAbsPath, ...roots });
     expect(got.slice(0, expected.length)).toEqual(expected);
-    for (const path of got) expect(path.startsWith(roots.projectRoot ?? roots.vault)).toBe(true);
+    const top = roots.projectRoot ?? roots.vault;
+    for (const path of got) {
+      expect(path.startsWith(`${top}/`)).toBe(true);
+      expect(path.split('/')).not.toContain('..');
+    }
   });
 
   it('looks an embed with a size up by the part before "|"', () => {

@@ -87,9 +87,15 @@ export function mediaCandidates({ src, noteAbsPath, vault, projectRoot }: MediaL
     }
   }
   const sep = vault.includes('\\') ? '\\' : '/';
+  // A "../" written in the reference is followed here, and a candidate it takes out of the open project
+  // (the vault and the project root) is dropped.
+  const roots = P ? (isUnder(V, P) ? [P] : [P, V]) : [V];
   const seen = new Set<string>();
   const unique: string[] = [];
-  for (const path of out) {
+  for (const written of out) {
+    const root = roots.find((r) => isUnder(written, r));
+    const path = root === undefined ? null : resolveWithin(root, written.slice(root.length + 1), root);
+    if (path === null) continue;
     const key = path.toLowerCase();
     if (seen.has(key)) continue;
     seen.add(key);

@@ -7,7 +7,10 @@ import { settingsStore } from '../../settings/settings.svelte';
 import { workspace } from '../../workspace/workspace.svelte';
 import type { DocRef } from '../extensions';
 import type { BannerConfig } from './banner';
-import { mediaCandidates } from './candidates';
+import { site } from '../../frontmatter/site-model.svelte';
+import { applyAlias } from '../../frontmatter/tsconfig-aliases';
+import { isWithin } from '../../shell/paths';
+import { cleanMediaSource, mediaCandidates } from './candidates';
 import type { EmbedContext } from './embeds';
 
 const treeFiles = new WeakMap<readonly Node[], Set<string>>();
@@ -28,21 +31,36 @@ function filesOf(tree: readonly Node[]): Set<string> {
   return files;
 }
 
-/** The first candidate of `src` that the vault holds (the first candidate when the tree is not known). */
-export function resolveMedia(ref: DocRef, src: string): string | null {
+/** The paths `src` may name, best first: through the project's tsconfig path aliases when one applies, then
+ * the media source candidates; `explicit` when the reference names its place itself (an alias, a site path or a
+ * path relative to the note),
+ * so a candidate outside the vault is taken without the vault's tree to check it. */
+function mediaPaths(ref: DocRef, src: string): { paths: string[]; explicit: boolean } {
   const vault = workspace.vault.contentRoot;
-  if (!vault || /^https?:/i.test(src.trim())) return null;
-  const candidates = mediaCandidates({ src, noteAbsPath: ref.path, vault, projectRoot: null });
+  if (!vault || /^https?:/i.test(src.trim())) return { paths: [], explicit: false };
+  const project = site.projectRoot;
+  const clean = cleanMediaSource(src);
+  const aliased = project ? applyAlias(clean, site.pathAliases) : null;
+  const paths = mediaCandidates({ src, noteAbsPath: ref.path, vault, projectRoot: project });
+  if (aliased === null) return { paths, explicit: /^(?:\/|\.\.?\/)/.test(clean) };
+  return { paths: [`${project!.replace(/\/+$/, '')}/${aliased}`, ...paths], explicit: true };
+}
+
+/** The first path of `src` that the vault's tree holds (the first path when the tree is not known), or the
+ * place a reference names itself when that lies outside the vault. */
+export function resolveMedia(ref: DocRef, src: string): string | null {
+  const { paths, explicit } = mediaPaths(ref, src);
   const tree = workspace.vault.tree;
-  if (!tree.length) return candidates[0] ?? null;
+  if (!tree.length) return paths[0] ?? null;
   const files = filesOf(tree);
-  return candidates.find((c) => files.has(c)) ?? null;
+  const vault = workspace.vault.contentRoot!;
+  return paths.find((p, i) => files.has(p) || (explicit && i === 0 && !isWithin(p, vault))) ?? null;
 }
 
 export function loadMedia(path: string): Promise<Uint8Array> {
   const vault = workspace.vault.contentRoot;
   if (!vault) return Promise.reject(new Error('no vault'));
-  return commands.readFileBytes(vault, path);
+  return commands.readFileBytes(vault, path, site.projectRoot);
 }
 
 export function embedContext(ref: DocRef, markdownEmbeds: boolean): EmbedContext {

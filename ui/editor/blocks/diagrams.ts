@@ -5,21 +5,43 @@ import type { EditorView } from '@codemirror/view';
 import { commands } from '../../shell/commands';
 import { fenceAt, fenceLines, indexedLines } from './line-index';
 import { blockField, BlockWidget, type Candidate, replaceLines } from './registry';
+import { normaliseXychart } from './xychart';
 
 type Mermaid = typeof import('mermaid').default;
 
-let engine: Promise<Mermaid> | null = null;
+/** Which engine the site draws its diagrams with; the editor always draws with its own, but reads the
+ * diagrams the way that engine does. */
+export type DiagramRenderer = 'pele' | 'mermaid' | 'merman';
 
-/** The diagram engine, loaded once. */
-export function loadMermaid(): Promise<Mermaid> {
-  return (engine ??= import('mermaid').then(({ default: mermaid }) => {
-    mermaid.initialize({
-      startOnLoad: false,
-      securityLevel: 'strict',
-      theme: document.documentElement.classList.contains('vk-light') ? 'default' : 'dark',
-    });
-    return mermaid;
-  }));
+let engine: Promise<Mermaid> | null = null;
+let engineTheme: string | null = null;
+
+const currentTheme = () => (document.documentElement.classList.contains('vk-light') ? 'default' : 'dark');
+
+/** The diagram engine, loaded once, set to the interface's current theme. */
+export async function loadMermaid(): Promise<Mermaid> {
+  const mermaid = await (engine ??= import('mermaid').then(({ default: m }) => m));
+  const theme = currentTheme();
+  if (engineTheme !== theme) {
+    mermaid.initialize({ startOnLoad: false, securityLevel: 'strict', theme });
+    engineTheme = theme;
+  }
+  return mermaid;
+}
+
+/** The drawn diagrams in the page, drawn again when the interface switches between light and dark. */
+const shown = new Map<HTMLElement, { code: string; view: EditorView }>();
+let themeWatch: MutationObserver | null = null;
+
+function watchTheme(): void {
+  if (themeWatch || typeof MutationObserver === 'undefined') return;
+  let theme = currentTheme();
+  themeWatch = new MutationObserver(() => {
+    if (currentTheme() === theme) return;
+    theme = currentTheme();
+    for (const [el, { code, view }] of shown) void draw(el, code, view);
+  });
+  themeWatch.observe(document.documentElement, { attributes: true, attributeFilter: ['class'] });
 }
 
 /** The short form of a drawing error: its first line without a trailing ":" or ".", and its last line when
@@ -72,6 +94,9 @@ class DiagramWidget extends BlockWidget {
   constructor(readonly code: string) {
     super(220);
   }
+  destroy(dom: HTMLElement) {
+    shown.delete(dom);
+  }
   key() {
     return this.code;
   }
@@ -86,6 +111,8 @@ class DiagramWidget extends BlockWidget {
       const href = link.getAttribute('href') ?? link.getAttribute('xlink:href') ?? '';
       if (/^https?:/i.test(href)) void commands.openUrl(href).catch(() => {});
     });
+    shown.set(el, { code: this.code, view });
+    watchTheme();
     void draw(el, this.code, view);
     return el;
   }
@@ -95,7 +122,7 @@ interface Diagram extends Candidate {
   code: string;
 }
 
-function findDiagrams(state: EditorState, from: number, to: number): Diagram[] {
+function findDiagrams(state: EditorState, from: number, to: number, renderer: DiagramRenderer): Diagram[] {
   const found: Diagram[] = [];
   for (const start of indexedLines(state, fenceLines, from, to)) {
     const fence = fenceAt(state, start);
@@ -106,17 +133,17 @@ function findDiagrams(state: EditorState, from: number, to: number): Diagram[] {
     const close = state.doc.lineAt(fence.to);
     if (fence.from !== open.from || fence.to !== close.to || close.number <= open.number) continue;
     const code = state.doc.sliceString(open.to + 1, close.from).trim();
-    if (code) found.push({ from: open.from, to: close.to, code });
+    if (code) found.push({ from: open.from, to: close.to, code: renderer === 'merman' ? normaliseXychart(code) : code });
   }
   return found;
 }
 
-/** Diagrams drawn away from the selection. */
-export function diagrams() {
+/** Diagrams drawn away from the selection, read the way the site's renderer reads them. */
+export function diagrams(renderer: DiagramRenderer = 'mermaid') {
   return [
     fenceLines,
     blockField<Diagram>({
-      find: findDiagrams,
+      find: (state, from, to) => findDiagrams(state, from, to, renderer),
       draw: (state, d) => [replaceLines(state, d.from, d.to, new DiagramWidget(d.code))],
     }),
   ];

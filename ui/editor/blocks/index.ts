@@ -34,7 +34,7 @@ export function structureBlocks(ref: DocRef, dialect: DialectView | null): Exten
     featureOn(dialect, 'callouts') ? callouts() : [],
     featureOn(dialect, 'directives') ? directives() : [],
     tables(() => ref.path),
-    featureOn(dialect, 'mermaid') ? diagrams() : [],
+    featureOn(dialect, 'mermaid') ? diagrams(dialect?.mermaidRenderer) : [],
     codeBlocks,
     featureOn(dialect, 'math') ? math() : [],
     comments(featureOn(dialect, 'comments')),

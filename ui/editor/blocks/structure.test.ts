@@ -1,11 +1,16 @@
 import { forceParsing } from '@codemirror/language';
 import type { EditorView } from '@codemirror/view';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { parseDirectiveHead } from './callouts';
 import { leftAsText, tagBalance } from './html';
 import { blockStep, registeredBlocks } from './registry';
 import { parseTable, splitCells } from './tables';
 import { moveTo, noteView, shownRows } from './test-view';
+
+// The full icon set is large; a small one stands in for it.
+vi.mock('../../frontmatter/properties/icon-map', () => ({
+  ICON_MAP: new Map([['rocketLaunch', '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 256"><path d="M0 0h9"/></svg>']]),
+}));
 
 let view: EditorView;
 afterEach(() => view?.destroy());
@@ -67,6 +72,17 @@ describe('directives', () => {
     view.destroy();
     view = noteView('x\n\n:::note\nInside');
     expect(view.contentDOM.querySelector('.cm-callout')).toBeNull();
+  });
+
+  it('masks the head with the icon it names, built in at once and from the full set once loaded', async () => {
+    view = noteView('x\n\n:::tip{icon="star"}\nInside\n:::\n\n:::note{icon="rocket-launch"}\nMore\n:::\n\n:::note{icon="no-such-icon"}\nLast\n:::');
+    const heads = () => [...view.contentDOM.querySelectorAll<HTMLElement>('.cm-callout-first')];
+    const iconOf = (el: HTMLElement) => el.style.getPropertyValue('--vk-callout-icon');
+    expect(heads()[0].classList.contains('cm-callout-custom-icon')).toBe(true);
+    expect(iconOf(heads()[0])).toMatch(/^url\("data:image\/svg\+xml,%3Csvg/);
+    await vi.waitFor(() => expect(iconOf(heads()[1])).toContain('data:image/svg+xml'), { timeout: 4000 });
+    expect(iconOf(heads()[1])).not.toBe(iconOf(heads()[0]));
+    expect(heads()[2].classList.contains('cm-callout-custom-icon')).toBe(false);
   });
 
   it('draws a repository card', () => {

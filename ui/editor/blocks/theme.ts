@@ -58,7 +58,9 @@ export const blockTheme = EditorView.baseTheme({
   '.vk-mermaid-source': { fontFamily: 'var(--mono-font, monospace)', fontSize: '0.85em', whiteSpace: 'pre-wrap' },
   '.vk-mermaid-error': { color: 'var(--danger, #e5534b)' },
   '.vk-code-header': {
-    display: 'flex', alignItems: 'center', gap: '0.6em', fontFamily: 'var(--mono-font, monospace)', fontSize: '0.8em',
+    // Inline, filling the line: a block box here would leave the line's widget buffer a line box of its own.
+    display: 'inline-flex', width: '100%', boxSizing: 'border-box', verticalAlign: 'middle',
+    alignItems: 'center', gap: '0.6em', fontFamily: 'var(--mono-font, monospace)', fontSize: '0.8em',
     color: 'var(--text-dim, #999)', padding: '0.15em 0.2em',
   },
   '.vk-code-title': { fontWeight: '600', color: 'var(--text, #ddd)' },

@@ -128,19 +128,37 @@ function hostFor(view: EditorView, options: PanelOptions): PanelHost {
   return host;
 }
 
-function decorations(state: EditorState, generation: number, options: PanelOptions): DecorationSet {
+interface PanelValue {
+  generation: number;
+  set: DecorationSet;
+  /** The end of the block's closing line, or null without a block. */
+  end: number | null;
+}
+
+function decorations(state: EditorState, generation: number, options: PanelOptions): PanelValue {
   const doc = state.doc.toString();
   const range = frontmatterRange(doc);
-  if (!range) return Decoration.none;
+  const value = (set: DecorationSet): PanelValue => ({ generation, set, end: range?.to ?? null });
+  if (!range) return value(Decoration.none);
   if (state.readOnly && options.hideInReading?.()) {
-    return Decoration.set(Decoration.replace({ widget: new HiddenWidget(), block: true }).range(range.from, range.to));
+    return value(Decoration.set(Decoration.replace({ widget: new HiddenWidget(), block: true }).range(range.from, range.to)));
   }
   if (!readEntries(range.body).ok) {
-    return Decoration.set(Decoration.widget({ widget: new InvalidWidget(), block: true, side: -1 }).range(range.from));
+    return value(Decoration.set(Decoration.widget({ widget: new InvalidWidget(), block: true, side: -1 }).range(range.from)));
   }
-  return Decoration.set(
+  return value(Decoration.set(
     Decoration.replace({ widget: new PanelWidget(range.body, generation, options), block: true }).range(range.from, range.to),
-  );
+  ));
+}
+
+/** Whether every change of `tr` lies after the end of the block's closing line, where it cannot change the block. */
+function onlyBelow(tr: Transaction, end: number | null): boolean {
+  if (end === null) return false;
+  let below = true;
+  tr.changes.iterChangedRanges((fromA) => {
+    if (fromA <= end) below = false;
+  });
+  return below;
 }
 
 /** Text typed, pasted or dropped at the end of the block's closing line goes on the line below it: joined to
@@ -149,15 +167,20 @@ function decorations(state: EditorState, generation: number, options: PanelOptio
 const writeBelowBlock = EditorState.transactionFilter.of((tr) => {
   if (!tr.docChanged || !tr.isUserEvent('input') || tr.isUserEvent('input.frontmatter')) return tr;
   const doc = tr.startState.doc;
-  const range = frontmatterRange(doc.toString());
-  if (!range) return tr;
-  let inserted: { text: string } | null = null;
+  let inserted: { at: number; text: string } | null = null;
   let other = false;
   tr.changes.iterChanges((fromA, toA, _fromB, _toB, text) => {
-    if (fromA === range.to && toA === range.to && !inserted) inserted = { text: text.toString() };
+    if (fromA === toA && !inserted) inserted = { at: fromA, text: text.toString() };
     else other = true;
   });
   if (!inserted || other) return tr;
+  // Only an insertion at the end of a closing marker's line can join it; the block is looked for then alone,
+  // so typing in a long note does not read it all.
+  const { at: insertAt } = inserted as { at: number };
+  const line = doc.lineAt(insertAt);
+  if (insertAt !== line.to || !/^(?:---|\.\.\.)\s*$/.test(line.text)) return tr;
+  const range = frontmatterRange(doc.toString());
+  if (!range || range.to !== insertAt) return tr;
   const { text } = inserted as { text: string };
   if (text.startsWith('\n')) return tr;
   const below = range.to < doc.length;
@@ -173,14 +196,16 @@ const writeBelowBlock = EditorState.transactionFilter.of((tr) => {
 
 /** The panel extension. */
 export function frontmatterPanel(options: PanelOptions = {}): Extension {
-  const field = StateField.define<{ generation: number; set: DecorationSet }>({
-    create: (state) => ({ generation: 0, set: decorations(state, 0, options) }),
+  const field = StateField.define<PanelValue>({
+    create: (state) => decorations(state, 0, options),
     update(value, tr) {
       const bumped = tr.effects.some((e) => e.is(refreshPanels));
       const generation = bumped ? value.generation + 1 : value.generation;
       const readOnlyChanged = tr.startState.readOnly !== tr.state.readOnly;
       if (!tr.docChanged && !bumped && !readOnlyChanged && !tr.reconfigured) return value;
-      return { generation, set: decorations(tr.state, generation, options) };
+      // Typing in the body leaves the block as it is: no need to read the whole note again.
+      if (!bumped && !readOnlyChanged && !tr.reconfigured && onlyBelow(tr, value.end)) return { ...value, set: value.set.map(tr.changes) };
+      return decorations(tr.state, generation, options);
     },
     provide: (f) => [
       EditorView.decorations.from(f, (value) => value.set),

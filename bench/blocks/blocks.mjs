@@ -2,16 +2,19 @@
 // Blocks benchmark: a 1 MB note full of drawn blocks (callouts, directives, tables, HTML, code, math,
 // diagrams, comments, footnotes) in the real app: time from the click on the note to its first painted
 // frame, time per keystroke at its end (key press to the next painted frame, as the typing benchmark
-// measures), and time until the first diagram is drawn.
+// measures), and time until the first diagram is drawn. It runs the app on a session bus of its own whose
+// output goes nowhere, so only the figures are printed.
 //
-//   VELK_BIN=build/velk xvfb-run -a dbus-run-session -- node bench/editor/blocks.mjs [--keys 200] [--size 1048576]
+//   VELK_BIN=build/velk xvfb-run -a node bench/blocks/blocks.mjs [--keys 200] [--size 1048576]
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { waitForReveal } from '../../tests/e2e/page.mjs';
 import { Session, waitFor } from '../../tests/e2e/webdriver.mjs';
-import { printTimes, timeKeystrokes } from './keystrokes.mjs';
+import { printTimes, timeKeystrokes } from '../editor/keystrokes.mjs';
 
 const { values } = parseArgs({
   options: { keys: { type: 'string', default: '200' }, size: { type: 'string', default: String(1 << 20) } },
@@ -63,11 +66,28 @@ function blocksNote(bytes) {
   return `---\ntitle: Blocks\n---\n\n# Blocks\n\n${sections.join('\n')}\nThe end`;
 }
 
+/** A private session bus; the services it starts for the app write into a pipe that is drained and dropped. */
+async function quietBus() {
+  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  let text = '';
+  while (!text.includes('\n')) {
+    const [chunk] = await once(daemon.stdout, 'data');
+    text += chunk;
+  }
+  daemon.stdout.resume();
+  return { address: text.split('\n')[0].trim(), stop: () => daemon.kill('SIGTERM') };
+}
+
+const bus = await quietBus();
+process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
 const site = mkdtempSync(join(tmpdir(), 'velk-bench-blocks-'));
 mkdirSync(join(site, 'notes'));
 writeFileSync(join(site, 'notes/blocks.md'), blocksNote(size));
 const prefs = JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } });
-const session = await Session.start({ files: { 'data/dev.velk.Velk/velk-prefs.json': prefs }, args: [`--vault=${site}`] });
+const session = await Session.start({ files: { 'data/dev.velk.Velk/velk-prefs.json': prefs }, args: [`--vault=${site}`] }).catch((error) => {
+  bus.stop();
+  throw error;
+});
 try {
   await waitForReveal(session, waitFor);
   await waitFor(() => session.find('[data-path="notes/blocks.md"]'), { what: 'the tree row', timeout: 20000 });
@@ -101,5 +121,6 @@ try {
   printTimes(times);
 } finally {
   await session.stop();
+  bus.stop();
   rmSync(site, { recursive: true, force: true });
 }
