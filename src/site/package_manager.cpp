@@ -16,16 +16,16 @@ namespace {
 std::string install_hint(std::string_view pm)
 {
     if (pm == "npm")
-        return "install Node.js (for example with `brew install node`, or from nodejs.org)";
+        return "install Node.js (for example with `sudo apt install nodejs npm`, or from nodejs.org)";
     if (pm == "bun")
         return "install Bun from bun.sh";
-    return fmt::format("install Node.js and {0} (for example with `brew install node {0}`)", pm);
+    return fmt::format("install Node.js and {0} (for example with `sudo apt install nodejs npm`, then `sudo npm install -g {0}`)", pm);
 }
 
 std::string not_found_text(std::string_view pm)
 {
     return fmt::format("`{0}` was not found. The site preview runs your project's own dev server with {0}, the way a "
-                       "terminal would. If `{0} --version` works in Terminal, quit and reopen Velk; otherwise {1}, or "
+                       "terminal would. If `{0} --version` works in a terminal, quit and reopen Velk; otherwise {1}, or "
                        "choose another package manager in Settings → Content, then try again. Writing and publishing "
                        "work without it.",
         pm, install_hint(pm));

@@ -42,9 +42,9 @@ TEST(PackageManager, AvailabilityAndItsMessages)
 {
     EXPECT_TRUE(package_manager_available("velk-ok-pm"));
     auto not_found = "`velk-missing-pm` was not found. The site preview runs your project's own dev server with "
-                     "velk-missing-pm, the way a terminal would. If `velk-missing-pm --version` works in Terminal, quit "
-                     "and reopen Velk; otherwise install Node.js and velk-missing-pm (for example with `brew install node "
-                     "velk-missing-pm`), or choose another package manager in Settings → Content, then try again. Writing "
+                     "velk-missing-pm, the way a terminal would. If `velk-missing-pm --version` works in a terminal, "
+                     "quit and reopen Velk; otherwise install Node.js and velk-missing-pm (for example with `sudo apt "
+                     "install nodejs npm`, then `sudo npm install -g velk-missing-pm`), or choose another package manager in Settings → Content, then try again. Writing "
                      "and publishing work without it.";
     EXPECT_EQ(package_manager_available("velk-missing-pm").error(), not_found);
     EXPECT_EQ(package_manager_available("velk-broken-pm").error(),

@@ -71,5 +71,6 @@ describe('status texts', () => {
       progress: null,
       reached: false,
     });
+    expect(wordCountView(1, undefined).text).toBe('1 word');
   });
 });

@@ -89,9 +89,10 @@ export function wordCountView(words: number, goal: number | undefined) {
   const n = numbers().format(words);
   const reading = readingTime(words);
   if (!goal) {
+    const counted = `${n} ${words === 1 ? 'word' : 'words'}`;
     return {
-      text: `${n} words`,
-      title: `${n} words, ${reading}. Click to set a word goal for this page.`,
+      text: counted,
+      title: `${counted}, ${reading}. Click to set a word goal for this page.`,
       progress: null,
       reached: false,
     };
