@@ -8,6 +8,7 @@ import {
 import { activeLiveUrl, copyLiveUrl, openLiveUrl, openProjectConfig, openSettings, openTerminal, relearnProject } from '../../workspace/project-actions';
 import { openDataEditor } from '../../site/data-site.svelte';
 import { copyHeadingLink } from '../../workspace/heading-link';
+import { convertRemoteImages } from '../../workspace/remote-images';
 import { settingsStore } from '../../settings/settings.svelte';
 import { resolvedScheme } from '../../settings/appearance';
 import { commands as core } from '../commands';
@@ -196,6 +197,7 @@ export function appCommands(): Command[] {
     { id: 'copy-live-url', name: 'Copy live URL', when: () => activeEntry() && activeLiveUrl() !== null, run: () => copyLiveUrl() },
     { id: 'open-live-url', name: 'Open on the live site', when: () => activeEntry() && activeLiveUrl() !== null, run: () => openLiveUrl() },
     { id: 'copy-heading-link', name: 'Copy heading link', when: inEditor, run: () => copyHeadingLink() },
+    { id: 'convert-remote-images', name: 'Download remote images into the content folder', when: inEditor, run: () => convertRemoteImages() },
     { id: 'repair-folder-notes', name: 'Repair misfiled entries', when: vaultOpen, run: () => repairFolderNotes() },
     { id: 'open-folder', name: 'Open another folder', run: () => chooseVault() },
     { id: 'check-for-updates', name: 'Check for updates', run: () => checkForUpdates() },
