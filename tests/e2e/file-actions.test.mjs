@@ -10,6 +10,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, afterEach, before, test } from 'node:test';
 import { waitForReveal } from './page.mjs';
+import { runFromPalette } from './palette.mjs';
 import { screenshot } from './shots.mjs';
 import { writeAstroSite } from './site-files.mjs';
 import { Session, childPids, isRunning, waitFor } from './webdriver.mjs';
@@ -206,14 +207,7 @@ test('remote images of an entry are downloaded beside it from the palette, and t
     session = await Session.start({ files: prefs(), args: [`--vault=${join(site, 'src')}`] });
     await waitForReveal(session, waitFor);
     await openNote(session, 'pages/bakery.md', 'Bakery');
-    await session.press('p', [Session.CONTROL]);
-    await waitFor(() => session.find('.vk-palette input'), { what: 'the command palette' });
-    await session.press('Download remote images');
-    await waitFor(async () => (await session.execute(
-      `return document.querySelector('.vk-palette-row.vk-selected .vk-palette-name')?.textContent`)) === 'Download remote images into the content folder', {
-      what: 'the command',
-    });
-    await session.press(Session.ENTER);
+    await runFromPalette(session, 'Download remote images', 'Download remote images into the content folder');
     await waitFor(() => existsSync(join(pages, 'rye-loaf.png')), { what: 'the image beside the entry' });
     assert.deepEqual(readFileSync(join(pages, 'rye-loaf.png')), png);
     await waitFor(() => readFileSync(note, 'utf8').includes('![Rye loaf](./rye-loaf.png)'), { timeout: 20000, what: 'the local link saved' });
