@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 import { openTreeNote } from './page.mjs';
+import { runFromPalette } from './palette.mjs';
 import { screenshot } from './shots.mjs';
 import { writeAstroSite } from './site-files.mjs';
 import { Session, waitFor } from './webdriver.mjs';
@@ -57,14 +58,7 @@ test('a value edited in a JSON data entry is the only change on disk', async () 
   session = await Session.start({ files: prefs, args: [`--vault=${join(site, 'src/content')}`] });
   await openTreeNote(session, waitFor, 'blog/hello.md');
 
-  await session.press('p', [Session.CONTROL]);
-  await waitFor(() => session.find('.vk-palette input'), { what: 'the command palette' });
-  await session.press('Edit data collections');
-  await waitFor(async () => (await session.execute(
-    `return document.querySelector('.vk-palette-row.vk-selected .vk-palette-name')?.textContent`)) === 'Edit data collections', {
-    what: 'the data editor command',
-  });
-  await session.press(Session.ENTER);
+  await runFromPalette(session, 'Edit data collections', 'Edit data collections');
 
   const entries = () => session.execute(`return [...document.querySelectorAll('.dc-entry')].map((b) => b.textContent.trim())`);
   await waitFor(async () => (await entries()).length === 2, { timeout: 15_000, what: 'the entries of authors' });

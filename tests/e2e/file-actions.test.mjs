@@ -10,6 +10,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, afterEach, before, test } from 'node:test';
 import { waitForReveal } from './page.mjs';
+import { runFromPalette } from './palette.mjs';
 import { screenshot } from './shots.mjs';
 import { writeAstroSite } from './site-files.mjs';
 import { Session, childPids, isRunning, waitFor } from './webdriver.mjs';
@@ -188,6 +189,33 @@ test('a snippet that imports a remote style sheet keeps its rule, and the page n
   } finally {
     server.close();
     rmSync(join(site, 'src/.velk/snippets/remote.css'), { force: true });
+  }
+});
+
+test('remote images of an entry are downloaded beside it from the palette, and their links made local', async () => {
+  // A one-pixel PNG from a server on the loopback.
+  const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
+  const server = createServer((request, response) => {
+    if (request.url === '/rye.png') response.writeHead(200, { 'content-type': 'image/png' }).end(png);
+    else response.writeHead(404).end();
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  try {
+    const base = `http://127.0.0.1:${server.address().port}`;
+    const note = join(pages, 'bakery.md');
+    writeFileSync(note, `---\ntitle: Bakery\n---\n\n![Rye loaf](${base}/rye.png)\n\n![](${base}/missing.png)\n`);
+    session = await Session.start({ files: prefs(), args: [`--vault=${join(site, 'src')}`] });
+    await waitForReveal(session, waitFor);
+    await openNote(session, 'pages/bakery.md', 'Bakery');
+    await runFromPalette(session, 'Download remote images', 'Download remote images into the content folder');
+    await waitFor(() => existsSync(join(pages, 'rye-loaf.png')), { what: 'the image beside the entry' });
+    assert.deepEqual(readFileSync(join(pages, 'rye-loaf.png')), png);
+    await waitFor(() => readFileSync(note, 'utf8').includes('![Rye loaf](./rye-loaf.png)'), { timeout: 20000, what: 'the local link saved' });
+    assert.ok(readFileSync(note, 'utf8').includes(`![](${base}/missing.png)`), 'the image that could not be fetched keeps its address');
+    await waitFor(async () => (await session.execute(`return document.querySelector('.vk-status, .vk-statusbar')?.textContent ?? ''`))
+      .includes('Downloaded 1 of 2; the rest could not be fetched'), { what: 'the count' });
+  } finally {
+    server.close();
   }
 });
 

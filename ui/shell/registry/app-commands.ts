@@ -10,6 +10,7 @@ import { openDataEditor } from '../../site/data-site.svelte';
 import { copyHeadingLink } from '../../workspace/heading-link';
 import { activeImageField } from '../../workspace/cover-image';
 import { openInsertImage } from '../../images/open';
+import { convertRemoteImages } from '../../workspace/remote-images';
 import { settingsStore } from '../../settings/settings.svelte';
 import { resolvedScheme } from '../../settings/appearance';
 import { commands as core } from '../commands';
@@ -213,6 +214,7 @@ export function appCommands(): Command[] {
     { id: 'copy-live-url', name: 'Copy live URL', when: () => activeEntry() && activeLiveUrl() !== null, run: () => copyLiveUrl() },
     { id: 'open-live-url', name: 'Open on the live site', when: () => activeEntry() && activeLiveUrl() !== null, run: () => openLiveUrl() },
     { id: 'copy-heading-link', name: 'Copy heading link', when: inEditor, run: () => copyHeadingLink() },
+    { id: 'convert-remote-images', name: 'Download remote images into the content folder', when: inEditor, run: () => convertRemoteImages() },
     { id: 'repair-folder-notes', name: 'Repair misfiled entries', when: vaultOpen, run: () => repairFolderNotes() },
     { id: 'open-folder', name: 'Open another folder', run: () => chooseVault() },
     { id: 'check-for-updates', name: 'Check for updates', run: () => checkForUpdates() },
