@@ -25,7 +25,6 @@ export function refreshAllImages(): void {
 
 export function trackImageView(view: EditorView): () => void {
   views.add(view);
-  listenForImageChanges();
   return () => views.delete(view);
 }
 
@@ -123,6 +122,7 @@ function siteGridRules(): ImageGridRules {
 
 /** The pictures' context of a note's editor. */
 export function imageContext(ref: DocRef, dialect: DialectView | null): InlineImageContext {
+  listenForImageChanges();
   const grids = featureOn(dialect, 'imageGrids');
   const fromDialect = (dialect as { imageGrid?: ImageGridRules } | null)?.imageGrid ?? null;
   return {
