@@ -25,7 +25,6 @@ export function refreshAllImages(): void {
 
 export function trackImageView(view: EditorView): () => void {
   views.add(view);
-  listenForImageChanges();
   return () => views.delete(view);
 }
 
@@ -94,8 +93,10 @@ function load(path: string): Promise<Uint8Array> {
 const DEFAULT_RULES = defaultImageGridRules();
 let gridRules: { project: string; rules: ImageGridRules | null; loading: boolean } | null = null;
 
+/** The grid rules of the project's stylesheets; the defaults when they cannot be listed. */
 async function loadGridRules(vault: string, project: string): Promise<ImageGridRules> {
-  const paths = await commands.listStylesheets(vault, project).catch(() => [] as string[]);
+  const listed = await commands.listStylesheets(vault, project).catch(() => null);
+  const paths = Array.isArray(listed) ? listed : [];
   const decoder = new TextDecoder();
   const sheets = await Promise.all(
     paths.map((path) => commands.readFileBytes(vault, path, project).then((bytes) => ({ path, text: decoder.decode(bytes) }), () => null)),
@@ -121,6 +122,7 @@ function siteGridRules(): ImageGridRules {
 
 /** The pictures' context of a note's editor. */
 export function imageContext(ref: DocRef, dialect: DialectView | null): InlineImageContext {
+  listenForImageChanges();
   const grids = featureOn(dialect, 'imageGrids');
   const fromDialect = (dialect as { imageGrid?: ImageGridRules } | null)?.imageGrid ?? null;
   return {

@@ -2,6 +2,7 @@ import { moveLineDown } from '@codemirror/commands';
 import { forceParsing } from '@codemirror/language';
 import type { EditorView } from '@codemirror/view';
 import { beforeAll, describe, expect, it } from 'vitest';
+import { syntaxHiding } from '../live/syntax-hiding';
 import { noteLanguage } from '../markdown';
 import { viewOf } from '../test-support';
 import { defaultImageGridRules, type ImageGridRules } from './grid-rules';
@@ -27,7 +28,7 @@ function contextWith(grids: ImageGridRules | null = null): InlineImageContext {
 
 /** A note view; "|" marks the cursor. */
 function open(text: string, grids: ImageGridRules | null = null, marked = true): EditorView {
-  const view = viewOf(text, [noteLanguage(), inlineImages(contextWith(grids))], marked);
+  const view = viewOf(text, [noteLanguage(), syntaxHiding, inlineImages(contextWith(grids))], marked);
   forceParsing(view, view.state.doc.length, 5000);
   view.dispatch({});
   return view;
@@ -48,9 +49,9 @@ describe('rows of pictures', () => {
     expect(shownLines(view)).toEqual(['Top', '', '']);
   });
 
-  it('keeps a line with text visible, with its pictures below', () => {
-    const view = open('|Top\n\nSee ![a](a.png) here');
-    expect(shownLines(view)).toContain('See ![a](a.png) here');
+  it('keeps a line with text visible, its image source whole, with its pictures below', () => {
+    const view = open('|Top\n\nSee ![a](a.png) here and [a link](x.md)');
+    expect(shownLines(view)).toContain('See ![a](a.png) here and a link');
     expect(rows(view)).toHaveLength(1);
     expect(rows(view)[0].classList.contains('vk-image-row-below')).toBe(true);
   });

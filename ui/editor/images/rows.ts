@@ -7,7 +7,7 @@ import { Decoration, type DecorationSet, EditorView, type WidgetType } from '@co
 import { blockRegistry } from '../blocks/registry';
 import { lineIndex, linesFrom } from '../blocks/line-index';
 import type { ImageGridRules } from './grid-rules';
-import { type ImageItem, type ImageSize, lineItems } from './items';
+import { type ImageItem, lineItems } from './items';
 import { pictureVersion } from './pictures';
 
 /** What the pictures need from the editor. */
@@ -258,4 +258,3 @@ export function rowsField(rows: (state: EditorState) => Row[], widget: (row: Row
   });
 }
 
-export type { ImageSize };

@@ -77,7 +77,7 @@ export function eachInView(view: EditorView, names: Set<string>, visit: (node: S
 
 /** A view plugin whose decorations `build` makes over the visible ranges; `followsSelection` false for a
  * renderer that draws the same whatever is selected. */
-export function livePlugin(build: (view: EditorView) => DecorationSet, followsSelection = true) {
+export function livePlugin(build: (view: EditorView) => DecorationSet, followsSelection = true, also?: (update: ViewUpdate) => boolean) {
   return ViewPlugin.fromClass(
     class {
       decorations: DecorationSet;
@@ -85,7 +85,7 @@ export function livePlugin(build: (view: EditorView) => DecorationSet, followsSe
         this.decorations = build(view);
       }
       update(update: ViewUpdate) {
-        if (needsRebuild(update, followsSelection)) this.decorations = build(update.view);
+        if (needsRebuild(update, followsSelection) || also?.(update)) this.decorations = build(update.view);
       }
     },
     { decorations: (plugin) => plugin.decorations },

@@ -87,8 +87,8 @@ function buildHiding(view: EditorView) {
   return out.finish();
 }
 
-/** Hides Markdown marks away from the selection. */
-export const syntaxHiding = livePlugin(buildHiding);
+/** Hides Markdown marks away from the selection; also drawn again when pictures come or go below sources. */
+export const syntaxHiding = livePlugin(buildHiding, true, (u) => u.startState.facet(shownImageSources) !== u.state.facet(shownImageSources));
 
 const GLYPHS = ['•', '◦', '▪'];
 
