@@ -97,6 +97,29 @@ describe('the properties panel in an editor', () => {
     expect(view.state.doc.toString()).toBe(expected);
   });
 
+  it.each([
+    ['a leaf of the tree takes the image at its own path', 'image.file', undefined, '    file: ./hero.png'],
+    ["the documentation theme's hero takes it at image.file, with its alt text", undefined, { key: 'image.file', alt: 'image.alt' }, '    alt: A hero'],
+  ])('%s', async (_, leafPath, objectKeys, line) => {
+    const text = ['---', 'hero:', '  tagline: Hi', '  image:', '    file: ./old.png', '---', ''].join('\n');
+    const asked: string[] = [];
+    const view = open(text, {
+      imageObjectKeys: () => objectKeys ?? null,
+      saveFieldImage: async (key) => {
+        asked.push(key);
+        return { path: './hero.png', description: 'A hero' };
+      },
+    });
+    const target = leafPath ? row(view, 'hero').querySelector<HTMLElement>(`[data-vk-path="${leafPath}"] input`)! : row(view, 'hero');
+    target.dispatchEvent(new CustomEvent('vk-fm-image-drop', { detail: [new File(['x'], 'a.png', { type: 'image/png' })], bubbles: true }));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(asked).toEqual(['hero.image.file']);
+    const lines = view.state.doc.toString().split('\n');
+    expect(lines).toContain('    file: ./hero.png');
+    expect(lines).toContain(line);
+    expect(lines).toContain('  tagline: Hi');
+  });
+
   it('edits each mapping of a list as JSON of its own', () => {
     const text = ['---', 'authors:', '  - name: Ada', '  - name: Bob', '---', ''].join('\n');
     const view = open(text);

@@ -124,7 +124,7 @@ export const panelTheme = EditorView.baseTheme({
   '.vk-fm-tree, .vk-fm-tree-group': { display: 'flex', flexDirection: 'column', minWidth: '0' },
   '.vk-fm-tree-group .vk-fm-tree-group': { paddingLeft: '14px', borderLeft: '1px solid var(--border)', marginLeft: '4px' },
   '.vk-fm-tree-item': { display: 'grid', gridTemplateColumns: 'minmax(4rem, 9rem) minmax(0, 1fr)', alignItems: 'center', gap: '6px' },
-  '.vk-fm-tree-key': { color: 'var(--text-dim)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap', padding: '3px 0' },
+  '.vk-fm-tree-key': { color: 'var(--text-dim)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap', padding: '3px 6px' },
   'summary.vk-fm-tree-key': { cursor: 'pointer', color: 'var(--text)' },
   '.vk-fm-tree-input': {
     font: 'inherit',
