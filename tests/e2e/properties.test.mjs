@@ -1,5 +1,5 @@
-// The properties panel as a person uses it on a real site: tick a checkbox, add a tag, choose a field's type
-// and paste an image on the cover field. Only the edited lines change on disk, the chosen type lands in the
+// The properties panel as a person uses it on a real site: tick a checkbox, add a tag, rename a sub-key's value
+// in a mapping, choose a field's type and paste an image on the cover field. Only the edited lines change on disk, the chosen type lands in the
 // site's types file, and the image is saved beside the note with its reference in the field.
 
 import assert from 'node:assert/strict';
@@ -23,6 +23,9 @@ const NOTE = [
   'tags:',
   '  - astro',
   'cover: ""',
+  'author:',
+  '  name: Ada',
+  '  links: [a, b]',
   '---',
   '',
   'Body of the tour.',
@@ -80,6 +83,14 @@ test('edits in the properties panel change only their lines on disk', async () =
   await session.press(`#fresh${Session.ENTER}`);
   expected = expected.replace('  - astro\n', '  - astro\n  - fresh\n');
   await waitFor(() => onDisk() === expected, { timeout: 5000, what: 'the added tag on disk' });
+
+  // A mapping is a tree of its keys: a sub-key's value changes its one line, and the list beside it stays
+  // as it was written.
+  await session.click('.vk-fm-row[data-key="author"] [data-vk-path="name"] input');
+  await session.press('a', [Session.CONTROL]);
+  await session.press(`Grace${Session.ENTER}`);
+  expected = expected.replace('  name: Ada', '  name: Grace');
+  await waitFor(() => onDisk() === expected, { timeout: 5000, what: 'the sub-key on disk' });
 
   // The save shortcut, pressed while a field is still being typed in, saves what the field holds and leaves
   // the typing where it was.

@@ -230,3 +230,25 @@ describe('text helpers', () => {
     expect(countWords(text)).toBe(expected);
   });
 });
+
+describe('a properties field left as its tab is', () => {
+  it('writes into its own note, never into the note shown next', () => {
+    tab('/v/a.md');
+    tab('/v/b.md');
+    openDocument('/v/b.md', '---\ntitle: B\n---\nbee\n');
+    openDocument('/v/a.md', '---\ntitle: A\n---\nay\n');
+    showDocument('/v/a.md');
+    const field = container.querySelector<HTMLElement>('.vk-fm-row[data-key="title"] .vk-fm-text-area')!;
+    field.textContent = 'A, renamed';
+    showDocument('/v/b.md');
+    // The field lets go of its text only now, with the other note shown.
+    field.dispatchEvent(new FocusEvent('blur'));
+    expect(currentText('/v/b.md')).toBe('---\ntitle: B\n---\nbee\n');
+    expect(currentText('/v/a.md')).toBe('---\ntitle: A, renamed\n---\nay\n');
+    expect(dirtyDocuments()).toEqual(['/v/a.md']);
+    expect(saves).toEqual(['/v/a.md']);
+    showDocument('/v/a.md');
+    undo(editorView()!);
+    expect(currentText('/v/a.md')).toBe('---\ntitle: A\n---\nay\n');
+  });
+});

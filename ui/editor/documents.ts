@@ -368,6 +368,18 @@ export function reloadActiveDocument(path: string, diskTextNow: string): void {
   store.setDirty(key, isDocumentDirty(key));
 }
 
+/** Applies `edit` to a document's text while the editor shows another one (a properties field written as its
+ * tab was left): an edit that can be undone there, saved as the editor's own edits are. */
+export function editParkedDocument(path: string, edit: (text: string) => string | null): void {
+  const key = keyOf(path);
+  if (key === null) return;
+  const next = edit(stateOf(key)!.doc.toString());
+  if (next === null || !applyText(key, next, { undoable: true, userEvent: 'input.frontmatter' })) return;
+  const dirty = isDocumentDirty(key);
+  store.setDirty(key, dirty);
+  if (dirty) saveHandler?.(key);
+}
+
 /** Replaces the whole text of the visible document when it differs. */
 export function replaceActiveText(path: string, text: string): boolean {
   if (!isView(path)) return false;

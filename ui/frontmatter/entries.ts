@@ -81,22 +81,50 @@ export function readEntries(yaml: string): { ok: boolean; entries: Entry[] } {
   }
 }
 
+/** Gives a new value node the quotes and flow style its old node had, down through the mappings and lists
+ * both share, so an edit deep inside a value keeps the rest of it as written. */
+function keepStyle(old: YamlNode, node: YamlNode): void {
+  if (isScalar(old) && isScalar(node)) {
+    const text = node.value;
+    if (typeof text === 'string' && !text.includes('\n') && (old.type === Scalar.QUOTE_SINGLE || old.type === Scalar.QUOTE_DOUBLE)) {
+      node.type = old.type;
+    }
+    return;
+  }
+  if (!(isSeq(old) || isMap(old)) || !(isSeq(node) || isMap(node))) return;
+  if (old.flow) node.flow = true;
+  if (isMap(old) && isMap(node)) {
+    for (const pair of node.items) {
+      const name = isScalar(pair.key) ? pair.key.value : pair.key;
+      const before = old.items.find((p) => (isScalar(p.key) ? p.key.value : p.key) === name);
+      if (before?.value && pair.value) keepStyle(before.value as YamlNode, pair.value as YamlNode);
+    }
+  } else if (isSeq(old) && isSeq(node)) {
+    // A text item keeps the quotes of an old item of the same text; a collection those of the one in its place.
+    node.items.forEach((item, index) => {
+      const before = isScalar(item)
+        ? old.items.find((o) => isScalar(o) && o.value === item.value)
+        : old.items[index];
+      if (before && item) keepStyle(before as YamlNode, item as YamlNode);
+    });
+  }
+}
+
 /** Serialises one entry as YAML text without its final line feed. With the old value node, a one-line text
  * keeps the old quote style, a list or mapping keeps flow style and an anchor stays; with the written key,
  * the key keeps its spelling as it stands in the file. */
-export function serialiseEntry(key: string, writtenKey: string | null, value: unknown, old?: YamlNode | null): string {
+export function serialiseEntry(
+  key: string, writtenKey: string | null, value: unknown, old?: YamlNode | null, flowPadding = true,
+): string {
   const doc = new Document(new Map([[key, value]]), { aliasDuplicateObjects: false });
   const pair = (doc.contents as unknown as { items: { key: YamlNode; value: YamlNode | null }[] }).items[0];
   const node = pair.value;
   if (old && node) {
-    if (isScalar(old) && isScalar(node) && typeof value === 'string' && !value.includes('\n')) {
-      if (old.type === Scalar.QUOTE_SINGLE || old.type === Scalar.QUOTE_DOUBLE) node.type = old.type;
-    }
-    if ((isSeq(old) || isMap(old)) && (isSeq(node) || isMap(node)) && old.flow) node.flow = true;
+    keepStyle(old, node);
     if (old.anchor) node.anchor = old.anchor;
   }
   quoteAmbiguousText(doc);
-  let text = doc.toString(WRITE_OPTIONS).replace(/\n$/, '');
+  let text = doc.toString({ ...WRITE_OPTIONS, flowCollectionPadding: flowPadding }).replace(/\n$/, '');
   if (writtenKey !== null) {
     const serialisedKey = new Document(key).toString(WRITE_OPTIONS).replace(/\n$/, '');
     if (text.startsWith(serialisedKey)) text = writtenKey + text.slice(serialisedKey.length);

@@ -37,7 +37,7 @@ function lineDiff(before: string, after: string) {
 describe('frontmatter writer', () => {
   it.each<[string, string, unknown, string[], string[]]>([
     ['a quoted title keeps its quotes', 'title', 'Bye now', ["title: 'Bye now' # shown in lists"], ["title: 'Hello world' # shown in lists"]],
-    ['a flow list stays in brackets', 'tags', ['astro', 'notes', 'web'], ['tags: [ astro, notes, web ]'], ['tags: [astro, notes]']],
+    ['a flow list stays in brackets', 'tags', ['astro', 'notes', 'web'], ['tags: [astro, notes, web]'], ['tags: [astro, notes]']],
     ['a block list stays a block list', 'authors', ['Ana', 'Cy'], ['  - Cy'], ['  - "Bo"']],
     ['a boolean flips in place', 'draft', true, ['draft: true'], ['draft: false']],
     ['a new key goes after the others', 'description', 'New', ['description: New'], []],
@@ -49,6 +49,17 @@ describe('frontmatter writer', () => {
     const read = readEntries(after);
     expect(read.ok).toBe(true);
     expect(read.entries.find((e) => e.key.toLowerCase() === key.toLowerCase())?.value).toEqual(value);
+  });
+
+  it('an edit deep inside a mapping keeps the quotes and brackets of the rest of it', () => {
+    const block = ["hero:", "  title: 'Welcome'", '  actions: [a, b]', '  image:', '    file: "./old.png"', '    alt: plain', ''].join('\n');
+    const after = setEntry(block, 'hero', { title: 'Welcome', actions: ['a', 'b', 'c'], image: { file: './new.png', alt: 'plain' } });
+    expect(lineDiff(block, after)).toEqual({
+      added: ['  actions: [a, b, c]', '    file: "./new.png"'],
+      removed: ['  actions: [a, b]', '    file: "./old.png"'],
+    });
+    // A block that pads its brackets keeps doing so.
+    expect(setEntry('tags: [ a, b ]\n', 'tags', ['a', 'b', 'c'])).toBe('tags: [ a, b, c ]\n');
   });
 
   it('a title changed to text with a line break is written in the library form', () => {

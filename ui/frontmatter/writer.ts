@@ -110,6 +110,13 @@ function guarded(write: () => string): WriteResult {
   }
 }
 
+/** Whether the block writes its flow lists and mappings with spaces inside the brackets, judged by the first
+ * one it has; without one, the way people mostly write them: without. */
+function flowPadding(yaml: string): boolean {
+  const first = /(?::|^\s*-|^)\s*[[{](.)/m.exec(yaml);
+  return first?.[1] === ' ';
+}
+
 function spliceEntries(yaml: string, wanted: Entry[]): string {
   const doc = boundedDocument(yaml);
   if (!doc || doc.errors.length > 0 || !readEntries(yaml).ok) return serialiseAll(wanted);
@@ -127,6 +134,7 @@ function spliceEntries(yaml: string, wanted: Entry[]): string {
   const added = wanted.filter((e) => !byKey.has(e.key));
   const renamed = removed.length === 1 && added.length === 1 && chunks.length === wanted.length
     ? { from: removed[0], to: added[0].key } : null;
+  const padding = flowPadding(yaml);
   const chunkOf = (entry: Entry) => (renamed?.to === entry.key ? renamed.from : byKey.get(entry.key));
 
   // A kept value that refers by alias to an anchor in a value that changes or goes away would change with
@@ -148,7 +156,7 @@ function spliceEntries(yaml: string, wanted: Entry[]): string {
 
   const body = wanted.map((entry) => {
     const chunk = chunkOf(entry);
-    if (!chunk) return `${serialiseEntry(entry.key, null, entry.value)}\n`;
+    if (!chunk) return `${serialiseEntry(entry.key, null, entry.value, null, padding)}\n`;
     const isRenamed = chunk !== byKey.get(entry.key);
     const lead = yaml.slice(chunk.start, chunk.keyFrom);
     const rest = yaml.slice(chunk.valueEnd, chunk.end);
@@ -157,7 +165,7 @@ function spliceEntries(yaml: string, wanted: Entry[]): string {
       return withLineFeed(lead + keyText + yaml.slice(chunk.keyEnd, chunk.end));
     }
     const written = isRenamed ? null : yaml.slice(chunk.keyFrom, chunk.keyEnd);
-    const text = serialiseEntry(entry.key, written, entry.value, chunk.node);
+    const text = serialiseEntry(entry.key, written, entry.value, chunk.node, padding);
     // Blanks that ended the old value's line are not carried into the new value (in a block scalar they
     // would become its text). A trailing comment after a value that now spans lines would become part of
     // it: give it its own line. An empty old value leaves its comment right after the key's colon and

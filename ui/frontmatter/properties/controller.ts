@@ -7,6 +7,7 @@ import type { PanelHost, SlugInfo } from './context';
 import { valueEditor, type RowModel } from './editors';
 import { iconElement } from './icons';
 import { openIconPicker } from './icon-picker';
+import { setAtPath } from './mapping-editor';
 import { COMMIT_PENDING } from './pending';
 import { attachSuggestions, filterSuggestions } from './suggest';
 import {
@@ -545,9 +546,9 @@ export class PanelController {
       const sub = path ?? objectKeys?.key ?? 'src';
       const saved = await ctx.saveFieldImage(`${key}.${sub}`, files[0]);
       if (!saved) return;
-      const next: Record<string, unknown> = { ...(isMap ? (value as Record<string, unknown>) : {}) };
-      next[sub] = saved.path;
-      if (objectKeys?.alt && saved.description) next[objectKeys.alt] = saved.description;
+      // Sub-keys are dotted paths into the mapping (the documentation theme's hero keeps its image at image.file).
+      let next = setAtPath(isMap ? (value as Record<string, unknown>) : {}, sub.split('.'), saved.path);
+      if (objectKeys?.alt && saved.description) next = setAtPath(next, objectKeys.alt.split('.'), saved.description);
       this.setValue(key, next);
       return;
     }

@@ -1,6 +1,8 @@
 // The properties panel as the app's editor uses it: the context of the note the editor state belongs to, the
 // reading-mode setting, and a redraw whenever the site model changes.
 import { ViewPlugin } from '@codemirror/view';
+import { activePath, editParkedDocument } from '../../editor/documents';
+import { replaceEntries } from '../note';
 import { settingsStore } from '../../settings/settings.svelte';
 import { onSiteModelChange } from '../site-model.svelte';
 import { appContext } from './app-context';
@@ -17,6 +19,15 @@ export function propertiesPanel(ref: { path: string }) {
     frontmatterPanel({
       getContext: () => appContext(ref),
       hideInReading: () => settingsStore.values.hideFrontmatterInReadingView,
+      owner: {
+        isCurrent: () => activePath() === ref.path,
+        writeParked: (entries) =>
+          editParkedDocument(ref.path, (text) => {
+            const edit = replaceEntries(text, entries);
+            if (!edit.ok || !edit.change) return null;
+            return text.slice(0, edit.change.from) + edit.change.insert + text.slice(edit.change.to);
+          }),
+      },
     }),
     redraws,
   ];

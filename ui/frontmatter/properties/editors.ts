@@ -1,7 +1,9 @@
 // The value editors of the properties panel, one per property type: text, lists (with tags and aliases),
-// number, checkbox, date and date-and-time, a mapping as JSON, and the read-only view of a mismatched value.
+// number, checkbox, date and date-and-time, a mapping as a tree (mapping-editor.ts), and the read-only view of
+// a mismatched value.
 import type { PanelContext } from './context';
 import { stopInputKeys } from './controller';
+import { holdsCollections, isMapping, jsonEditor, jsonItemsEditor, mappingEditor, type TreeActions } from './mapping-editor';
 import { COMMIT_PENDING } from './pending';
 import { attachSuggestions, filterSuggestions } from './suggest';
 import { cleanTag, hasTime, isPickableDate, keepDateForm, listHas, type PropertyType } from './types';
@@ -28,10 +30,6 @@ const FLASH_MS = 2000;
 const WEB_ADDRESS = /\bhttps?:\/\/[^\s<>"'\])]+/g;
 const WIKILINK = /\[\[[^\]\n]+\]\]/g;
 
-function isMapping(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) && !(value instanceof Date);
-}
-
 function imageFiles(event: ClipboardEvent): File[] {
   return [...(event.clipboardData?.files ?? [])].filter((f) => f.type.startsWith('image/'));
 }
@@ -40,8 +38,11 @@ function imageFiles(event: ClipboardEvent): File[] {
 export function valueEditor(model: RowModel, actions: EditorActions): HTMLElement {
   const { value } = model;
   if (model.mismatch) return readOnlyValue(value, true);
-  if (isMapping(value) || (Array.isArray(value) && value.some((item) => typeof item === 'object' && item !== null))) {
-    return jsonEditor(model, actions);
+  if (isMapping(value)) return mappingEditor(value, model.readOnly, treeActions(actions));
+  if (Array.isArray(value) && holdsCollections(value)) {
+    return value.every(isMapping)
+      ? jsonItemsEditor(value, model.readOnly, treeActions(actions))
+      : jsonEditor(value, model.readOnly, treeActions(actions));
   }
   switch (model.type) {
     case 'checkbox': return checkboxEditor(model, actions);
@@ -437,35 +438,17 @@ function dateEditor(model: RowModel, actions: EditorActions, text: string): HTML
   return wrap;
 }
 
-/** A mapping, or a list holding collections, edited as JSON; the row keeps the old value until the text
- * reads. */
-function jsonEditor(model: RowModel, actions: EditorActions): HTMLElement {
-  const area = document.createElement('textarea');
-  area.className = 'vk-fm-json';
-  area.spellcheck = false;
-  area.disabled = model.readOnly;
-  area.title = 'Edit as JSON';
-  const old = JSON.stringify(model.value, (_k, v) => (v instanceof Date ? v.toISOString() : v), 2);
-  area.value = old;
-  area.rows = Math.min(8, old.split('\n').length);
-  const commit = () => {
-    if (area.value === old) return;
-    try {
-      actions.set(JSON.parse(area.value));
-    } catch {
-      area.closest('.vk-fm-row')?.classList.add('vk-fm-invalid');
-      actions.notice('This is not valid JSON; the field keeps its old value.');
-    }
+/** The tree's inputs leave to the row on Escape and keep the editor's keys to themselves. */
+function treeActions(actions: EditorActions): TreeActions {
+  return {
+    set: actions.set,
+    notice: actions.notice,
+    inputKey: (event, input) => {
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        event.stopPropagation();
+        actions.focusRow();
+      } else stopInputKeys(event, input);
+    },
   };
-  area.addEventListener('blur', commit);
-  area.addEventListener(COMMIT_PENDING, commit);
-  area.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      event.stopPropagation();
-      area.value = old;
-      actions.focusRow();
-    } else stopInputKeys(event, area);
-  });
-  return area;
 }

@@ -73,12 +73,69 @@ describe('the properties panel in an editor', () => {
     expect(view.state.doc.toString()).toBe(NOTE);
   });
 
+  it('edits a mapping as a tree: a leaf, a list and a checkbox each change only their own line', () => {
+    const text = ['---', 'title: A', 'author:', '  name: Ada', '  links: [1, 2]', '  site:', '    live: false', '---', ''].join('\n');
+    const view = open(text);
+    const tree = row(view, 'author').querySelector('.vk-fm-tree')!;
+    expect([...tree.querySelectorAll<HTMLElement>('[data-vk-path]')].map((el) => el.dataset.vkPath)).toEqual(['name', 'links', 'site.live']);
+    const input = (path: string) => row(view, 'author').querySelector<HTMLInputElement>(`[data-vk-path="${path}"] input`)!;
+
+    input('name').value = 'Grace';
+    input('name').dispatchEvent(new FocusEvent('blur'));
+    let expected = text.replace('name: Ada', 'name: Grace');
+    expect(view.state.doc.toString()).toBe(expected);
+
+    input('links').value = '1, 2, 3';
+    input('links').dispatchEvent(new FocusEvent('blur'));
+    expected = expected.replace('[1, 2]', '[1, 2, 3]');
+    expect(view.state.doc.toString()).toBe(expected);
+
+    input('site.live').checked = true;
+    input('site.live').dispatchEvent(new Event('change'));
+    expect(view.state.doc.toString()).toBe(expected.replace('live: false', 'live: true'));
+    undo(view);
+    expect(view.state.doc.toString()).toBe(expected);
+  });
+
+  it.each([
+    ['a leaf of the tree takes the image at its own path', 'image.file', undefined, '    file: ./hero.png'],
+    ["the documentation theme's hero takes it at image.file, with its alt text", undefined, { key: 'image.file', alt: 'image.alt' }, '    alt: A hero'],
+  ])('%s', async (_, leafPath, objectKeys, line) => {
+    const text = ['---', 'hero:', '  tagline: Hi', '  image:', '    file: ./old.png', '---', ''].join('\n');
+    const asked: string[] = [];
+    const view = open(text, {
+      imageObjectKeys: () => objectKeys ?? null,
+      saveFieldImage: async (key) => {
+        asked.push(key);
+        return { path: './hero.png', description: 'A hero' };
+      },
+    });
+    const target = leafPath ? row(view, 'hero').querySelector<HTMLElement>(`[data-vk-path="${leafPath}"] input`)! : row(view, 'hero');
+    target.dispatchEvent(new CustomEvent('vk-fm-image-drop', { detail: [new File(['x'], 'a.png', { type: 'image/png' })], bubbles: true }));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(asked).toEqual(['hero.image.file']);
+    const lines = view.state.doc.toString().split('\n');
+    expect(lines).toContain('    file: ./hero.png');
+    expect(lines).toContain(line);
+    expect(lines).toContain('  tagline: Hi');
+  });
+
+  it('edits each mapping of a list as JSON of its own', () => {
+    const text = ['---', 'authors:', '  - name: Ada', '  - name: Bob', '---', ''].join('\n');
+    const view = open(text);
+    const areas = row(view, 'authors').querySelectorAll<HTMLTextAreaElement>('.vk-fm-json');
+    expect(areas).toHaveLength(2);
+    areas[1].value = '{"name": "Grace"}';
+    areas[1].dispatchEvent(new FocusEvent('blur'));
+    expect(view.state.doc.toString()).toBe(text.replace('name: Bob', 'name: Grace'));
+  });
+
   it('adds a tag without its "#", in the flow style the list was written in', () => {
     const view = open(NOTE);
     const input = row(view, 'tags').querySelector<HTMLInputElement>('.vk-fm-list-input')!;
     input.value = '#c';
     input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
-    expect(view.state.doc.toString()).toBe(NOTE.replace('tags: [a, b]', 'tags: [ a, b, c ]'));
+    expect(view.state.doc.toString()).toBe(NOTE.replace('tags: [a, b]', 'tags: [a, b, c]'));
   });
 
   it('names a new field and writes it after the others', () => {
@@ -149,7 +206,7 @@ describe('the properties panel in an editor', () => {
   it.each([
     ['a text field', 'title', '.vk-fm-text-area', (el: HTMLElement) => (el.textContent = 'Typed'), "title: 'Typed'"],
     ['a number', 'count', 'input[type=number]', (el: HTMLElement) => ((el as HTMLInputElement).value = '7'), 'count: 7'],
-    ['a list item', 'tags', '.vk-fm-list-input', (el: HTMLElement) => ((el as HTMLInputElement).value = 'c'), 'tags: [ a, b, c ]'],
+    ['a list item', 'tags', '.vk-fm-list-input', (el: HTMLElement) => ((el as HTMLInputElement).value = 'c'), 'tags: [a, b, c]'],
   ])('a save writes %s still being typed, and the field keeps the focus', (_what, key, css, type, line) => {
     const view = open(NOTE);
     const field = row(view, key).querySelector<HTMLElement>(css)!;
@@ -167,8 +224,10 @@ describe('the properties panel in an editor', () => {
     window.addEventListener('keydown', listen);
     try {
       const area = row(view, 'title').querySelector<HTMLElement>('.vk-fm-text-area')!;
-      const json = open('---\nmeta: {a: 1}\n---\n').dom.querySelector<HTMLElement>('textarea.vk-fm-json')!;
-      for (const field of [area, json]) {
+      const other = open('---\nmeta: {a: 1}\nmixed: [1, {a: 2}]\n---\n').dom;
+      const leaf = other.querySelector<HTMLElement>('.vk-fm-tree-input')!;
+      const json = other.querySelector<HTMLElement>('textarea.vk-fm-json')!;
+      for (const field of [area, leaf, json]) {
         for (const [key, ctrlKey] of [['s', true], ['p', true], ['a', true], ['z', true], ['j', false]] as const) {
           field.dispatchEvent(new KeyboardEvent('keydown', { key, ctrlKey, bubbles: true, cancelable: true }));
         }
@@ -176,7 +235,7 @@ describe('the properties panel in an editor', () => {
     } finally {
       window.removeEventListener('keydown', listen);
     }
-    expect(reached).toEqual(['Ctrl+s', 'Ctrl+p', 'Ctrl+s', 'Ctrl+p']);
+    expect(reached).toEqual(['Ctrl+s', 'Ctrl+p', 'Ctrl+s', 'Ctrl+p', 'Ctrl+s', 'Ctrl+p']);
   });
   it.each([
     ['a note that is all frontmatter', '---\ntitle: A\n---', '---\ntitle: A\n---\nHi'],

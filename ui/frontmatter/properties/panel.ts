@@ -16,9 +16,18 @@ export const refreshPanels = StateEffect.define<null>();
 
 /** What the panel extension is given: the context of the active note, and whether reading mode hides the
  * block. */
+/** The note a panel belongs to, in an editor that shows one note of several at a time. */
+export interface PanelOwner {
+  /** Whether the editor shows this note now. */
+  isCurrent: () => boolean;
+  /** Writes the entries into this note while the editor shows another one. */
+  writeParked: (entries: Entry[]) => void;
+}
+
 export interface PanelOptions {
   getContext?: (view: EditorView) => PanelContext;
   hideInReading?: () => boolean;
+  owner?: PanelOwner;
 }
 
 class PanelWidget extends WidgetType {
@@ -102,6 +111,11 @@ function hostFor(view: EditorView, options: PanelOptions): PanelHost {
     ctx: options.getContext?.(view) ?? emptyContext(),
     commit(entries: Entry[]) {
       const apply = () => {
+        // A field left as its tab is: the editor shows another note now, which these entries must not reach.
+        if (options.owner && !options.owner.isCurrent()) {
+          options.owner.writeParked(entries);
+          return;
+        }
         const edit = replaceEntries(view.state.doc.toString(), entries);
         if (!edit.ok || !edit.change) return;
         view.dispatch({
