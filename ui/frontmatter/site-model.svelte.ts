@@ -36,6 +36,8 @@ export class SiteModel {
   pathAliases = $state.raw<PathAlias[]>([]);
   /** The languages the site's Astro configuration declares, or null. */
   siteLocales = $state.raw<LocaleSetup | null>(null);
+  /** The family of the site's theme ("starlight", …), or null when it was not learned. */
+  themeFamily = $state<string | null>(null);
   /** Bumped whenever schemas, types or chosen types change, so panels redraw. */
   generation = $state(0);
 }
@@ -149,6 +151,7 @@ async function learnModel(vault: string, tree: readonly Node[], notes: { relPath
   await loadSchemas(vault, site.projectRoot);
   await useContentConfig(null, vault, site.projectRoot);
   site.siteLocales = null;
+  site.themeFamily = null;
   const learned = site.projectRoot ? await learnedTypes(vault, site.projectRoot, notes) : null;
   if (learned) {
     site.contentTypes = fillRoles(learned.types, notes);
@@ -201,6 +204,7 @@ async function learnedTypes(vault: string, projectRoot: string, notes: { relPath
   const contentRoot = relativeTo(vault, projectRoot) ?? 'src/content';
   const learned = learnContentTypes(report, notes, contentRoot);
   await useContentConfig(typeof report.contentConfigSource === 'string' ? report.contentConfigSource : null, vault, projectRoot);
+  site.themeFamily = learned.themeFamily;
   await loadThemeIcons(learned.themeFamily, (rel) => readText(vault, `${projectRoot}/${rel}`, projectRoot));
   site.siteLocales = await loadSiteLocales(report.astroConfigSource, report.astroConfigPath, vault, projectRoot);
   return learned.types.length > 0 ? learned : null;

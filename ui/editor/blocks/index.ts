@@ -2,6 +2,7 @@
 // site does not render are left out.
 import type { Extension } from '@codemirror/state';
 import type { DocRef } from '../extensions';
+import { site } from '../../frontmatter/site-model.svelte';
 import { type DialectView, featureOn } from '../store';
 import { coverBanner } from './banner';
 import { callouts, directives } from './callouts';
@@ -31,7 +32,7 @@ export const ruleBlocks: Extension = ruleAndFootnoteDecorations;
 export function structureBlocks(ref: DocRef, dialect: DialectView | null): Extension[] {
   return [
     featureOn(dialect, 'callouts') ? callouts() : [],
-    featureOn(dialect, 'directives') ? directives() : [],
+    featureOn(dialect, 'directives') ? directives(() => site.themeFamily === 'starlight') : [],
     tables(() => ref.path),
     featureOn(dialect, 'mermaid') ? diagrams(dialect?.mermaidRenderer) : [],
     codeBlocks,
