@@ -3,6 +3,7 @@
 import type { Extension } from '@codemirror/state';
 import type { DocRef } from '../extensions';
 import { site } from '../../frontmatter/site-model.svelte';
+import { siteChoices } from '../../workspace/site-choices.svelte';
 import { type DialectView, featureOn } from '../store';
 import { coverBanner } from './banner';
 import { callouts, directives } from './callouts';
@@ -34,7 +35,7 @@ export function structureBlocks(ref: DocRef, dialect: DialectView | null): Exten
     featureOn(dialect, 'callouts') ? callouts() : [],
     featureOn(dialect, 'directives') ? directives(() => site.themeFamily === 'starlight') : [],
     tables(() => ref.path),
-    featureOn(dialect, 'mermaid') ? diagrams(dialect?.mermaidRenderer) : [],
+    featureOn(dialect, 'mermaid') ? diagrams(() => dialect?.mermaidRenderer ?? siteChoices.choices.mermaidRenderer ?? 'mermaid') : [],
     codeBlocks,
     featureOn(dialect, 'math') ? math() : [],
     comments(featureOn(dialect, 'comments')),
