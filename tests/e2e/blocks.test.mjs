@@ -53,6 +53,10 @@ title: Blocks
 A directive block.
 :::
 
+:::tip{icon="rocket-launch"}
+A directive with its own icon.
+:::
+
 | Name | Value |
 |:-----|------:|
 | **one** | \`1\` |
@@ -195,6 +199,7 @@ test('each construct draws away from the cursor and the diagram breaks no policy
   const drawn = {
     callout: '.vk-callout-title',
     directive: '.cm-callout-info .vk-callout-title',
+    'directive icon': '.cm-callout-custom-icon.cm-callout-head[style*="--vk-callout-icon"]',
     table: '.vk-table td',
     html: '.vk-html-block b',
     code: '.vk-code-header .vk-code-title',
@@ -209,6 +214,12 @@ test('each construct draws away from the cursor and the diagram breaks no policy
   await scrollToEnd();
   await waitFor(() => session.find('.vk-mermaid svg'), { what: 'the diagram', timeout: 20000 });
   for (const css of ['.cm-hr-rule', '.cm-footnote-ref']) await waitFor(() => session.find(css), { what: css });
+  // Switching between light and dark draws the diagram again in the other theme.
+  const drawing = () => session.execute('const s = document.querySelector(".vk-mermaid svg"); return s ? s.id : null');
+  const first = await drawing();
+  await session.execute('document.documentElement.classList.toggle("vk-light")');
+  await waitFor(async () => ![null, first].includes(await drawing()), { what: 'the diagram drawn again', timeout: 10000 });
+  await session.execute('document.documentElement.classList.toggle("vk-light")');
   assert.deepEqual(await session.execute('return window.__csp'), []);
   // A press on the table puts the cursor into it and shows its source.
   await session.execute('document.querySelector(".cm-scroller").scrollTop = 0');

@@ -36,7 +36,6 @@ export const CALLOUT_ICONS: [string, string[]][] = [
 
 const SHEET_ID = 'vk-callout-icons';
 
-
 const SHAPE = 'content: ""; display: inline-block; width: 1.05em; height: 1.05em; margin-right: 0.35em; '
   + 'vertical-align: -0.15em; background-color: currentColor;';
 

@@ -360,15 +360,16 @@ function findRepoCards(state: EditorState, from: number, to: number): Repo[] {
   return found;
 }
 
-/** Directive blocks (":::type" … ":::") and repository cards ("::github{repo=…}"). */
-export function directives(starlight = false) {
+/** Directive blocks (":::type" … ":::") and repository cards ("::github{repo=…}"); `starlight` tells, when
+ * they are found, whether the site's theme is of that family. */
+export function directives(starlight: () => boolean = () => false) {
   installCalloutIcons();
   return [
     directiveLines,
     loadDirectiveIcons,
     blockField<Directive>({
       find: (state, from, to) =>
-        findDirectives(state, from, to).map((d) => (starlight ? { ...d, head: parseDirectiveHead(state.doc.lineAt(d.from).text, true)! } : d)),
+        findDirectives(state, from, to).map((d) => (starlight() ? { ...d, head: parseDirectiveHead(state.doc.lineAt(d.from).text, true)! } : d)),
       draw: (state, d) => drawDirective(state, d, false),
       drawTouched: (state, d) => drawDirective(state, d, true),
       register: false,

@@ -32,9 +32,8 @@ function filesOf(tree: readonly Node[]): Set<string> {
 }
 
 /** The paths `src` may name, best first: through the project's tsconfig path aliases when one applies, then
- * the media source candidates; `explicit` when the reference names its place itself (an alias, a site path or a
- * path relative to the note),
- * so a candidate outside the vault is taken without the vault's tree to check it. */
+ * the media source candidates; `explicit` when the reference names its place itself (an alias, a site path or
+ * a path relative to the note), so its first path is taken outside the vault without the tree to check it. */
 function mediaPaths(ref: DocRef, src: string): { paths: string[]; explicit: boolean } {
   const vault = workspace.vault.contentRoot;
   if (!vault || /^https?:/i.test(src.trim())) return { paths: [], explicit: false };

@@ -138,12 +138,13 @@ function findDiagrams(state: EditorState, from: number, to: number, renderer: Di
   return found;
 }
 
-/** Diagrams drawn away from the selection, read the way the site's renderer reads them. */
-export function diagrams(renderer: DiagramRenderer = 'mermaid') {
+/** Diagrams drawn away from the selection, read the way the site's renderer (asked when they are found)
+ * reads them. */
+export function diagrams(renderer: () => DiagramRenderer = () => 'mermaid') {
   return [
     fenceLines,
     blockField<Diagram>({
-      find: (state, from, to) => findDiagrams(state, from, to, renderer),
+      find: (state, from, to) => findDiagrams(state, from, to, renderer()),
       draw: (state, d) => [replaceLines(state, d.from, d.to, new DiagramWidget(d.code))],
     }),
   ];

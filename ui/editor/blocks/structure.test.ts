@@ -1,6 +1,7 @@
 import { forceParsing } from '@codemirror/language';
 import type { EditorView } from '@codemirror/view';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { site } from '../../frontmatter/site-model.svelte';
 import { parseDirectiveHead } from './callouts';
 import { leftAsText, tagBalance } from './html';
 import { blockStep, registeredBlocks } from './registry';
@@ -83,6 +84,21 @@ describe('directives', () => {
     await vi.waitFor(() => expect(iconOf(heads()[1])).toContain('data:image/svg+xml'), { timeout: 4000 });
     expect(iconOf(heads()[1])).not.toBe(iconOf(heads()[0]));
     expect(heads()[2].classList.contains('cm-callout-custom-icon')).toBe(false);
+  });
+
+  it.each([
+    [null, 'cm-callout-danger', 'Danger'],
+    ['starlight', 'cm-callout-warning', 'Caution'],
+  ])('draws a caution block on a site of theme family %s', (family, cls, title) => {
+    site.themeFamily = family;
+    try {
+      view = noteView('x\n\n:::caution\nCareful\n:::\n');
+      const head = view.contentDOM.querySelector('.cm-callout-first')!;
+      expect(head.classList.contains(cls)).toBe(true);
+      expect(head.textContent).toBe(title);
+    } finally {
+      site.themeFamily = null;
+    }
   });
 
   it('draws a repository card', () => {
