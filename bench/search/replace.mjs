@@ -41,14 +41,14 @@ const countText = () => session.execute('return document.querySelector(".vk-repl
 async function timeFind(text) {
   await session.execute(`
     const input = document.querySelector('.vk-replace-fields input');
-    window.__find = { last: 0, painted: 0, gap: 0 };
+    window.__find = { last: 0, painted: 0, gap: 0, listed: 0, done: false };
     input.addEventListener('keydown', (event) => (window.__find.last = event.timeStamp), true);
     let previous = performance.now();
     const beat = () => {
       const now = performance.now();
       window.__find.gap = Math.max(window.__find.gap, now - previous);
       previous = now;
-      if (!window.__find.painted) setTimeout(beat, 4);
+      if (!window.__find.done) setTimeout(beat, 4);
     };
     setTimeout(beat, 4);
     const shown = () => document.querySelector('.vk-replace-count')?.textContent.trim() && document.querySelector('.vk-match-row');
@@ -57,14 +57,23 @@ async function timeFind(text) {
       observer.disconnect();
       requestAnimationFrame(() => {
         const channel = new MessageChannel();
-        channel.port1.onmessage = () => (window.__find.painted = performance.now());
+        channel.port1.onmessage = () => {
+          window.__find.painted = performance.now();
+          window.__find.gapPainted = window.__find.gap;
+        };
         channel.port2.postMessage(null);
       });
     }).observe(document.querySelector('.vk-replace-dialog'), { childList: true, subtree: true, characterData: true });`);
   await session.press(text);
   await waitFor(() => session.execute('return window.__find.painted > 0'), { what: `the matches of ${text}`, timeout: 60000 });
-  const found = await session.execute('return window.__find');
-  return { ms: found.painted - found.last, gap: found.gap, count: await countText() };
+  const count = await countText();
+  // The file groups past the first are drawn in slices afterwards: wait for the last, still timing pauses.
+  const files = Number(/in ([\d,]+) file/.exec(count)?.[1].replace(/,/g, '') ?? 0);
+  await waitFor(() => session.execute('return document.querySelectorAll(".vk-replace-file").length >= arguments[0]', [files]), {
+    what: 'every file listed', timeout: 120000,
+  });
+  const found = await session.execute(`window.__find.done = true; window.__find.listed = performance.now(); return window.__find`);
+  return { ms: found.painted - found.last, gap: found.gapPainted, listedMs: found.listed - found.last, gapAll: found.gap, count };
 }
 
 /** Empties the find field and waits for the dialog to show no matches. */
@@ -79,6 +88,7 @@ function report(kind, pattern, dialog, rg) {
   console.log(`${kind} ${JSON.stringify(pattern)}: ${dialog.count}`);
   console.log(`  last keystroke to painted match list: ${dialog.ms.toFixed(0)} ms (150 ms of it the typing pause)`);
   console.log(`  longest main-thread pause meanwhile: ${dialog.gap.toFixed(0)} ms`);
+  console.log(`  every file listed after ${dialog.listedMs.toFixed(0)} ms; longest pause until then: ${dialog.gapAll.toFixed(0)} ms`);
   console.log(`  rg --count-matches: ${rg.total} matches in ${rg.ms.toFixed(0)} ms; totals ${total === rg.total ? 'agree' : 'DIFFER'}`);
   return total === rg.total;
 }

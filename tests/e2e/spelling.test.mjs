@@ -62,6 +62,11 @@ const clickMenu = (label) =>
 test('a misspelled word is fixed from the menu and the file holds the fix', async () => {
   await waitFor(async () => (await underlined()).includes('wrod'), { what: 'the underline under wrod' });
   assert.deepEqual(await underlined(), ['wrod', 'zorblat', 'zorblat']);
+  // Drawn as a wavy underline (a style WebKit cannot read is silently dropped).
+  assert.deepEqual(
+    await session.execute('const s = getComputedStyle(document.querySelector(".vk-misspelled")); return [s.textDecorationLine, s.textDecorationStyle]'),
+    ['underline', 'wavy'],
+  );
   await rightClick('wrod');
   await waitFor(async () => (await menuLabels()).includes('word'), { what: 'the suggestions' });
   const labels = await menuLabels();

@@ -1,7 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ensureSyntaxTree } from '@codemirror/language';
 import { noteLanguage } from './markdown';
-import { brokenLinkMarks, recheckLinks } from './broken-links';
+import { brokenLinkMarks, LINK_RECHECK_MS, recheckLinks } from './broken-links';
 import { viewOf } from './test-support';
 
 /** The texts marked broken in `text`, with `missing` standing in for the site's page check. */
@@ -32,13 +32,24 @@ describe('broken-link marks', () => {
     expect(marked(text, missingBlogPost).shown()).toEqual(expected);
   });
 
-  it('marks site links only once the site\'s pages are known, and follows edits', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it('marks site links only once the site\'s pages are known; while typing the marks move with the text and are made again after a pause', () => {
+    vi.useFakeTimers();
     const { shown, view, setCheck } = marked('[a](/blog/old-post)');
     expect(shown()).toEqual([]);
     setCheck(missingBlogPost);
     view.dispatch({ effects: recheckLinks.of(null) });
     expect(shown()).toEqual(['[a](/blog/old-post)']);
-    view.dispatch({ changes: { from: 10, to: 13, insert: 'new' } });
+    view.dispatch({ changes: { from: 0, insert: 'x ' } });
+    expect(shown()).toEqual(['[a](/blog/old-post)']);
+    view.dispatch({ changes: { from: 12, to: 15, insert: 'new' } });
+    vi.advanceTimersByTime(LINK_RECHECK_MS - 1);
+    expect(view.state.doc.toString()).toBe('x [a](/blog/new-post)');
+    vi.advanceTimersByTime(1);
     expect(shown()).toEqual([]);
+    view.destroy();
   });
 });

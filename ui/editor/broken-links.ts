@@ -1,6 +1,7 @@
 // Marks on links that go nowhere: a site-absolute link to a page the site does not have, and a link to an
-// anchor of this page that no heading, "{#id}" or id attribute gives. Only the visible ranges are looked at,
-// and the marks are made again after each edit, scroll or change of the site's pages.
+// anchor of this page that no heading, "{#id}" or id attribute gives. Only the visible ranges are looked at.
+// The marks are made again at once after a scroll or a change of the site's pages; while the user types they
+// move with the text and are made again after a pause, since the anchors come from the whole note.
 import { syntaxTree } from '@codemirror/language';
 import { type EditorState, type Extension, RangeSetBuilder, StateEffect } from '@codemirror/state';
 import { Decoration, type DecorationSet, EditorView, ViewPlugin, type ViewUpdate } from '@codemirror/view';
@@ -72,9 +73,15 @@ export function brokenLinks(state: EditorState, ranges: readonly { from: number;
   return found;
 }
 
+/** How long after the last edit the marks are made again. */
+export const LINK_RECHECK_MS = 300;
+
+// Longhands: WebKit reads the shorthand's line values only, and drops the whole declaration.
 const theme = EditorView.baseTheme({
   '.cm-vk-broken-link': {
-    textDecoration: 'underline dashed var(--danger, #e5534b)',
+    textDecorationLine: 'underline',
+    textDecorationStyle: 'dashed',
+    textDecorationColor: 'var(--danger, #e5534b)',
     textDecorationThickness: '1px',
     textUnderlineOffset: '3px',
   },
@@ -83,8 +90,9 @@ const theme = EditorView.baseTheme({
 export function brokenLinkMarks(options: LinkCheckOptions): Extension {
   return [theme, ViewPlugin.fromClass(class {
     decorations: DecorationSet;
+    timer: ReturnType<typeof setTimeout> | null = null;
 
-    constructor(view: EditorView) {
+    constructor(readonly view: EditorView) {
       this.decorations = this.build(view);
     }
 
@@ -92,7 +100,26 @@ export function brokenLinkMarks(options: LinkCheckOptions): Extension {
       const asked = update.transactions.some((tr) => tr.effects.some((e) => e.is(recheckLinks)));
       // The parser works in the background: a tree that grew may hold links the last pass did not see.
       const parsed = syntaxTree(update.startState) !== syntaxTree(update.state);
-      if (asked || parsed || update.docChanged || update.viewportChanged) this.decorations = this.build(update.view);
+      if (asked || (update.viewportChanged && !update.docChanged)) {
+        this.cancel();
+        this.decorations = this.build(update.view);
+      } else if (update.docChanged || parsed) {
+        this.decorations = this.decorations.map(update.changes);
+        this.cancel();
+        this.timer = setTimeout(() => {
+          this.timer = null;
+          this.view.dispatch({ effects: recheckLinks.of(null) });
+        }, LINK_RECHECK_MS);
+      }
+    }
+
+    cancel() {
+      if (this.timer !== null) clearTimeout(this.timer);
+      this.timer = null;
+    }
+
+    destroy() {
+      this.cancel();
     }
 
     build(view: EditorView): DecorationSet {

@@ -143,7 +143,7 @@ const completionTheme = EditorView.baseTheme({
     boxShadow: 'var(--shadow-3)',
     padding: '4px',
   },
-  '.cm-tooltip.cm-tooltip-autocomplete > ul': { fontFamily: 'inherit', maxHeight: '18em' },
+  '.cm-tooltip.cm-tooltip-autocomplete > ul': { fontFamily: 'inherit', maxHeight: '18em', maxWidth: 'min(560px, 90vw)' },
   '.cm-tooltip.cm-tooltip-autocomplete > ul > li': {
     display: 'flex',
     alignItems: 'baseline',
@@ -153,8 +153,11 @@ const completionTheme = EditorView.baseTheme({
     color: 'var(--text)',
   },
   '.cm-tooltip.cm-tooltip-autocomplete > ul > li[aria-selected]': { background: 'var(--bg-active)', color: 'var(--text)' },
-  '.cm-tooltip-autocomplete .cm-completionLabel': { flex: 'none', maxWidth: '60%', overflow: 'hidden', textOverflow: 'ellipsis' },
+  // The title keeps its room; a long destination gives way first.
+  '.cm-tooltip-autocomplete .cm-completionLabel': { flex: '0 1 auto', minWidth: '0', overflow: 'hidden', textOverflow: 'ellipsis' },
   '.cm-tooltip-autocomplete .cm-completionDetail': {
+    flex: '0 100 auto',
+    minWidth: '0',
     marginLeft: '0',
     color: 'var(--text-faint)',
     fontSize: '12px',

@@ -118,9 +118,11 @@ function installStyle(): void {
   const style = document.createElement('style');
   style.id = 'vk-spellcheck-style';
   // A wavy line, not a background, so it shows over prose in any theme; a thicker line would only make the
-  // wave larger.
+  // wave larger. Longhands: WebKit reads the shorthand's line values only, and drops the whole declaration.
   style.textContent = `.vk-misspelled {
-  text-decoration: underline wavy var(--danger, #e5534b);
+  text-decoration-line: underline;
+  text-decoration-style: wavy;
+  text-decoration-color: var(--danger, #e5534b);
   text-decoration-thickness: 1px;
   text-underline-offset: 2px;
   text-decoration-skip-ink: none;

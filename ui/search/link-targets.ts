@@ -7,11 +7,10 @@ import { workspace } from '../workspace/workspace.svelte';
 import type { NoteMeta } from '../shell/records';
 import type { LinkTarget } from '../editor/link-completion';
 import { routeForm } from '../site/routes';
-import { isBrokenSiteLink, knownPageUrls, type KnownPageUrls } from '../site/known-pages';
+import { isBrokenSiteLink, knownPageUrls, normalisePageUrl, type KnownPageUrls } from '../site/known-pages';
 import { commands } from '../shell/commands';
 import { linkDestination, type LinkForm } from './link-forms';
 import { detectLinkFormOf } from './link-form-detect';
-import { normalisePageUrl } from '../site/known-pages';
 
 /** The link form found in the site's recent notes, for the vault it was found in. */
 let detected: { vault: string; form: LinkForm | null } | null = null;

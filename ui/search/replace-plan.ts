@@ -51,6 +51,9 @@ export function previewParts(match: TextMatch, replacement: string): { before: s
 }
 
 /** How many rows each file may show so that at most `limit` rows are shown in all, in file order. */
+/** How many match rows the replace dialog draws in all. */
+export const MATCH_ROW_LIMIT = 600;
+
 export function rowBudget(found: FileMatches[], limit: number): number[] {
   let left = limit;
   return found.map(({ matches }) => {

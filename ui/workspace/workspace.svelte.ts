@@ -143,9 +143,21 @@ export class Workspace {
   /** The index entry of the note at `path`, comparing path keys ("\" or "/"; letter case only where the
    * platform folds it). */
   noteMeta(path: string): NoteMeta | undefined {
-    const key = pathKey(path);
-    return this.vault.notesIndex.find((note) => pathKey(note.path) === key);
+    const index = this.vault.notesIndex;
+    // Looked up by key, made once per index: screens ask for every note's title, and a scan each would make
+    // that quadratic on a large site.
+    if (this.#byKey?.index !== index) {
+      const notes = new Map<string, NoteMeta>();
+      for (const note of index) {
+        const key = pathKey(note.path);
+        if (!notes.has(key)) notes.set(key, note);
+      }
+      this.#byKey = { index, notes };
+    }
+    return this.#byKey.notes.get(pathKey(path));
   }
+
+  #byKey: { index: NoteMeta[]; notes: Map<string, NoteMeta> } | null = null;
 
   /** The title of a note for tabs and lists: its content type's title rule, else a non-empty frontmatter
    * `title`, else `fallback` or the last path segment without a Markdown extension. */
