@@ -7,6 +7,7 @@ import { moduleImports } from '../../frontmatter/config/imports';
 import { catalogueNames, diagnostics, DIAG_TITLES, type DiagKind } from './diagnostics';
 import { MDX_NODES } from './grammar';
 import { parseTag, type ParsedTag } from './tags';
+import { isProseEdit, parsedTo } from './changes';
 
 /** Lines marked active at most, for one touched component. */
 const ACTIVE_LINES = 400;
@@ -175,6 +176,8 @@ interface ChipSets {
   /** The components and strip, and which of them the selection touches, to tell when to draw again. */
   targets: Target[];
   touched: string;
+  /** How far the syntax tree reached when drawn. */
+  parsed: number;
 }
 
 function lineMarks(state: EditorState, from: number, to: number, deco: Decoration, out: Range<Decoration>[], limit = Infinity) {
@@ -254,16 +257,26 @@ function build(state: EditorState): ChipSets {
       replace.unshift(Decoration.replace({ widget: new StripWidget(names, run.length, from), block: true }).range(first.from, last.to));
     }
   }
-  return { replace: Decoration.set(replace, true), lines: Decoration.set(lines, true), targets, touched: touchedKey(state, targets) };
+  return {
+    replace: Decoration.set(replace, true), lines: Decoration.set(lines, true), targets, touched: touchedKey(state, targets), parsed: tree.length,
+  };
 }
 
 export const chips = StateField.define<ChipSets>({
   create: build,
   update(value, tr) {
     const namesChanged = tr.state.field(catalogueNames) !== tr.startState.field(catalogueNames);
-    if (tr.docChanged || namesChanged || syntaxTree(tr.state) !== syntaxTree(tr.startState)) return build(tr.state);
-    if (tr.selection && touchedKey(tr.state, value.targets) !== value.touched) return build(tr.state);
-    return value;
+    const diagsChanged = tr.state.field(diagnostics) !== tr.startState.field(diagnostics) && !tr.state.field(diagnostics).mapped;
+    if (namesChanged || diagsChanged || !isProseEdit(tr, value.replace) || (syntaxTree(tr.state) !== syntaxTree(tr.startState) && parsedTo(tr) > value.parsed && !tr.docChanged)) {
+      return build(tr.state);
+    }
+    let next = value;
+    if (tr.docChanged) {
+      const targets = value.targets.map(([from, to, strip]): Target => [tr.changes.mapPos(from, 1), tr.changes.mapPos(to, -1), strip]);
+      next = { ...value, replace: value.replace.map(tr.changes), lines: value.lines.map(tr.changes), targets, parsed: parsedTo(tr) };
+    }
+    if ((tr.selection || tr.docChanged) && touchedKey(tr.state, next.targets) !== next.touched) return build(tr.state);
+    return next;
   },
   provide: (field) => [
     EditorView.decorations.from(field, (v) => v.replace),

@@ -190,3 +190,13 @@ describe('Markdown notes', () => {
     expect(view.contentDOM.querySelectorAll('.cm-mdx-chip, .cm-mdx-strip').length).toBe(0);
   });
 });
+
+describe('the catalogue', () => {
+  it('offers the theme components only on a site of that family, and a project component of the same name wins', () => {
+    const names = (theme: string | null) => componentCatalogue([{ name: 'Card', importPath: '@/components/Card.astro' }], theme).map((c) => `${c.name}:${c.importPath}`);
+    expect(names(null)).toEqual(['Card:@/components/Card.astro', 'Image:astro:assets', 'Picture:astro:assets']);
+    const starlight = names('starlight');
+    expect(starlight).toContain('Aside:@astrojs/starlight/components');
+    expect(starlight.filter((n) => n.startsWith('Card:'))).toEqual(['Card:@/components/Card.astro']);
+  });
+});

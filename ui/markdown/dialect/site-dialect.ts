@@ -15,9 +15,6 @@ export interface LearnedConfig {
   themeFamily?: string | null;
 }
 
-/** How long the last detection took, in milliseconds. */
-export let lastDetectionMs = 0;
-
 /** The dialect with the user's corrections and chosen diagram renderer. */
 export function correctedDialect(detected: SiteDialect, choices: SiteChoices): SiteDialect {
   const dialect = applyDialectOverrides(detected, choices.markdownFeatures);
@@ -53,6 +50,7 @@ export async function loadSiteDialect(report: LearnedConfig, vault: string, proj
       return null;
     }
   };
+  // Timed as a performance measure named "site-dialect", which the benchmark reads.
   const started = performance.now();
   const stylesheets = await commands.listStylesheets(vault, projectRoot).catch(() => [] as string[]);
   workspace.site.siteDialectDetected = await detectSiteDialect({
@@ -63,7 +61,7 @@ export async function loadSiteDialect(report: LearnedConfig, vault: string, proj
     read,
     stylesheets: Array.isArray(stylesheets) ? stylesheets : [],
   });
-  lastDetectionMs = performance.now() - started;
+  performance.measure?.('site-dialect', { start: started, end: performance.now() });
   rebuildSiteDialect();
 }
 
