@@ -57,6 +57,8 @@ class ChipWidget extends WidgetType {
     readonly inline: boolean,
     readonly lines: number | null,
     readonly diag: DiagKind | null,
+    /** How far into its first line the component starts (indentation). */
+    readonly indent = 0,
   ) {
     super();
   }
@@ -99,7 +101,8 @@ class ChipWidget extends WidgetType {
     reveal.title = `Reveal raw JSX (${revealGesture()})`;
     chip.addEventListener('mousedown', (event) => {
       event.preventDefault();
-      const from = this.from;
+      // The widget may have moved with the text since it was drawn: ask the view where it is now.
+      const from = view.posAtDOM(chip) + this.indent;
       const handler = view.state.facet(chipPressHandler);
       if (event.button !== 0 || event.altKey || event.target === reveal || !tag || tag.fragment || !handler) {
         revealAt(view, from);
@@ -143,7 +146,7 @@ class StripWidget extends WidgetType {
     }
     strip.addEventListener('mousedown', (event) => {
       event.preventDefault();
-      revealAt(view, view.state.doc.lineAt(this.from).to);
+      revealAt(view, view.state.doc.lineAt(view.posAtDOM(strip)).to);
     });
     return strip;
   }
@@ -222,7 +225,7 @@ function build(state: EditorState): ChipSets {
       const nameNode = node.node.getChild('MdxOpenTag')?.getChild('MdxTagName');
       const count = node.name === MDX_NODES.block ? Math.max(0, last.number - first.number - 1) : null;
       const widget = new ChipWidget(state.sliceDoc(node.from, node.to), node.from, false, count === null || count === 0 && first.number === last.number ? null : count,
-        nameNode ? (diags.get(nameNode.from) ?? null) : null);
+        nameNode ? (diags.get(nameNode.from) ?? null) : null, node.from - first.from);
       replace.push(Decoration.replace({ widget, block: true }).range(first.from, last.to));
     } else if (node.name === MDX_NODES.unclosed) {
       lineMarks(state, node.from, node.to, degradedLine, lines);

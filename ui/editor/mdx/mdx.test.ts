@@ -81,6 +81,22 @@ describe('chips and the import strip', () => {
   });
 });
 
+describe('while typing', () => {
+  it('prose edits move the chips; a new tag draws a new chip and its diagnostic', () => {
+    const view = mdx(`Intro|\n\n${ASIDE}\n\nEnd\n`);
+    view.dispatch({ changes: { from: 5, insert: ' words' }, selection: { anchor: 11 } });
+    expect(chipTexts(view).length).toBe(1);
+    (view.contentDOM.querySelector('.cm-mdx-chip') as HTMLElement).dispatchEvent(new MouseEvent('mousedown', { button: 0, altKey: true, bubbles: true }));
+    expect(view.state.selection.main.head).toBe(13);
+    const end = view.state.doc.length;
+    view.dispatch({ changes: { from: end, insert: '\n<Badge text="x" />\n' }, selection: { anchor: 0 } });
+    forceParsing(view, view.state.doc.length, 5000);
+    view.dispatch({});
+    expect(chipTexts(view)).toEqual(['◇Asidetype=tiptitle=Careful3 lines', '◇Badgetext=x']);
+    expect(view.contentDOM.querySelectorAll('.cm-mdx-chip.cm-mdx-diag-missing').length).toBe(2);
+  });
+});
+
 describe('diagnostics', () => {
   it('marks unknown, missing and unused components', () => {
     const view = mdx(`import { Aside, Tabs } from '@astrojs/starlight/components';\n\n|Text\n\n<Mystery />\n\n<Note title="x" />\n\n<Aside>hi</Aside>\n`);
