@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { caretToEnd, openTreeNote } from './page.mjs';
+import { caretToEnd, openSettingsSection, openTreeNote } from './page.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
 const PACKAGES = fileURLToPath(new URL('../dialect/fixtures/node_modules/', import.meta.url));
@@ -90,6 +90,14 @@ test('a Markdown note marks syntax the site does not render, and only that', asy
   const marked = () => session.execute(`return [...document.querySelectorAll('.cm-content .cm-vk-unrendered')].map((el) => el.textContent)`);
   await waitFor(async () => (await marked()).some((t) => t.includes('[[other note]]')), { what: 'the wikilink marked unrendered', timeout: 20000 });
   assert.ok(!(await marked()).some((t) => t.includes('$x^2$')), 'math renders on this site, through remark-math');
+
+  await openSettingsSection(session, waitFor, 'Content');
+  await session.click('#st-group-markdown');
+  const row = (feature) => session.execute(`return document.querySelector('[data-feature="${feature}"]')?.textContent ?? ''`);
+  await waitFor(async () => (await row('math')).includes('Rendered by remark-math.'), { what: 'the math row of the Markdown group' });
+  screenshot('settings-markdown');
+  assert.match(await row('wikilinks'), /No plugin found, so your site shows the brackets as text\./);
+  assert.match(await session.execute(`return document.querySelector('.st-md-summary').textContent`), /^Your site renders Markdown with remark and rehype on Astro 5\./);
 });
 
 test('an MDX note shows chips; the builder updates the file; "/" inserts a component with its import', async () => {
