@@ -3,7 +3,7 @@
 import { setSiteDialect } from '../../editor/documents';
 import { commands } from '../../shell/commands';
 import { siteHooks } from '../../site/hooks';
-import { setMarkdownFeature, setMermaidRenderer, siteChoices, type SiteChoices } from '../../workspace/site-choices.svelte';
+import { setMarkdownFeature as storeMarkdownFeature, setMermaidRenderer as storeMermaidRenderer, siteChoices, type SiteChoices } from '../../workspace/site-choices.svelte';
 import { workspace } from '../../workspace/workspace.svelte';
 import { applyDialectOverrides, detectSiteDialect, type SiteDialect } from './detect';
 import type { DialectFeature } from './features';
@@ -66,14 +66,14 @@ export async function loadSiteDialect(report: LearnedConfig, vault: string, proj
 }
 
 /** Corrects one feature (true or false), or goes back to the detected value (null). */
-export async function changeMarkdownFeature(feature: DialectFeature, value: boolean | null): Promise<void> {
-  await setMarkdownFeature(feature, value);
+export async function setMarkdownFeature(feature: DialectFeature, value: boolean | null): Promise<void> {
+  await storeMarkdownFeature(feature, value);
   rebuildSiteDialect();
 }
 
 /** Chooses the diagram renderer, or goes back to the detected one (null). */
-export async function changeMermaidRenderer(value: SiteChoices['mermaidRenderer'] | null): Promise<void> {
-  await setMermaidRenderer(value);
+export async function setMermaidRenderer(value: SiteChoices['mermaidRenderer'] | null): Promise<void> {
+  await storeMermaidRenderer(value);
   rebuildSiteDialect();
 }
 
