@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { caretToEnd, openTreeNote } from './page.mjs';
+import { caretToEnd, openSettingsSection, openTreeNote } from './page.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
 const PACKAGES = fileURLToPath(new URL('../dialect/fixtures/node_modules/', import.meta.url));
@@ -47,13 +47,14 @@ before(() => {
   site = mkdtempSync(join(tmpdir(), 'velk-dialect-'));
   content = join(site, 'src/content');
   write('package.json', JSON.stringify({ name: 'docs', private: true, type: 'module', dependencies: { astro: '5.18.2', '@astrojs/mdx': '4.3.14', 'remark-math': '6.0.0' } }));
-  for (const name of ['remark-math', '@astrojs/mdx']) cpSync(join(PACKAGES, name), join(site, 'node_modules', name), { recursive: true });
+  for (const name of ['remark-math', '@astrojs/mdx', 'astro-mermaid']) cpSync(join(PACKAGES, name), join(site, 'node_modules', name), { recursive: true });
   write('astro.config.mjs', [
     "import { defineConfig } from 'astro/config';",
     "import mdx from '@astrojs/mdx';",
     "import remarkMath from 'remark-math';",
+    "import diagrams from './src/integrations/diagrams.mjs';",
     '',
-    'export default defineConfig({ integrations: [mdx()], markdown: { remarkPlugins: [remarkMath] } });',
+    'export default defineConfig({ integrations: [mdx(), diagrams()], markdown: { remarkPlugins: [remarkMath] } });',
     '',
   ].join('\n'));
   write('src/content.config.ts', [
@@ -63,6 +64,7 @@ before(() => {
     'export const collections = { blog };',
     '',
   ].join('\n'));
+  write('src/integrations/diagrams.mjs', "import mermaid from 'astro-mermaid';\nexport default () => mermaid();\n");
   write('src/components/Callout.astro', "---\ninterface Props {\n  title: string;\n  kind?: 'note' | 'tip';\n}\nconst { title } = Astro.props;\n---\n<aside><b>{title}</b><slot /></aside>\n");
   write('src/components/Badge.astro', "---\ninterface Props {\n  text: string;\n}\n---\n<span>{Astro.props.text}</span>\n");
   write('src/content/blog/plain.md', '---\ntitle: Plain\npubDate: 2024-01-01\n---\n\nSee [[other note]] and $x^2$ here.\n');
@@ -90,6 +92,16 @@ test('a Markdown note marks syntax the site does not render, and only that', asy
   const marked = () => session.execute(`return [...document.querySelectorAll('.cm-content .cm-vk-unrendered')].map((el) => el.textContent)`);
   await waitFor(async () => (await marked()).some((t) => t.includes('[[other note]]')), { what: 'the wikilink marked unrendered', timeout: 20000 });
   assert.ok(!(await marked()).some((t) => t.includes('$x^2$')), 'math renders on this site, through remark-math');
+
+  await openSettingsSection(session, waitFor, 'Content');
+  await session.click('#st-group-markdown');
+  const row = (feature) => session.execute(`return document.querySelector('[data-feature="${feature}"]')?.textContent ?? ''`);
+  await waitFor(async () => (await row('math')).includes('Rendered by remark-math.'), { what: 'the math row of the Markdown group' });
+  screenshot('settings-markdown');
+  // Read from the installed package's own code, through the site's integration.
+  assert.match(await row('mermaid'), /Rendered by astro-mermaid, through src\/integrations\/diagrams\.mjs\./);
+  assert.match(await row('wikilinks'), /No plugin found, so your site shows the brackets as text\./);
+  assert.match(await session.execute(`return document.querySelector('.st-md-summary').textContent`), /^Your site renders Markdown with remark and rehype on Astro 5\./);
 });
 
 test('an MDX note shows chips; the builder updates the file; "/" inserts a component with its import', async () => {

@@ -157,7 +157,7 @@ async function learnModel(vault: string, tree: readonly Node[], notes: { relPath
   site.starlightSidebar = null;
   site.themeFamily = null;
   const learned = site.projectRoot ? await learnedTypes(vault, site.projectRoot, notes) : null;
-  if (!site.projectRoot) await siteHooks.projectLearned?.(null, vault, null);
+  if (!site.projectRoot) void siteHooks.projectLearned?.(null, vault, null);
   if (learned) {
     site.contentTypes = fillRoles(learned.types, notes);
     site.defaultTypeId = learned.defaultTypeId;
@@ -199,13 +199,14 @@ siteHooks.refreshReferenceIds = async () => {
 /** The types learned from the project, with the theme's icons read; null when learning fails (the
  * folder-based types are used then). */
 async function learnedTypes(vault: string, projectRoot: string, notes: { relPath: string; frontmatter: Record<string, unknown> }[]) {
-  let report: LearnReport;
+  let report: LearnReport | null = null;
   try {
     report = (await commands.learnProject(vault, projectRoot)) as LearnReport;
   } catch {
-    report = null as unknown as LearnReport;
+    // Learning failed: the folder-based types are used, and the site's dialect is forgotten.
   }
-  await siteHooks.projectLearned?.(report && typeof report === 'object' ? report : null, vault, projectRoot);
+  // The dialect is read on its own time: the content model does not wait for it.
+  void siteHooks.projectLearned?.(report && typeof report === 'object' ? report : null, vault, projectRoot);
   if (!report || typeof report !== 'object') return null;
   const contentRoot = relativeTo(vault, projectRoot) ?? 'src/content';
   const learned = learnContentTypes(report, notes, contentRoot);

@@ -7,6 +7,7 @@ import { moduleImports } from '../../frontmatter/config/imports';
 import { catalogueNames, diagnostics, DIAG_TITLES, type DiagKind } from './diagnostics';
 import { MDX_NODES } from './grammar';
 import { parseTag, type ParsedTag } from './tags';
+import { isProseEdit, parsedTo } from './changes';
 
 /** Lines marked active at most, for one touched component. */
 const ACTIVE_LINES = 400;
@@ -56,6 +57,8 @@ class ChipWidget extends WidgetType {
     readonly inline: boolean,
     readonly lines: number | null,
     readonly diag: DiagKind | null,
+    /** How far into its first line the component starts (indentation). */
+    readonly indent = 0,
   ) {
     super();
   }
@@ -98,7 +101,8 @@ class ChipWidget extends WidgetType {
     reveal.title = `Reveal raw JSX (${revealGesture()})`;
     chip.addEventListener('mousedown', (event) => {
       event.preventDefault();
-      const from = this.from;
+      // The widget may have moved with the text since it was drawn: ask the view where it is now.
+      const from = view.posAtDOM(chip) + this.indent;
       const handler = view.state.facet(chipPressHandler);
       if (event.button !== 0 || event.altKey || event.target === reveal || !tag || tag.fragment || !handler) {
         revealAt(view, from);
@@ -142,7 +146,7 @@ class StripWidget extends WidgetType {
     }
     strip.addEventListener('mousedown', (event) => {
       event.preventDefault();
-      revealAt(view, view.state.doc.lineAt(this.from).to);
+      revealAt(view, view.state.doc.lineAt(view.posAtDOM(strip)).to);
     });
     return strip;
   }
@@ -175,6 +179,8 @@ interface ChipSets {
   /** The components and strip, and which of them the selection touches, to tell when to draw again. */
   targets: Target[];
   touched: string;
+  /** How far the syntax tree reached when drawn. */
+  parsed: number;
 }
 
 function lineMarks(state: EditorState, from: number, to: number, deco: Decoration, out: Range<Decoration>[], limit = Infinity) {
@@ -219,7 +225,7 @@ function build(state: EditorState): ChipSets {
       const nameNode = node.node.getChild('MdxOpenTag')?.getChild('MdxTagName');
       const count = node.name === MDX_NODES.block ? Math.max(0, last.number - first.number - 1) : null;
       const widget = new ChipWidget(state.sliceDoc(node.from, node.to), node.from, false, count === null || count === 0 && first.number === last.number ? null : count,
-        nameNode ? (diags.get(nameNode.from) ?? null) : null);
+        nameNode ? (diags.get(nameNode.from) ?? null) : null, node.from - first.from);
       replace.push(Decoration.replace({ widget, block: true }).range(first.from, last.to));
     } else if (node.name === MDX_NODES.unclosed) {
       lineMarks(state, node.from, node.to, degradedLine, lines);
@@ -254,16 +260,26 @@ function build(state: EditorState): ChipSets {
       replace.unshift(Decoration.replace({ widget: new StripWidget(names, run.length, from), block: true }).range(first.from, last.to));
     }
   }
-  return { replace: Decoration.set(replace, true), lines: Decoration.set(lines, true), targets, touched: touchedKey(state, targets) };
+  return {
+    replace: Decoration.set(replace, true), lines: Decoration.set(lines, true), targets, touched: touchedKey(state, targets), parsed: tree.length,
+  };
 }
 
 export const chips = StateField.define<ChipSets>({
   create: build,
   update(value, tr) {
     const namesChanged = tr.state.field(catalogueNames) !== tr.startState.field(catalogueNames);
-    if (tr.docChanged || namesChanged || syntaxTree(tr.state) !== syntaxTree(tr.startState)) return build(tr.state);
-    if (tr.selection && touchedKey(tr.state, value.targets) !== value.touched) return build(tr.state);
-    return value;
+    const diagsChanged = tr.state.field(diagnostics) !== tr.startState.field(diagnostics) && !tr.state.field(diagnostics).mapped;
+    if (namesChanged || diagsChanged || !isProseEdit(tr, value.replace) || (syntaxTree(tr.state) !== syntaxTree(tr.startState) && parsedTo(tr) > value.parsed && !tr.docChanged)) {
+      return build(tr.state);
+    }
+    let next = value;
+    if (tr.docChanged) {
+      const targets = value.targets.map(([from, to, strip]): Target => [tr.changes.mapPos(from, 1), tr.changes.mapPos(to, -1), strip]);
+      next = { ...value, replace: value.replace.map(tr.changes), lines: value.lines.map(tr.changes), targets, parsed: parsedTo(tr) };
+    }
+    if ((tr.selection || tr.docChanged) && touchedKey(tr.state, next.targets) !== next.touched) return build(tr.state);
+    return next;
   },
   provide: (field) => [
     EditorView.decorations.from(field, (v) => v.replace),

@@ -4,6 +4,7 @@ import { type EditorState, type Extension, StateEffect, StateField } from '@code
 import { Decoration, type DecorationSet, EditorView } from '@codemirror/view';
 import { moduleImports } from '../../frontmatter/config/imports';
 import { MDX_NODES } from './grammar';
+import { isProseEdit, parsedTo } from './changes';
 
 export type DiagKind = 'unknown' | 'missing' | 'unused';
 
@@ -79,17 +80,28 @@ export function diagnose(state: EditorState, catalogue: readonly string[]): Diag
 const marks = Object.fromEntries((Object.keys(DIAG_TITLES) as DiagKind[]).map((kind) =>
   [kind, Decoration.mark({ class: `cm-mdx-diag cm-mdx-diag-${kind}`, attributes: { title: DIAG_TITLES[kind] } })])) as Record<DiagKind, Decoration>;
 
-function build(state: EditorState): { list: Diagnostic[]; set: DecorationSet } {
-  const list = diagnose(state, state.field(catalogueNames));
-  return { list, set: Decoration.set(list.map((d) => marks[d.kind].range(d.from, d.to))) };
+interface DiagnosticSet {
+  list: Diagnostic[];
+  set: DecorationSet;
+  /** Whether this set only moved with the text since it was worked out. */
+  mapped: boolean;
+  parsed: number;
 }
 
-export const diagnostics = StateField.define<{ list: Diagnostic[]; set: DecorationSet }>({
+function build(state: EditorState): DiagnosticSet {
+  const list = diagnose(state, state.field(catalogueNames));
+  return { list, set: Decoration.set(list.map((d) => marks[d.kind].range(d.from, d.to))), mapped: false, parsed: syntaxTree(state).length };
+}
+
+export const diagnostics = StateField.define<DiagnosticSet>({
   create: build,
   update(value, tr) {
     const namesChanged = tr.effects.some((e) => e.is(setCatalogueNames));
-    if (tr.docChanged || namesChanged || syntaxTree(tr.state) !== syntaxTree(tr.startState)) return build(tr.state);
-    return value;
+    const caughtUp = !tr.docChanged && syntaxTree(tr.state) !== syntaxTree(tr.startState) && parsedTo(tr) > value.parsed;
+    if (namesChanged || caughtUp || !isProseEdit(tr, value.set)) return build(tr.state);
+    if (!tr.docChanged) return value;
+    const list = value.list.map((d) => ({ ...d, from: tr.changes.mapPos(d.from, 1), to: tr.changes.mapPos(d.to, -1) }));
+    return { list, set: value.set.map(tr.changes), mapped: true, parsed: parsedTo(tr) };
   },
   provide: (field) => EditorView.decorations.from(field, (value) => value.set),
 });

@@ -6,7 +6,7 @@ import type { Input } from '@lezer/common';
 import { Tag, tags as t } from '@lezer/highlight';
 import type { BlockContext, Element, InlineContext, Line, MarkdownConfig } from '@lezer/markdown';
 import { markdownWith } from '../markdown';
-import { balancedEnd, matchingCloseTag, parseTag, skipQuoted, type ParsedTag } from './tags';
+import { balancedEnd, matchingCloseTag, parseTag, skipQuoted, TAG_LIMIT, type ParsedTag } from './tags';
 
 export const STATEMENT_LIMIT = 16_384;
 export const STATEMENT_LINES = 64;
@@ -114,8 +114,12 @@ export const mdxSyntax: MarkdownConfig = {
         if (!topLevel(cx, line) || !/^(?:import|export)[ \t{"'*]/.test(line.text.slice(line.pos))) return false;
         const doc = inputOf(cx);
         const from = cx.lineStart + line.pos;
-        const text = doc.read(from, Math.min(doc.length, from + STATEMENT_LIMIT));
-        const end = from + statementEnd(text, 0);
+        let text = doc.read(from, Math.min(doc.length, from + 1024));
+        let end = from + statementEnd(text, 0);
+        if (end - from >= text.length - 1 && text.length >= 1024) {
+          text = doc.read(from, Math.min(doc.length, from + STATEMENT_LIMIT));
+          end = from + statementEnd(text, 0);
+        }
         return finish(cx, line, cx.elt(MDX_NODES.esm, from, end), end);
       },
     },
@@ -126,12 +130,19 @@ export const mdxSyntax: MarkdownConfig = {
         if (!topLevel(cx, line) || !/^<[A-Za-z_$>]/.test(line.text.slice(line.pos))) return false;
         const doc = inputOf(cx);
         const from = cx.lineStart + line.pos;
-        const text = doc.read(from, Math.min(doc.length, from + JSX_BLOCK_LIMIT));
+        let text = doc.read(from, Math.min(doc.length, from + TAG_LIMIT));
         const tag = parseTag(text, 0);
         if (!tag || tag.closing) return false;
         const open = cx.elt('MdxOpenTag', from, from + tag.end, tagParts(cx, tag, from));
         if (tag.selfClosing) return finish(cx, line, cx.elt(MDX_NODES.selfClosing, from, from + tag.end, [open]), from + tag.end);
-        const close = matchingCloseTag(text, tag.name, tag.end);
+        // Read on in growing pieces: most blocks close within a few lines, and the limit is large.
+        let close = null;
+        for (let size = 4096; ; size *= 4) {
+          const end = Math.min(doc.length, from + Math.min(size, JSX_BLOCK_LIMIT));
+          text = doc.read(from, end);
+          close = matchingCloseTag(text, tag.name, tag.end);
+          if (close || end === doc.length || size >= JSX_BLOCK_LIMIT) break;
+        }
         if (!close) return finish(cx, line, cx.elt(MDX_NODES.unclosed, from, from + tag.end, [open]), from + tag.end);
         const closeTag = parseTag(text, close.from)!;
         const closeElt = cx.elt('MdxCloseTag', from + close.from, from + close.to, tagParts(cx, closeTag, from + close.from));
@@ -145,8 +156,12 @@ export const mdxSyntax: MarkdownConfig = {
         if (!topLevel(cx, line) || line.text[line.pos] !== '{') return false;
         const doc = inputOf(cx);
         const from = cx.lineStart + line.pos;
-        const text = doc.read(from, Math.min(doc.length, from + EXPRESSION_LIMIT));
-        const balanced = balancedEnd(text, 0);
+        let text = doc.read(from, Math.min(doc.length, from + 1024));
+        let balanced = balancedEnd(text, 0);
+        if (balanced < 0 && text.length >= 1024) {
+          text = doc.read(from, Math.min(doc.length, from + EXPRESSION_LIMIT));
+          balanced = balancedEnd(text, 0);
+        }
         const end = balanced > 0 ? from + balanced : cx.lineStart + line.text.length;
         return finish(cx, line, cx.elt(MDX_NODES.flow, from, end), end);
       },

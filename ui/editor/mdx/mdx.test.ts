@@ -81,6 +81,22 @@ describe('chips and the import strip', () => {
   });
 });
 
+describe('while typing', () => {
+  it('prose edits move the chips; a new tag draws a new chip and its diagnostic', () => {
+    const view = mdx(`Intro|\n\n${ASIDE}\n\nEnd\n`);
+    view.dispatch({ changes: { from: 5, insert: ' words' }, selection: { anchor: 11 } });
+    expect(chipTexts(view).length).toBe(1);
+    (view.contentDOM.querySelector('.cm-mdx-chip') as HTMLElement).dispatchEvent(new MouseEvent('mousedown', { button: 0, altKey: true, bubbles: true }));
+    expect(view.state.selection.main.head).toBe(13);
+    const end = view.state.doc.length;
+    view.dispatch({ changes: { from: end, insert: '\n<Badge text="x" />\n' }, selection: { anchor: 0 } });
+    forceParsing(view, view.state.doc.length, 5000);
+    view.dispatch({});
+    expect(chipTexts(view)).toEqual(['◇Asidetype=tiptitle=Careful3 lines', '◇Badgetext=x']);
+    expect(view.contentDOM.querySelectorAll('.cm-mdx-chip.cm-mdx-diag-missing').length).toBe(2);
+  });
+});
+
 describe('diagnostics', () => {
   it('marks unknown, missing and unused components', () => {
     const view = mdx(`import { Aside, Tabs } from '@astrojs/starlight/components';\n\n|Text\n\n<Mystery />\n\n<Note title="x" />\n\n<Aside>hi</Aside>\n`);
@@ -188,5 +204,15 @@ describe('Markdown notes', () => {
     views.push(view);
     forceParsing(view, view.state.doc.length, 5000);
     expect(view.contentDOM.querySelectorAll('.cm-mdx-chip, .cm-mdx-strip').length).toBe(0);
+  });
+});
+
+describe('the catalogue', () => {
+  it('offers the theme components only on a site of that family, and a project component of the same name wins', () => {
+    const names = (theme: string | null) => componentCatalogue([{ name: 'Card', importPath: '@/components/Card.astro' }], theme).map((c) => `${c.name}:${c.importPath}`);
+    expect(names(null)).toEqual(['Card:@/components/Card.astro', 'Image:astro:assets', 'Picture:astro:assets']);
+    const starlight = names('starlight');
+    expect(starlight).toContain('Aside:@astrojs/starlight/components');
+    expect(starlight.filter((n) => n.startsWith('Card:'))).toEqual(['Card:@/components/Card.astro']);
   });
 });

@@ -2,7 +2,7 @@
 // own code and the packages it installs: every file is read as text, nothing is run.
 import { blankComments } from '../../frontmatter/config/scanner';
 import { importMap, moduleImports } from '../../frontmatter/config/imports';
-import { bracketed, definedValue, readAstroConfig, type PluginRef } from './config';
+import { bracketed, definedValue, definesName, readAstroConfig, type PluginRef } from './config';
 import { commentsByName, drawsMermaid, FEATURE_KEYS, INTEGRATION_FEATURES, nameFeatures, PACKAGE_FEATURES, PROCESSOR_FEATURES, type DialectFeature } from './features';
 import {
   folderOf, isLocalSpecifier, joinPath, packageName, resolveLocal, resolvePackage, scanContext, scanModule, shownPath,
@@ -155,7 +155,7 @@ async function pluginList(ctx: ScanContext, configCode: string, configPath: stri
     if (out.some((p) => p.plugin.name === id)) continue;
     const imported = imports.get(id);
     if (imported) out.push({ plugin: { name: id, specifier: imported.specifier }, folder });
-    else if (new RegExp(`\\b(?:function\\*?|const|let|var)\\s+${id.replace(/\$/g, '\\$')}\\b`).test(code)) out.push({ plugin: { name: id, specifier: null }, folder });
+    else if (definesName(code, id)) out.push({ plugin: { name: id, specifier: null }, folder });
   }
   return out;
 }

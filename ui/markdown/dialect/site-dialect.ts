@@ -3,7 +3,7 @@
 import { setSiteDialect } from '../../editor/documents';
 import { commands } from '../../shell/commands';
 import { siteHooks } from '../../site/hooks';
-import { setMarkdownFeature, setMermaidRenderer, siteChoices, type SiteChoices } from '../../workspace/site-choices.svelte';
+import { setMarkdownFeature as storeMarkdownFeature, setMermaidRenderer as storeMermaidRenderer, siteChoices, type SiteChoices } from '../../workspace/site-choices.svelte';
 import { workspace } from '../../workspace/workspace.svelte';
 import { applyDialectOverrides, detectSiteDialect, type SiteDialect } from './detect';
 import type { DialectFeature } from './features';
@@ -14,9 +14,6 @@ export interface LearnedConfig {
   astroConfigPath?: string | null;
   themeFamily?: string | null;
 }
-
-/** How long the last detection took, in milliseconds. */
-export let lastDetectionMs = 0;
 
 /** The dialect with the user's corrections and chosen diagram renderer. */
 export function correctedDialect(detected: SiteDialect, choices: SiteChoices): SiteDialect {
@@ -53,6 +50,7 @@ export async function loadSiteDialect(report: LearnedConfig, vault: string, proj
       return null;
     }
   };
+  // Timed as a performance measure named "site-dialect", which the benchmark reads.
   const started = performance.now();
   const stylesheets = await commands.listStylesheets(vault, projectRoot).catch(() => [] as string[]);
   workspace.site.siteDialectDetected = await detectSiteDialect({
@@ -63,19 +61,19 @@ export async function loadSiteDialect(report: LearnedConfig, vault: string, proj
     read,
     stylesheets: Array.isArray(stylesheets) ? stylesheets : [],
   });
-  lastDetectionMs = performance.now() - started;
+  performance.measure?.('site-dialect', { start: started, end: performance.now() });
   rebuildSiteDialect();
 }
 
 /** Corrects one feature (true or false), or goes back to the detected value (null). */
-export async function changeMarkdownFeature(feature: DialectFeature, value: boolean | null): Promise<void> {
-  await setMarkdownFeature(feature, value);
+export async function setMarkdownFeature(feature: DialectFeature, value: boolean | null): Promise<void> {
+  await storeMarkdownFeature(feature, value);
   rebuildSiteDialect();
 }
 
 /** Chooses the diagram renderer, or goes back to the detected one (null). */
-export async function changeMermaidRenderer(value: SiteChoices['mermaidRenderer'] | null): Promise<void> {
-  await setMermaidRenderer(value);
+export async function setMermaidRenderer(value: SiteChoices['mermaidRenderer'] | null): Promise<void> {
+  await storeMermaidRenderer(value);
   rebuildSiteDialect();
 }
 
