@@ -77,6 +77,7 @@ try {
   for (let run = 0; run < runs; run++) {
     const session = await Session.start({ files: { 'data/dev.velk.Velk/velk-prefs.json': prefs }, args: [`--vault=${join(site, 'src/content')}`] });
     try {
+      await session.command('POST', '/timeouts', { script: 600000 });
       await waitForReveal(session, waitFor);
       await waitFor(() => session.find('.dash [role="tablist"]'), { what: 'the dashboard', timeout: 60000 });
       const tabOf = (name) => session.execute(`return [...document.querySelectorAll('.dash [role="tab"]')].find((t) => t.textContent.trim() === ${JSON.stringify(name)}) ? true : false`);

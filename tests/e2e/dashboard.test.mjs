@@ -1,5 +1,5 @@
 // The dashboard on a small Starlight site with a blog: the blog as cards, three of them drafted together with
-// Ctrl-click, the list view, and the docs in the order the site's sidebar gives them.
+// Ctrl-click, the list view, the docs in the order the site's sidebar gives them, and the collection audit.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -173,4 +173,10 @@ test('the blog shows as cards, three drafted together by Ctrl-click, then as a l
   assert.deepEqual(await rowTitles(session), ['Zebra basics', 'Apple setup', 'Mango']);
   assert.deepEqual(await session.execute(`return [...document.querySelectorAll('.dash .dl-group')].map((g) => g.textContent)`), ['Start here', 'Reference']);
   screenshot('docs');
+
+  // The collection audit opens beside the blog and scores every post.
+  await chooseCollection(session, 'Blog');
+  await session.click('.dash button[title="Audit every note in this collection"]');
+  await waitFor(() => session.execute(`return document.querySelectorAll('.dash-aside .cseo-row').length === ${POSTS.length}`), { what: 'the collection audit', timeout: 15000 });
+  screenshot('seo');
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { copyChoices } from './bulk';
-import { issueText, pickSort, pickView, sortChoices } from './view';
+import { firstRows, issueText, pickSort, pickView, sortChoices } from './view';
 import { note } from './test-notes';
 
 describe('build issue labels', () => {
@@ -51,5 +51,19 @@ describe('copying the selection', () => {
     expect(copyChoices([a, { ...b, url: '/b/' }], abs, () => null).map((c) => c.label)).toEqual([
       'Copy relative paths', 'Copy absolute paths', 'Copy URLs',
     ]);
+  });
+});
+
+describe('drawing a long list in steps', () => {
+  const rows = (label: string, n: number) => ({ label, rows: Array.from({ length: n }, (_, i) => ({ entry: { title: `${label}${i}` }, sub: '' })) });
+  const groups = [rows('a', 3), rows('b', 2), rows('c', 4)] as unknown as Parameters<typeof firstRows>[0];
+  it.each([
+    [0, []],
+    [2, [['a', 2]]],
+    [3, [['a', 3]]],
+    [4, [['a', 3], ['b', 1]]],
+    [99, [['a', 3], ['b', 2], ['c', 4]]],
+  ])('the first %i rows', (limit, shape) => {
+    expect(firstRows(groups, limit).map((g) => [g.label, g.rows.length])).toEqual(shape);
   });
 });

@@ -1,6 +1,6 @@
 // What a card or row shows beside the entry itself: its selection, its build issue and its section.
 import type { BuildIssue } from '../site/build-check';
-import type { DashSort, DashView } from './listing';
+import type { DashSort, DashView, ListGroup } from './listing';
 
 /** One entry's state on screen. */
 export interface EntryView {
@@ -42,4 +42,17 @@ export function pickView(sort: DashSort, view: DashView): { sort: DashSort; view
 }
 export function pickSort(sort: DashSort, view: DashView): { sort: DashSort; view: DashView } {
   return { sort, view: sort === 'sidebar' || sort === 'order' ? 'list' : view };
+}
+
+/** The first `limit` rows of the list's groups, a group cut short where the limit falls and the groups after it
+ * left out. */
+export function firstRows(groups: readonly ListGroup[], limit: number): ListGroup[] {
+  const out: ListGroup[] = [];
+  let left = limit;
+  for (const group of groups) {
+    if (left <= 0) break;
+    out.push(group.rows.length <= left ? group : { label: group.label, rows: group.rows.slice(0, left) });
+    left -= group.rows.length;
+  }
+  return out;
 }
