@@ -7,18 +7,13 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { waitForReveal } from './page.mjs';
+import { caretToEnd, waitForReveal } from './page.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
 const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
 
 let site;
 let session;
-
-/** Puts the editor's cursor at the end of the note through the editor itself, so it is there before the next
- * key, however busy the machine. */
-const caretToEnd = (session) =>
-  session.execute('const v = document.querySelector(".cm-content").cmTile.view; v.focus(); v.dispatch({ selection: { anchor: v.state.doc.length } });');
 
 before(async () => {
   site = mkdtempSync(join(tmpdir(), 'velk-links-site-'));

@@ -62,16 +62,11 @@ export async function openTreeNote(session, waitFor, rel) {
   });
 }
 
-/** Puts the caret at the very end of the note, as a click below the text would. */
+/** Puts the caret at the very end of the note through the editor itself, so it is there before the next key,
+ * however busy the machine. */
 export function caretToEnd(session) {
-  return session.execute(`
-    const content = document.querySelector('.cm-content');
-    content.focus();
-    const range = document.createRange();
-    range.selectNodeContents(content);
-    range.collapse(false);
-    getSelection().removeAllRanges();
-    getSelection().addRange(range);`);
+  return session.execute(
+    'const v = document.querySelector(".cm-content").cmTile.view; v.focus(); v.dispatch({ selection: { anchor: v.state.doc.length } });');
 }
 
 /** Opens the Settings screen with its hotkey and shows the section named `label`, clicking it in the rail. */
