@@ -95,7 +95,8 @@ const DEFAULT_RULES = defaultImageGridRules();
 /** The pictures' context of a note's editor. */
 export function imageContext(ref: DocRef, dialect: DialectView | null): InlineImageContext {
   listenForImageChanges();
-  // The site dialect reads the grid rules from the stylesheets; the defaults stand in until it has.
+  // The site dialect reads the grid rules from the stylesheets; without any (no dialect yet, or grids marked
+  // supported by hand) the default rules apply.
   const grids = featureOn(dialect, 'imageGrids') ? (dialect?.imageGrid ?? DEFAULT_RULES) : null;
   return {
     resolve: (src) => resolveFor(ref, src),
