@@ -6,7 +6,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -162,6 +162,10 @@ before(async () => {
   writeFileSync(join(pages, 'hostile.md'), hostileNote(port, site));
   writeFileSync(join(pages, 'paper.pdf'), onePagePdf('Hello PDF'));
   writeFileSync(join(pages, 'evil.pdf'), '<html><script>parent.__pwned = "pdf"; top.location = "/gone";</script></html>');
+  // The fixture site's plugins render few of these constructs: the user has marked them all supported.
+  const features = ['callouts', 'highlights', 'comments', 'wikilinks', 'embeds', 'imageGrids', 'math', 'directives', 'mermaid', 'headingIds'];
+  mkdirSync(join(site, '.velk'), { recursive: true });
+  writeFileSync(join(site, '.velk/config.json'), JSON.stringify({ markdownFeatures: Object.fromEntries(features.map((f) => [f, true])) }));
   // Thirty seconds of GStreamer's test picture: long enough to keep playing through an edit.
   execFileSync('gst-launch-1.0', ['-q', 'videotestsrc', 'num-buffers=900', '!', 'video/x-raw,width=320,height=180,framerate=30/1',
     '!', 'vp8enc', 'deadline=1', '!', 'webmmux', '!', 'filesink', `location=${join(pages, 'clip.webm')}`]);

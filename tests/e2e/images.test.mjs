@@ -54,6 +54,16 @@ before(async () => {
   picture(join(pages, 'pics/two.png'), '400x300', '#c0a030');
   picture(join(pages, 'pics/three.png'), '400x300', '#8050b0');
   writeFileSync(join(pages, 'pictures.md'), NOTE);
+  // The site lays out a paragraph of images as a grid through a plugin of its own, with the columns its
+  // stylesheet sets: two for three images, where Velk would otherwise put three.
+  mkdirSync(join(site, 'src/plugins'));
+  writeFileSync(join(site, 'src/plugins/image-grids.mjs'),
+    "export default function imageGrids() { return (tree) => { tree.data = { ...tree.data, className: 'image-grid' }; }; }\n");
+  mkdirSync(join(site, 'src/styles'), { recursive: true });
+  writeFileSync(join(site, 'src/styles/image-grid.css'), '.image-grid-3 { display: grid; grid-template-columns: repeat(2, 1fr); }\n');
+  const config = join(site, 'astro.config.mjs');
+  writeFileSync(config, `import imageGrids from './src/plugins/image-grids.mjs';\n` +
+    readFileSync(config, 'utf8').replace('remarkPlugins: [', 'remarkPlugins: [imageGrids, '));
   session = await Session.start({
     files: { [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } }) },
     args: [`--vault=${site}`],
@@ -86,7 +96,7 @@ test('image lines draw as a row and a paragraph of images as a grid', async () =
   assert.match(grid.classes, /vk-image-grid vk-grid-3/);
   assert.equal(
     await session.execute('return getComputedStyle(document.querySelector(".vk-grid-3")).gridTemplateColumns.split(" ").length'),
-    3,
+    2,
   );
   // The image lines themselves are not shown while the cursor is elsewhere.
   const lines = await session.execute('return [...document.querySelectorAll(".cm-content .cm-line")].map((l) => l.textContent)');

@@ -140,7 +140,7 @@ export function noteExtensions({ ref, live, mode, dialect, onChange }: NoteSetup
     markdownFolding(),
     noteLanguage(),
     slots.spellcheck.of(noteSpellcheck()),
-    isMdxPath(ref.path) ? siteMdxExtensions() : [],
+    isMdxPath(ref.path) ? siteMdxExtensions(ref.path) : [],
     noteServices(),
     typewriter,
     linkOpener(ref),

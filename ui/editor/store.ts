@@ -3,6 +3,7 @@
 import { settingsStore } from '../settings/settings.svelte';
 import { autosaveDelay } from '../workspace/autosave';
 import type { EditorMode } from '../workspace/types';
+import type { ImageGridRules } from './images/grid-rules';
 import { workspace } from '../workspace/workspace.svelte';
 
 export type { EditorMode };
@@ -25,10 +26,12 @@ interface DialectFeatureEntry {
   note?: string;
 }
 
-/** The dialect as the editor reads it: the features' `renders` and `note`, and the site's diagram renderer. */
+/** The dialect as the editor reads it: the features' `renders` and `note`, the site's diagram renderer and
+ * its image-grid rules. */
 export interface DialectView {
   features?: Partial<Record<DialectFeature, DialectFeatureEntry>>;
   mermaidRenderer?: 'pele' | 'mermaid' | 'merman';
+  imageGrid?: ImageGridRules | null;
 }
 
 let siteDialect: DialectView | null = null;

@@ -39,8 +39,6 @@ export class SiteModel {
   siteLocales = $state.raw<LocaleSetup | null>(null);
   /** The Starlight sidebar the site's Astro configuration declares, or null. */
   starlightSidebar = $state.raw<StarlightSidebar | null>(null);
-  /** The family of the site's theme ("starlight", …), or null when it was not learned. */
-  themeFamily = $state<string | null>(null);
   /** Bumped whenever schemas, types or chosen types change, so panels redraw. */
   generation = $state(0);
 }
@@ -155,7 +153,7 @@ async function learnModel(vault: string, tree: readonly Node[], notes: { relPath
   await useContentConfig(null, vault, site.projectRoot);
   site.siteLocales = null;
   site.starlightSidebar = null;
-  site.themeFamily = null;
+  workspace.site.themeFamily = null;
   const learned = site.projectRoot ? await learnedTypes(vault, site.projectRoot, notes) : null;
   if (!site.projectRoot) void siteHooks.projectLearned?.(null, vault, null);
   if (learned) {
@@ -211,7 +209,7 @@ async function learnedTypes(vault: string, projectRoot: string, notes: { relPath
   const contentRoot = relativeTo(vault, projectRoot) ?? 'src/content';
   const learned = learnContentTypes(report, notes, contentRoot);
   await useContentConfig(typeof report.contentConfigSource === 'string' ? report.contentConfigSource : null, vault, projectRoot);
-  site.themeFamily = learned.themeFamily;
+  workspace.site.themeFamily = learned.themeFamily;
   await loadThemeIcons(learned.themeFamily, (rel) => readText(vault, `${projectRoot}/${rel}`, projectRoot));
   site.siteLocales = await loadSiteLocales(report.astroConfigSource, report.astroConfigPath, vault, projectRoot);
   site.starlightSidebar = typeof report.astroConfigSource === 'string' ? readStarlightSidebar(report.astroConfigSource) : null;

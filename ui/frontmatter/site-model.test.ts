@@ -97,12 +97,14 @@ describe('the site model of an opened vault', () => {
     expect(events).toMatchObject({ folder: 'content/events', linkBasePath: '/events/', dateField: 'startDate', routed: true });
     expect(site.defaultTypeId).toBe(events!.id);
     expect(site.pathAliases).toEqual([{ prefix: '@img/', folder: 'public/img' }]);
+    expect(workspace.site.themeFamily).toBe('unknown');
 
     core.learnFails = true;
     workspace.vault.contentRoot = '/site/src';
     workspace.vault.tree = [dir('posts')];
     expect(await siteHooks.loadContentModel!()).toBe(false);
     expect(site.contentTypes.map((t) => t.id)).toEqual(['posts']);
+    expect(workspace.site.themeFamily).toBeNull();
   });
   it("keeps a user's correction of a content type for the vault and applies it when the model loads again", async () => {
     core.learnFails = true;

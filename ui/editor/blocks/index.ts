@@ -2,8 +2,8 @@
 // site does not render are left out.
 import type { Extension } from '@codemirror/state';
 import type { DocRef } from '../extensions';
-import { site } from '../../frontmatter/site-model.svelte';
 import { siteChoices } from '../../workspace/site-choices.svelte';
+import { workspace } from '../../workspace/workspace.svelte';
 import { type DialectView, featureOn } from '../store';
 import { coverBanner } from './banner';
 import { callouts, directives } from './callouts';
@@ -34,7 +34,7 @@ export const ruleBlocks: Extension = ruleAndFootnoteDecorations;
 export function structureBlocks(ref: DocRef, dialect: DialectView | null): Extension[] {
   return [
     featureOn(dialect, 'callouts') ? callouts() : [],
-    featureOn(dialect, 'directives') ? directives(() => site.themeFamily === 'starlight') : [],
+    featureOn(dialect, 'directives') ? directives(() => workspace.site.themeFamily === 'starlight') : [],
     tables(() => ref.path),
     featureOn(dialect, 'mermaid') ? diagrams(() => dialect?.mermaidRenderer ?? siteChoices.choices.mermaidRenderer ?? 'mermaid') : [],
     codeBlocks,

@@ -1,7 +1,7 @@
 import { forceParsing } from '@codemirror/language';
 import type { EditorView } from '@codemirror/view';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { site } from '../../frontmatter/site-model.svelte';
+import { workspace } from '../../workspace/workspace.svelte';
 import { parseDirectiveHead } from './callouts';
 import { leftAsText, tagBalance } from './html';
 import { blockStep, registeredBlocks } from './registry';
@@ -90,14 +90,14 @@ describe('directives', () => {
     [null, 'cm-callout-danger', 'Danger'],
     ['starlight', 'cm-callout-warning', 'Caution'],
   ])('draws a caution block on a site of theme family %s', (family, cls, title) => {
-    site.themeFamily = family;
+    workspace.site.themeFamily = family;
     try {
       view = noteView('x\n\n:::caution\nCareful\n:::\n');
       const head = view.contentDOM.querySelector('.cm-callout-first')!;
       expect(head.classList.contains(cls)).toBe(true);
       expect(head.textContent).toBe(title);
     } finally {
-      site.themeFamily = null;
+      workspace.site.themeFamily = null;
     }
   });
 

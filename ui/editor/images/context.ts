@@ -1,7 +1,7 @@
 // The pictures' context in the workspace: references resolved through the media source candidates (a
 // project import alias first) with the core's existence test, which refuses a file whose real path leaves
-// the project; files read through the core; the site's grid rules read from its stylesheets; and pictures
-// refreshed when another program changes image files.
+// the project; files read through the core; the grid rules the site dialect read from the stylesheets; and
+// pictures refreshed when another program changes image files.
 import type { EditorView } from '@codemirror/view';
 import { site } from '../../frontmatter/site-model.svelte';
 import { applyAlias } from '../../frontmatter/tsconfig-aliases';
@@ -12,7 +12,7 @@ import { workspace } from '../../workspace/workspace.svelte';
 import { mediaCandidates } from '../blocks/candidates';
 import type { DocRef } from '../extensions';
 import { type DialectView, featureOn } from '../store';
-import { defaultImageGridRules, type ImageGridRules, readImageGridRules } from './grid-rules';
+import { defaultImageGridRules } from './grid-rules';
 import { forgetPictures, imageType } from './pictures';
 import { type InlineImageContext, refreshImages } from './rows';
 
@@ -91,53 +91,24 @@ function load(path: string): Promise<Uint8Array> {
 }
 
 const DEFAULT_RULES = defaultImageGridRules();
-let gridRules: { project: string; rules: ImageGridRules | null; loading: boolean } | null = null;
-
-/** The grid rules of the project's stylesheets; the defaults when they cannot be listed. */
-async function loadGridRules(vault: string, project: string): Promise<ImageGridRules> {
-  const listed = await commands.listStylesheets(vault, project).catch(() => null);
-  const paths = Array.isArray(listed) ? listed : [];
-  const decoder = new TextDecoder();
-  const sheets = await Promise.all(
-    paths.map((path) => commands.readFileBytes(vault, path, project).then((bytes) => ({ path, text: decoder.decode(bytes) }), () => null)),
-  );
-  return readImageGridRules(sheets.filter((s) => s !== null));
-}
-
-/** The site's grid rules, read once per project; the defaults while reading or without a project. */
-function siteGridRules(): ImageGridRules {
-  const vault = workspace.vault.contentRoot;
-  const project = site.projectRoot;
-  if (vault && project && gridRules?.project !== project) {
-    const entry = { project, rules: null as ImageGridRules | null, loading: true };
-    gridRules = entry;
-    void loadGridRules(vault, project).then((rules) => {
-      entry.rules = rules;
-      entry.loading = false;
-      if (gridRules === entry) refreshAllImages();
-    });
-  }
-  return gridRules?.rules ?? DEFAULT_RULES;
-}
 
 /** The pictures' context of a note's editor. */
 export function imageContext(ref: DocRef, dialect: DialectView | null): InlineImageContext {
   listenForImageChanges();
-  const grids = featureOn(dialect, 'imageGrids');
-  const fromDialect = (dialect as { imageGrid?: ImageGridRules } | null)?.imageGrid ?? null;
+  // The site dialect reads the grid rules from the stylesheets; without any (no dialect yet, or grids marked
+  // supported by hand) the default rules apply.
+  const grids = featureOn(dialect, 'imageGrids') ? (dialect?.imageGrid ?? DEFAULT_RULES) : null;
   return {
     resolve: (src) => resolveFor(ref, src),
     load,
     wikiEmbeds: featureOn(dialect, 'embeds'),
-    imageGrids: () => (grids ? (fromDialect ?? siteGridRules()) : null),
+    imageGrids: () => grids,
   };
 }
 
-const STYLESHEET = /\.(css|scss|sass|less)$/i;
 let listening = false;
 
-/** Follows the watcher: changed image files load again, and the grid rules are read again when a
- * stylesheet changes. */
+/** Follows the watcher: changed image files load again. */
 export function listenForImageChanges(): void {
   if (listening) return;
   listening = true;
@@ -147,15 +118,13 @@ export function listenForImageChanges(): void {
     if (change.bulk) {
       forgetPictures();
       forgetResolved();
-      gridRules = null;
     } else {
       const images = paths.filter((p) => imageType(p));
       if (images.length) {
         forgetPictures(images);
         forgetResolved();
       }
-      if (paths.some((p) => STYLESHEET.test(p))) gridRules = null;
-      if (!images.length && gridRules) return;
+      if (!images.length) return;
     }
     refreshAllImages();
   });

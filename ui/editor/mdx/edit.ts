@@ -2,9 +2,11 @@
 // replaces an edited one, and reading a tag back for editing.
 import { snippet } from '@codemirror/autocomplete';
 import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
-import type { ChangeSpec, EditorState } from '@codemirror/state';
+import { type ChangeSpec, type EditorState, Facet } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
 import { moduleImports } from '../../frontmatter/config/imports';
+import { relativePath } from '../../frontmatter/content-types/images';
+import { relativeTo } from '../../shell/paths';
 import { propDefault, propKind, type Component, type ComponentProp } from './catalogue';
 import { MDX_NODES } from './grammar';
 import { parseTag } from './tags';
@@ -39,15 +41,37 @@ function frontmatterEnd(state: EditorState): number {
   return first?.name === 'Frontmatter' ? first.to : 0;
 }
 
+/** The path a note imports `component` from: the scan's import path when it goes through an import alias or
+ * names a package; a path from the project root, which the site cannot resolve, is made relative to the
+ * note's folder. */
+export function noteImportPath(component: Component, notePath: string, projectRoot: string | null): string {
+  const file = component.filePath;
+  if (!file || !projectRoot) return component.importPath;
+  const fromRoot = relativeTo(file, projectRoot)?.replace(/\.(tsx|jsx)$/, '');
+  const note = relativeTo(notePath, projectRoot);
+  if (!fromRoot || fromRoot !== component.importPath || note === null) return component.importPath;
+  const path = relativePath(note.split('/').slice(0, -1).join('/'), fromRoot);
+  return path.startsWith('../') ? path : `./${path}`;
+}
+
+/** How the note imports a component; the scan's import path unless the host says otherwise. */
+export const componentImportPath = Facet.define<(component: Component) => string, (component: Component) => string>({
+  combine: (values) => values[0] ?? ((component) => component.importPath),
+});
+
+/** The path `component` is imported from in the note of `state`. */
+export const writtenImportPath = (state: EditorState, component: Component) => state.facet(componentImportPath)(component);
+
 /** The change that imports `component`, or null when the note imports it already. */
 export function importChange(state: EditorState, component: Component): ChangeSpec | null {
   const statements = topStatements(state);
   if (importedNames(state).has(component.name)) return null;
+  const path = writtenImportPath(state, component);
   if (component.importKind === 'named') {
     for (const { from, to } of statements) {
       const text = state.sliceDoc(from, to);
       const m = /^import\s*(?:[\w$]+\s*,\s*)?\{([^}]*)\}\s*from\s*(['"])([^'"]+)\2/.exec(text);
-      if (!m || m[3] !== component.importPath) continue;
+      if (!m || m[3] !== path) continue;
       const inner = m[1];
       const braceAt = from + text.indexOf('{') + 1;
       const closeAt = braceAt + inner.length;
@@ -58,8 +82,8 @@ export function importChange(state: EditorState, component: Component): ChangeSp
     }
   }
   const line = component.importKind === 'named'
-    ? `import { ${component.name} } from '${component.importPath}';`
-    : `import ${component.name} from '${component.importPath}';`;
+    ? `import { ${component.name} } from '${path}';`
+    : `import ${component.name} from '${path}';`;
   if (statements.length) return { from: statements[statements.length - 1].to, insert: `\n${line}` };
   const fm = frontmatterEnd(state);
   if (fm > 0) {

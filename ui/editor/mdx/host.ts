@@ -1,9 +1,10 @@
 // What MDX notes take from the workspace: the component catalogue, the status line and the builder.
 import { EditorView } from '@codemirror/view';
+import { site } from '../../frontmatter/site-model.svelte';
 import { workspace } from '../../workspace/workspace.svelte';
 import { componentCatalogue, type Component } from './catalogue';
 import type { ChipPress } from './chips';
-import { parseTagForEdit, type TagEdit } from './edit';
+import { noteImportPath, parseTagForEdit, type TagEdit } from './edit';
 import { mdxExtensions } from './index';
 
 /** The occurrence the builder edits: where it is, the text expected there, and the tag read for editing. */
@@ -38,11 +39,12 @@ function editChip(_view: EditorView, press: ChipPress): void {
   workspace.panels.componentBuilderOpen = true;
 }
 
-/** The MDX extensions of an .mdx note in the app. */
-export function siteMdxExtensions() {
+/** The MDX extensions of the .mdx note at `notePath` in the app. */
+export function siteMdxExtensions(notePath: string) {
   return mdxExtensions({
     catalogue: siteCatalogue,
     status: (text, ms) => workspace.setStatus(text, ms),
     onChipPress: editChip,
+    importPath: (component) => noteImportPath(component, notePath, site.projectRoot),
   });
 }

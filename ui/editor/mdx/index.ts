@@ -4,12 +4,16 @@ import { Prec, type Extension } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { chipPressHandler, mdxChips, type ChipPress } from './chips';
 import { catalogueNames, mdxDiagnostics } from './diagnostics';
+import type { Component } from './catalogue';
+import { componentImportPath } from './edit';
 import { mdxHighlighting, mdxLanguage } from './grammar';
 import { mdxHost, mdxSlashMenu, type MdxHost } from './slash';
 
 export interface MdxOptions extends MdxHost {
   /** A press on a component chip: the host opens the builder. */
   onChipPress?: (view: EditorView, press: ChipPress) => void;
+  /** The path the note imports a component from; the scan's import path when absent. */
+  importPath?: (component: Component) => string;
 }
 
 const theme = EditorView.baseTheme({
@@ -54,6 +58,7 @@ export function mdxExtensions(options: MdxOptions): Extension[] {
     Prec.high(mdxLanguage()),
     mdxHighlighting,
     mdxHost.of({ catalogue: options.catalogue, status: options.status }),
+    options.importPath ? componentImportPath.of(options.importPath) : [],
     catalogueNames.init(() => options.catalogue().map((c) => c.name)),
     mdxDiagnostics,
     mdxChips,

@@ -6,7 +6,7 @@ import { noteExtensions } from '../extensions';
 import { viewOf } from '../test-support';
 import { componentCatalogue, type Component } from './catalogue';
 import { diagnose } from './diagnostics';
-import { importChange, insertComponent, parseTagForEdit, replaceComponent, tagText } from './edit';
+import { importChange, insertComponent, noteImportPath, parseTagForEdit, replaceComponent, tagText } from './edit';
 import { mdxExtensions } from './index';
 import { slashMenu } from './slash';
 import { catalogueNames } from './diagnostics';
@@ -188,6 +188,17 @@ describe('the slash menu', () => {
     expect(status).toHaveBeenCalledWith('Imported Note from @/components/Note.astro', 3000);
   });
 
+  it('imports a component the site reaches by no alias from the note\'s folder', () => {
+    const callout = componentCatalogue([{ name: 'Callout', importPath: 'src/components/Callout.astro', filePath: '/site/src/components/Callout.astro' }], null)[0];
+    const view = viewOf('|', mdxExtensions({ catalogue: () => [callout], status, importPath: (c) => noteImportPath(c, '/site/src/content/blog/post.mdx', '/site') }));
+    forceParsing(view, view.state.doc.length, 5000);
+    views.push(view);
+    type(view, '/Callout');
+    view.contentDOM.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    expect(view.state.doc.toString()).toBe(`import Callout from '../../components/Callout.astro';\n<Callout>\n\n</Callout>`);
+    expect(status).toHaveBeenCalledWith('Imported Callout from ../../components/Callout.astro', 3000);
+  });
+
   it('inserts a block and moves the choice cyclically', () => {
     const view = mdx('|');
     type(view, '/table');
@@ -215,4 +226,18 @@ describe('the catalogue', () => {
     expect(starlight).toContain('Aside:@astrojs/starlight/components');
     expect(starlight.filter((n) => n.startsWith('Card:'))).toEqual(['Card:@/components/Card.astro']);
   });
+});
+
+describe('the path a note imports a component from', () => {
+  const scanned = (importPath: string, filePath?: string): Component =>
+    ({ name: 'X', importPath, importKind: 'default', framework: 'astro', acceptsChildren: false, props: [], filePath });
+  it.each<[string, Component, string, string | null, string]>([
+    ['a project path, from a note two folders down', scanned('src/components/Callout.astro', '/site/src/components/Callout.astro'), '/site/src/content/blog/post.mdx', '/site', '../../components/Callout.astro'],
+    ['a project path without its .tsx', scanned('src/components/Counter', '/site/src/components/Counter.tsx'), '/site/src/pages/x.mdx', '/site', '../components/Counter'],
+    ['a project path beside the note', scanned('src/components/Callout.astro', '/site/src/components/Callout.astro'), '/site/src/components/demo.mdx', '/site', './Callout.astro'],
+    ['a path through an alias', scanned('@/components/Note.astro', '/site/src/components/Note.astro'), '/site/src/content/a.mdx', '/site', '@/components/Note.astro'],
+    ['a built-in component', CATALOGUE.find((c) => c.name === 'Aside')!, '/site/src/content/a.mdx', '/site', '@astrojs/starlight/components'],
+    ['no open project', scanned('src/components/Callout.astro', '/site/src/components/Callout.astro'), '/site/src/content/a.mdx', null, 'src/components/Callout.astro'],
+    ['a note outside the project', scanned('src/components/Callout.astro', '/site/src/components/Callout.astro'), '/notes/a.mdx', '/site', 'src/components/Callout.astro'],
+  ])('%s', (_name, component, note, root, want) => expect(noteImportPath(component, note, root)).toBe(want));
 });

@@ -4,7 +4,7 @@ import { syntaxTree } from '@codemirror/language';
 import { type EditorState, type Extension, Facet, Prec, StateEffect, StateField } from '@codemirror/state';
 import { EditorView, keymap, showTooltip, type Tooltip } from '@codemirror/view';
 import { propKind, type Component } from './catalogue';
-import { importChange } from './edit';
+import { importChange, writtenImportPath } from './edit';
 
 const COMPONENT_LIMIT = 30;
 
@@ -197,7 +197,7 @@ export function applySlashItem(view: EditorView, item: SlashItem): void {
   const imported = importChange(view.state, item.component);
   const changes = view.state.changes([{ from: s.from, to, insert: text }, ...(imported ? [imported] : [])]);
   view.dispatch({ changes, selection: { anchor: changes.mapPos(s.from, -1) + cursor }, scrollIntoView: true });
-  if (imported) view.state.facet(mdxHost).status(`Imported ${item.component.name} from ${item.component.importPath}`, 3000);
+  if (imported) view.state.facet(mdxHost).status(`Imported ${item.component.name} from ${writtenImportPath(view.state, item.component)}`, 3000);
 }
 
 const slashKeys = Prec.highest(keymap.of([

@@ -195,3 +195,36 @@ describe('corrections and explanations', () => {
     expect(detected.features.math.renders).toBe(true);
   });
 });
+
+describe('image grids read from the site stylesheets', () => {
+  const config = `import remarkImageGrids from './src/plugins/image-grids.mjs';\nexport default defineConfig({ markdown: { remarkPlugins: [remarkImageGrids] } });`;
+  const plugin = (sized: boolean) => `export default function () { return (tree) => { tree.data = { className: 'image-grid' ${sized ? "+ ' obsidian-sized'" : ''} }; }; }`;
+  const GRID_CSS = `.image-grid-3 { display: grid; grid-template-columns: repeat(3, 1fr); }`;
+
+  it.each([
+    { name: 'columns set in a stylesheet', css: GRID_CSS, sized: false, source: 'src/styles/grid.css', columns: [3, 3],
+      text: 'Laid out by remarkImageGrids in src/plugins/image-grids.mjs, with the columns set in src/styles/grid.css.' },
+    { name: 'no columns anywhere', css: 'body { margin: 0 }', sized: true, source: null, columns: [5, 3],
+      text: 'Laid out by remarkImageGrids in src/plugins/image-grids.mjs. Velk found no columns in your stylesheets, so it puts two or three across.' },
+  ])('$name', async ({ css, sized, source, columns, text }) => {
+    const files = { 'src/plugins/image-grids.mjs': plugin(sized), 'src/styles/grid.css': css };
+    const dialect = await detectSiteDialect({
+      configSource: config, configPath: `${ROOT}/astro.config.mjs`, projectRoot: ROOT, packageJson: PACKAGE_JSON, read: reader(files),
+      stylesheets: [`${ROOT}/src/styles/missing.css`, `${ROOT}/src/styles/grid.css`],
+    });
+    expect(dialect.imageGrid?.source).toBe(source);
+    expect(dialect.imageGrid?.skipsSized).toBe(sized);
+    expect(dialect.imageGrid?.rules.find((r) => r.count === columns[0])?.columns).toBe(columns[1]);
+    expect(explainFeature(dialect, 'imageGrids')).toBe(text);
+  });
+
+  it('reads no stylesheet when the site lays out no grids', async () => {
+    const reads: string[] = [];
+    const dialect = await detectSiteDialect({
+      configSource: 'export default defineConfig({});', configPath: `${ROOT}/astro.config.mjs`, projectRoot: ROOT, packageJson: PACKAGE_JSON,
+      read: reader({ 'src/styles/grid.css': GRID_CSS }, reads), stylesheets: [`${ROOT}/src/styles/grid.css`],
+    });
+    expect(dialect.imageGrid).toBeNull();
+    expect(reads).not.toContain(`${ROOT}/src/styles/grid.css`);
+  });
+});

@@ -1,5 +1,6 @@
 // Works out which Markdown features an Astro site renders from its configuration, its package manifest, its
 // own code and the packages it installs: every file is read as text, nothing is run.
+import { readImageGridRules, type ImageGridRules, type Stylesheet } from '../../editor/images/grid-rules';
 import { blankComments } from '../../frontmatter/config/scanner';
 import { importMap, moduleImports } from '../../frontmatter/config/imports';
 import { bracketed, definedValue, definesName, readAstroConfig, type PluginRef } from './config';
@@ -22,23 +23,14 @@ export interface DialectFeatureState {
   detected?: boolean | null;
 }
 
-/** The stylesheets read for image grids, passed to whatever lays grids out. */
-export interface StylesheetText {
-  path: string;
-  text: string;
-}
-
 export interface SiteDialect {
   processor: MarkdownProcessor;
   astroMajor: number | null;
   features: Record<DialectFeature, DialectFeatureState>;
-  /** The image-grid rules read from the site's stylesheets, or null. */
-  imageGrid: unknown;
+  /** The image-grid rules read from the site's stylesheets, or null when the site lays out no grids. */
+  imageGrid: ImageGridRules | null;
   mermaidRenderer: MermaidRenderer;
 }
-
-/** Turns the site's stylesheets into image-grid rules (the sized-image variant when asked). */
-export type GridReader = (sheets: StylesheetText[], sized: boolean) => unknown;
 
 export interface DetectInput {
   configSource: string | null;
@@ -47,7 +39,6 @@ export interface DetectInput {
   packageJson: string | null;
   read: TextRead;
   stylesheets: string[];
-  readGrid?: GridReader;
 }
 
 /** At most this many stylesheets are read for image grids. */
@@ -199,6 +190,19 @@ async function scanPlugin(ctx: ScanContext, marks: Marks, plugin: PluginRef, fol
   return found.has('imageGrids') && !!module && module.code.includes('obsidian-sized');
 }
 
+/** The image-grid rules of the site's stylesheets (at most `STYLESHEET_LIMIT` of them, unreadable ones
+ * skipped), named relative to the project root; `sized` skips images that have a written size. */
+export async function readSiteGrid(projectRoot: string, stylesheets: readonly string[], read: TextRead, sized: boolean): Promise<ImageGridRules> {
+  const root = projectRoot.replace(/\/+$/, '');
+  const sheets: Stylesheet[] = [];
+  for (const sheet of stylesheets.slice(0, STYLESHEET_LIMIT)) {
+    const path = sheet.startsWith(root + '/') ? sheet.slice(root.length + 1) : sheet;
+    const text = await read(sheet).catch(() => null);
+    if (text !== null) sheets.push({ path, text });
+  }
+  return readImageGridRules(sheets, sized);
+}
+
 /** The site's Markdown dialect. */
 export async function detectSiteDialect(input: DetectInput): Promise<SiteDialect> {
   const deps = dependencies(input.packageJson);
@@ -243,16 +247,9 @@ export async function detectSiteDialect(input: DetectInput): Promise<SiteDialect
   if (processor === 'satteri' && config.processorFeatures.includes('directive') && !features.directives.renders) {
     features.directives.note = 'dropped';
   }
-  let imageGrid: unknown = null;
-  if (features.imageGrids.renders && input.readGrid) {
-    const sheets: StylesheetText[] = [];
-    for (const sheet of input.stylesheets.slice(0, STYLESHEET_LIMIT)) {
-      const path = sheet.startsWith(ctx.projectRoot + '/') ? sheet.slice(ctx.projectRoot.length + 1) : sheet;
-      const text = await input.read(sheet).catch(() => null);
-      if (text !== null) sheets.push({ path, text });
-    }
-    imageGrid = input.readGrid(sheets, sizedGrid);
-  }
+  const imageGrid = features.imageGrids.renders
+    ? await readSiteGrid(ctx.projectRoot, input.stylesheets, input.read, sizedGrid)
+    : null;
   return { processor, astroMajor, features, imageGrid, mermaidRenderer };
 }
 

@@ -15,16 +15,6 @@ const NOT_RENDERED: Record<DialectFeature, string> = {
   headingIds: 'No plugin found, so your site shows the {#id} in the heading.',
 };
 
-/** Image-grid columns the grid reading found, and the stylesheet that sets them. */
-export interface GridColumns {
-  stylesheet: string;
-}
-
-function gridColumns(imageGrid: unknown): GridColumns | null {
-  const value = imageGrid as { stylesheet?: unknown; columns?: unknown } | null;
-  return value && typeof value.stylesheet === 'string' && value.columns ? { stylesheet: value.stylesheet } : null;
-}
-
 /** What the site does with one feature, with the user's correction when it differs from the reading. */
 export function explainFeature(dialect: SiteDialect, feature: DialectFeature): string {
   const state = dialect.features[feature];
@@ -34,9 +24,9 @@ export function explainFeature(dialect: SiteDialect, feature: DialectFeature): s
   else if (detected) {
     const via = state.via.join(', ');
     if (feature === 'imageGrids') {
-      const grid = gridColumns(dialect.imageGrid);
-      text = grid
-        ? `Laid out by ${via}, with the columns set in ${grid.stylesheet}.`
+      const stylesheet = dialect.imageGrid?.source;
+      text = stylesheet
+        ? `Laid out by ${via}, with the columns set in ${stylesheet}.`
         : `Laid out by ${via}. Velk found no columns in your stylesheets, so it puts two or three across.`;
     } else text = `${feature === 'comments' ? 'Removed' : 'Rendered'} by ${via}.`;
   } else if (feature === 'directives' && state.note === 'dropped') {
