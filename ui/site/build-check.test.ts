@@ -130,6 +130,30 @@ describe('checkEntriesForBuild', () => {
     expect(issues.size).toBe(50);
   });
 
+  it('asks about an image once a run and does not fail when the question does', async () => {
+    const list = [
+      note('src/content/blog/a.md', { title: 'A', cover: 'thrown.png', gallery: ['ok.png', 'rejected.png', 'gone.png', 'gone.png'] }),
+      note('src/content/blog/b.md', { title: 'B', cover: 'gone.png' }),
+    ];
+    const { model: m } = model();
+    const asked: string[] = [];
+    m.imageExists = (n, value) => {
+      asked.push(`${n.relPath} ${value}`);
+      if (value === 'thrown.png') throw new Error('no answer');
+      return value === 'rejected.png' ? Promise.reject(new Error('no answer')) : value.startsWith('ok');
+    };
+    const issues = await checkEntriesForBuild(list, { model: m });
+    expect(messages(issues, list[0].path)).toEqual([
+      ['gallery points at gone.png, and there is no image there.', true],
+      ['gallery points at gone.png, and there is no image there.', true],
+    ]);
+    expect(messages(issues, list[1].path)).toEqual([['cover points at gone.png, and there is no image there.', true]]);
+    expect(asked).toEqual([
+      'src/content/blog/a.md thrown.png', 'src/content/blog/a.md ok.png', 'src/content/blog/a.md rejected.png',
+      'src/content/blog/a.md gone.png', 'src/content/blog/b.md gone.png',
+    ]);
+  });
+
   it('gives nothing and does not fail without a content model', async () => {
     expect((await checkEntriesForBuild([note('src/content/blog/a.md')])).size).toBe(0);
   });

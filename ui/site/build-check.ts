@@ -111,6 +111,20 @@ const isSet = (value: unknown) => value !== undefined && value !== null;
 const holdsKind = (field: SchemaField, kind: 'reference' | 'image') =>
   field.kind === kind || (field.kind === 'array' && field.itemKind === kind);
 
+const imageItems = (value: unknown): string[] =>
+  (Array.isArray(value) ? value : [value]).filter((item): item is string => typeof item === 'string' && item !== '');
+
+/** The image values a frontmatter gives the schema's image fields, field by field in the schema's order. */
+function imageValues(schema: CollectionSchema, frontmatter: Record<string, unknown>): { field: string; item: string }[] {
+  const found: { field: string; item: string }[] = [];
+  for (const name of schema.order) {
+    const field = schema.fields[name.toLowerCase()];
+    if (!field || field.union || !holdsKind(field, 'image')) continue;
+    for (const item of imageItems(frontmatter[field.name])) found.push({ field: field.name, item });
+  }
+  return found;
+}
+
 type IdGroups = Map<string, BuildNote[]>;
 
 function addToGroups(groups: IdGroups, note: BuildNote, collection: BuildCollection, model: BuildCheckModel): void {
@@ -173,11 +187,32 @@ export async function checkEntriesForBuild(notes: readonly BuildNote[], options:
   const referenceCache = new Map<string, unknown>();
   const duplicates = new Map<string, Map<string, { id: string; others: string[] }>>();
 
+  // Image answers of this run, asked for a slice of notes at a time so the core works on them together; a
+  // question that fails counts as an image that is there.
+  const images = new Map<string, Promise<boolean>>();
+  const imageAnswer = (note: BuildNote, item: string): Promise<boolean> => {
+    const key = `${note.path}\n${item}`;
+    let answer = images.get(key);
+    if (!answer) {
+      answer = (async () => model.imageExists(note, item))().catch(() => true);
+      images.set(key, answer);
+    }
+    return answer;
+  };
+  const askImagesFrom = (from: number) => {
+    for (const note of notes.slice(from, from + YIELD_EVERY)) {
+      const collection = model.collectionOf(note);
+      const schema = collection && model.isContentEntry(note, collection) ? model.schemaOf(collection) : null;
+      if (schema && note.frontmatter) for (const { item } of imageValues(schema, note.frontmatter)) void imageAnswer(note, item);
+    }
+  };
+
   for (let i = 0; i < notes.length; i++) {
     if (i > 0 && i % YIELD_EVERY === 0) {
       await yieldToLoop();
       if (cancelled()) return result;
     }
+    if (i % YIELD_EVERY === 0) askImagesFrom(i);
     const note = notes[i];
     const collection = model.collectionOf(note);
     if (!collection || !model.isContentEntry(note, collection)) continue;
@@ -228,9 +263,8 @@ export async function checkEntriesForBuild(notes: readonly BuildNote[], options:
             });
           }
         } else if (holdsKind(field, 'image')) {
-          for (const item of Array.isArray(value) ? value : [value]) {
-            if (typeof item !== 'string' || item === '') continue;
-            if (!(await model.imageExists(note, item))) {
+          for (const item of imageItems(value)) {
+            if (!(await imageAnswer(note, item))) {
               issues.push({ field: field.name, message: `${field.name} points at ${item}, and there is no image there.` });
             }
           }
