@@ -2,16 +2,29 @@ import { describe, expect, it, vi } from 'vitest';
 import { typesFromFolders, type ContentType } from '../frontmatter/content-types';
 import type { NoteMeta } from '../shell/records';
 import {
-  auditCollection, auditEntry, bodyImages, bodyOf, composeTitle, entryInput, issueTally, scoreOf, seoDefaults,
+  AUDIT_SLICE, READ_ALL_FROM, READS_IN_FLIGHT, auditCollection, auditEntry, bodyImages, bodyOf, composeTitle, entryInput, issueTally, scoreOf, seoDefaults,
   seoThresholds, type SeoInput,
 } from './audit';
 
 const files = vi.hoisted(() => new Map<string, string>());
+/** What `read_notes` gives (null: it fails), and how the single reads went. */
+const core = vi.hoisted(() => ({
+  all: null as { path: string; relPath: string; text: string }[] | null, bulkCalls: 0, reads: 0, inFlight: 0, mostInFlight: 0,
+}));
 vi.mock('../shell/commands', () => ({
   commands: {
     readNote: async (_vault: string, path: string) => {
+      core.reads += 1;
+      core.mostInFlight = Math.max(core.mostInFlight, ++core.inFlight);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      core.inFlight -= 1;
       if (!files.has(path)) throw new Error('No such file or directory (os error 2)');
       return files.get(path);
+    },
+    readNotes: async () => {
+      core.bulkCalls += 1;
+      if (!core.all) throw new Error('read failed');
+      return core.all;
     },
     scanLinks: async () => [
       { sourceRel: 'posts/a.md', targetRel: '', kind: 'markdown', line: 3, raw: '[x](/nowhere/)', resolved: false },
@@ -254,5 +267,51 @@ describe('a collection', () => {
       thresholds: seoDefaults, titleParts: {}, onProgress: () => void reads++, cancelled: () => reads >= 1,
     });
     expect(stopped.entries).toHaveLength(1);
+  });
+
+  describe('of many entries', () => {
+    const count = READ_ALL_FROM + AUDIT_SLICE + 7;
+    const many = Array.from({ length: count }, (_, i) => meta(`posts/p${i}.md`, { title: `Post ${i % 100}`, description: `About ${i}` }));
+    const text = (i: number) => `---\ntitle: Post ${i % 100}\n---\n${words(20 + i)} [x](/nowhere/)\n`;
+    const options = { thresholds: seoDefaults, titleParts: {} };
+    const reset = () => {
+      files.clear();
+      Object.assign(core, { all: null, bulkCalls: 0, reads: 0, inFlight: 0, mostInFlight: 0 });
+      many.forEach((n, i) => i !== 3 && files.set(n.path, text(i)));
+    };
+
+    it('reads the vault once, falls back to single reads for what it lacks, and audits the same', async () => {
+      reset();
+      const oneByOne = await auditCollection('/v', many, type, [type], options);
+      expect(core.reads).toBe(count);
+      expect(core.mostInFlight).toBeGreaterThan(1);
+      expect(core.mostInFlight).toBeLessThanOrEqual(READS_IN_FLIGHT);
+
+      reset();
+      // The vault read misses one readable note (as it does an oversized one) and holds notes of other folders.
+      core.all = [
+        ...many.filter((_, i) => i !== 3 && i !== 5).map((n, i) => ({ path: n.path, relPath: n.relPath, text: files.get(n.path)! })),
+        { path: '/v/other/e.md', relPath: 'other/e.md', text: 'Other' },
+      ];
+      const batched = await auditCollection('/v', many, type, [type], options);
+      expect(core.bulkCalls).toBe(1);
+      expect(core.reads).toBe(2);
+      expect(batched).toEqual(oneByOne);
+      expect(batched.unreadable).toEqual(['/v/posts/p3.md']);
+      expect(batched.entries).toHaveLength(count - 1);
+      expect(batched.entries[0].crossIssues).toEqual(['Duplicate title']);
+    });
+
+    it('lets the event loop run between slices', async () => {
+      reset();
+      core.all = many.map((n, i) => ({ path: n.path, relPath: n.relPath, text: text(i) }));
+      let seen = -1;
+      let done = 0;
+      const running = auditCollection('/v', many, type, [type], { ...options, onProgress: (n) => void (done = n) });
+      setTimeout(() => void (seen = done), 0);
+      await running;
+      expect(seen).toBeGreaterThanOrEqual(0);
+      expect(seen).toBeLessThan(count);
+    });
   });
 });

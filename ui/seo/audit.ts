@@ -6,8 +6,9 @@ import {
 } from '../frontmatter/content-types';
 import { frontmatterRange } from '../frontmatter/block';
 import { commands } from '../shell/commands';
+import { inFlight } from '../shell/in-flight';
 import type { LinkRef } from '../shell/records';
-import { brokenLinksFrom, vaultLinks } from '../workspace/link-cache';
+import { brokenLinksFrom, linkPathKey, vaultLinks } from '../workspace/link-cache';
 import {
   auditEntry, composeTitle, frontmatterText, type SeoAudit, type SeoInput, type SeoThresholds, type TitleParts,
 } from './entry-audit';
@@ -106,8 +107,54 @@ export interface CollectionAuditOptions {
 
 type AuditedNote = TypedNote & { path: string };
 
-/** Audits every entry of a collection, one note read at a time, then marks shared titles, descriptions and
- * addresses. An unreadable note is listed and left out of the average. */
+/** How many entries are audited between two yields to the event loop. */
+export const AUDIT_SLICE = 50;
+/** From how many entries on the audit reads the vault's notes in one command rather than one by one. */
+export const READ_ALL_FROM = 200;
+/** How many single note reads are under way at once. */
+export const READS_IN_FLIGHT = 8;
+
+const yieldToLoop = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+/** The texts of `paths` by path, read at most `READS_IN_FLIGHT` at a time; a note that cannot be read is left
+ * out. */
+async function readEach(contentRoot: string, paths: readonly string[]): Promise<Map<string, string>> {
+  const texts = new Map<string, string>();
+  const run = inFlight(READS_IN_FLIGHT);
+  await Promise.all(paths.map((path) => run(() => commands.readNote(contentRoot, path)).then(
+    (text) => void texts.set(path, text),
+    () => undefined, // listed as unreadable by the caller
+  )));
+  return texts;
+}
+
+/** The texts of a large collection's notes from one read of the vault, or nothing when that read fails. */
+async function readAll(contentRoot: string, paths: readonly string[]): Promise<Map<string, string>> {
+  const wanted = new Set(paths);
+  const texts = new Map<string, string>();
+  try {
+    for (const note of await commands.readNotes(contentRoot)) if (wanted.has(note.path)) texts.set(note.path, note.text);
+  } catch {
+    // read one by one instead
+  }
+  return texts;
+}
+
+/** The broken links of the index by source note, so each entry finds its own without going through all. */
+function brokenLinksBySource(links: readonly LinkRef[] | null): Map<string, LinkRef[]> | null {
+  if (!links) return null;
+  const bySource = new Map<string, LinkRef[]>();
+  for (const link of links) {
+    if (link.resolved) continue;
+    const key = linkPathKey(link.sourceRel);
+    bySource.set(key, [...(bySource.get(key) ?? []), link]);
+  }
+  return bySource;
+}
+
+/** Audits every entry of a collection, then marks shared titles, descriptions and addresses. A large collection
+ * is read in one command, a small one a few notes at a time; the entries are audited in slices with a yield to
+ * the event loop between them. An unreadable note is listed and left out of the average. */
 export async function auditCollection(
   contentRoot: string, notes: readonly AuditedNote[], collection: ContentType, types: readonly ContentType[],
   options: CollectionAuditOptions,
@@ -124,26 +171,34 @@ export async function auditCollection(
   const context: EntryContext = {
     thresholds: options.thresholds ?? currentThresholds(), titleParts: options.titleParts ?? pageTitleParts(), links,
   };
+  const broken = brokenLinksBySource(links);
+  const read = chosen.length >= READ_ALL_FROM ? await readAll(contentRoot, chosen.map((n) => n.path)) : new Map<string, string>();
   const entries: CollectionAuditEntry[] = [];
   const unreadable: string[] = [];
   let done = 0;
-  for (const note of chosen) {
+  audit: for (let start = 0; start < chosen.length; start += AUDIT_SLICE) {
+    if (start > 0) await yieldToLoop();
     if (options.cancelled?.()) break;
-    try {
-      const text = await commands.readNote(contentRoot, note.path);
-      entries.push({
-        path: note.path,
-        title: entryTitle(note, collection),
-        url: entryAddress(note, collection),
-        draft: isDraft(note, collection),
-        audit: auditTypedEntry(note, collection, bodyOf(text), context),
-        crossIssues: [],
-      });
-    } catch {
-      unreadable.push(note.path);
+    const slice = chosen.slice(start, start + AUDIT_SLICE);
+    const texts = await readEach(contentRoot, slice.map((n) => n.path).filter((path) => !read.has(path)));
+    for (const note of slice) {
+      if (options.cancelled?.()) break audit;
+      const text = read.get(note.path) ?? texts.get(note.path);
+      if (text === undefined) unreadable.push(note.path);
+      else {
+        const own = broken ? { ...context, links: broken.get(linkPathKey(note.relPath)) ?? [] } : context;
+        entries.push({
+          path: note.path,
+          title: entryTitle(note, collection),
+          url: entryAddress(note, collection),
+          draft: isDraft(note, collection),
+          audit: auditTypedEntry(note, collection, bodyOf(text), own),
+          crossIssues: [],
+        });
+      }
+      done += 1;
+      options.onProgress?.(done, chosen.length);
     }
-    done += 1;
-    options.onProgress?.(done, chosen.length);
   }
   const byPath = new Map(chosen.map((n) => [n.path, n]));
   markDuplicates(entries, (e) => e.title, 'Duplicate title');

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { CollectionSchema, SchemaField } from '../frontmatter/schema-types';
 import {
-  checkEntriesForBuild, duplicateEntryIds, yamlReason, type BuildCheckModel, type BuildCollection, type BuildNote,
+  READS_IN_FLIGHT, checkEntriesForBuild, duplicateEntryIds, yamlReason, type BuildCheckModel, type BuildCollection, type BuildNote,
 } from './build-check';
 import { boundedDocument } from '../frontmatter/entries';
 
@@ -119,6 +119,30 @@ describe('checkEntriesForBuild', () => {
     expect(reads).toHaveLength(2);
   });
 
+  it('reads the notes it needs several at a time, each once, and finds the same problems', async () => {
+    const list = Array.from({ length: 120 }, (_, i) => note(`src/content/blog/d${i}.md`, i % 3 ? { title: 'D', pubDate: '2024-01-05' } : {}));
+    const files = Object.fromEntries(list.map((n, i) => [n.path, i % 3 ? '---\ntitle: D\npubDate: "2024-01-05"\n---\n' : '---\ntitle: [\n---\n']));
+    const { model: m } = model({ files });
+    const reads: string[] = [];
+    let now = 0;
+    let most = 0;
+    m.readNote = async (path) => {
+      reads.push(path);
+      most = Math.max(most, ++now);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      now -= 1;
+      return files[path];
+    };
+    const issues = await checkEntriesForBuild(list, { model: m });
+    expect(issues.size).toBe(120);
+    expect(issues.get(list[1].path)!.map((i) => i.field)).toEqual(['pubDate']);
+    expect(issues.get(list[0].path)![0].message).toMatch(/^The frontmatter is not valid YAML/);
+    expect(new Set(reads).size).toBe(120);
+    expect(reads).toHaveLength(120);
+    expect(most).toBeGreaterThan(1);
+    expect(most).toBeLessThanOrEqual(READS_IN_FLIGHT);
+  });
+
   it('skips notes outside a collection and drafts-folder notes, and stops when cancelled at a yield', async () => {
     const outside = note('notes/free.md');
     const hidden = note('src/content/blog/_draft.md');
@@ -128,6 +152,30 @@ describe('checkEntriesForBuild', () => {
     let checked = 0;
     const issues = await checkEntriesForBuild(many, { model: m, cancelled: () => ++checked > 0 });
     expect(issues.size).toBe(50);
+  });
+
+  it('asks about an image once a run and does not fail when the question does', async () => {
+    const list = [
+      note('src/content/blog/a.md', { title: 'A', cover: 'thrown.png', gallery: ['ok.png', 'rejected.png', 'gone.png', 'gone.png'] }),
+      note('src/content/blog/b.md', { title: 'B', cover: 'gone.png' }),
+    ];
+    const { model: m } = model();
+    const asked: string[] = [];
+    m.imageExists = (n, value) => {
+      asked.push(`${n.relPath} ${value}`);
+      if (value === 'thrown.png') throw new Error('no answer');
+      return value === 'rejected.png' ? Promise.reject(new Error('no answer')) : value.startsWith('ok');
+    };
+    const issues = await checkEntriesForBuild(list, { model: m });
+    expect(messages(issues, list[0].path)).toEqual([
+      ['gallery points at gone.png, and there is no image there.', true],
+      ['gallery points at gone.png, and there is no image there.', true],
+    ]);
+    expect(messages(issues, list[1].path)).toEqual([['cover points at gone.png, and there is no image there.', true]]);
+    expect(asked).toEqual([
+      'src/content/blog/a.md thrown.png', 'src/content/blog/a.md ok.png', 'src/content/blog/a.md rejected.png',
+      'src/content/blog/a.md gone.png', 'src/content/blog/b.md gone.png',
+    ]);
   });
 
   it('gives nothing and does not fail without a content model', async () => {

@@ -6,6 +6,7 @@ import { isMap } from 'yaml';
 import { dateQuoteProblems, frontmatterText, hasDateLikeText, pageProblems } from '../frontmatter';
 import { boundedDocument } from '../frontmatter/entries';
 import type { CollectionSchema, SchemaField } from '../frontmatter/schema-types';
+import { inFlight } from '../shell/in-flight';
 import { siteHooks } from './hooks';
 
 /** One problem of an entry; `sure` false marks a warning (the build may still pass). */
@@ -56,6 +57,8 @@ export type BuildIssues = Map<string, BuildIssue[]>;
 
 /** How many notes are checked between two yields to the event loop. */
 export const YIELD_EVERY = 50;
+/** How many note reads the check has under way at once. */
+export const READS_IN_FLIGHT = 8;
 
 /** Bodies by path, valid for one modification time; kept for the page's lifetime. */
 const bodies = new Map<string, { modifiedMs: number | undefined; text: string }>();
@@ -110,6 +113,20 @@ function frontmatterOfText(text: string | null): Frontmatter {
 const isSet = (value: unknown) => value !== undefined && value !== null;
 const holdsKind = (field: SchemaField, kind: 'reference' | 'image') =>
   field.kind === kind || (field.kind === 'array' && field.itemKind === kind);
+
+const imageItems = (value: unknown): string[] =>
+  (Array.isArray(value) ? value : [value]).filter((item): item is string => typeof item === 'string' && item !== '');
+
+/** The image values a frontmatter gives the schema's image fields, field by field in the schema's order. */
+function imageValues(schema: CollectionSchema, frontmatter: Record<string, unknown>): { field: string; item: string }[] {
+  const found: { field: string; item: string }[] = [];
+  for (const name of schema.order) {
+    const field = schema.fields[name.toLowerCase()];
+    if (!field || field.union || !holdsKind(field, 'image')) continue;
+    for (const item of imageItems(frontmatter[field.name])) found.push({ field: field.name, item });
+  }
+  return found;
+}
 
 type IdGroups = Map<string, BuildNote[]>;
 
@@ -173,11 +190,42 @@ export async function checkEntriesForBuild(notes: readonly BuildNote[], options:
   const referenceCache = new Map<string, unknown>();
   const duplicates = new Map<string, Map<string, { id: string; others: string[] }>>();
 
+  // The texts and image answers of this run, asked for a slice of notes at a time so the core works on them
+  // together; a read that fails gives no text, and an image question that fails counts as an image that is there.
+  const read = inFlight(READS_IN_FLIGHT);
+  const texts = new Map<string, Promise<string | null>>();
+  const textOf = (note: BuildNote): Promise<string | null> => {
+    let text = texts.get(note.path);
+    if (!text) texts.set(note.path, (text = read(() => noteText(model, note))));
+    return text;
+  };
+  const images = new Map<string, Promise<boolean>>();
+  const imageAnswer = (note: BuildNote, item: string): Promise<boolean> => {
+    const key = `${note.path}\n${item}`;
+    let answer = images.get(key);
+    if (!answer) {
+      answer = (async () => model.imageExists(note, item))().catch(() => true);
+      images.set(key, answer);
+    }
+    return answer;
+  };
+  const askAheadFrom = (from: number) => {
+    for (const note of notes.slice(from, from + YIELD_EVERY)) {
+      const collection = model.collectionOf(note);
+      if (!collection || !model.isContentEntry(note, collection)) continue;
+      const frontmatter = note.frontmatter ?? {};
+      const schema = model.schemaOf(collection);
+      if (Object.keys(frontmatter).length === 0 || (schema && hasDateLikeText(frontmatter, schema))) void textOf(note);
+      if (schema) for (const { item } of imageValues(schema, frontmatter)) void imageAnswer(note, item);
+    }
+  };
+
   for (let i = 0; i < notes.length; i++) {
     if (i > 0 && i % YIELD_EVERY === 0) {
       await yieldToLoop();
       if (cancelled()) return result;
     }
+    if (i % YIELD_EVERY === 0) askAheadFrom(i);
     const note = notes[i];
     const collection = model.collectionOf(note);
     if (!collection || !model.isContentEntry(note, collection)) continue;
@@ -195,7 +243,7 @@ export async function checkEntriesForBuild(notes: readonly BuildNote[], options:
 
     let frontmatter = note.frontmatter ?? {};
     if (Object.keys(frontmatter).length === 0) {
-      const read = frontmatterOfText(await noteText(model, note));
+      const read = frontmatterOfText(await textOf(note));
       if (read.skip) continue;
       if (read.issue) {
         result.set(note.path, [read.issue]);
@@ -207,7 +255,7 @@ export async function checkEntriesForBuild(notes: readonly BuildNote[], options:
     if (schema) {
       for (const problem of pageProblems(frontmatter, schema, collection.siteFilled ?? [])) issues.push(problem);
       if (hasDateLikeText(frontmatter, schema)) {
-        const yaml = frontmatterText((await noteText(model, note)) ?? '');
+        const yaml = frontmatterText((await textOf(note)) ?? '');
         if (yaml !== null) {
           for (const problem of dateQuoteProblems(yaml, schema)) {
             if (!issues.some((issue) => issue.field === problem.field)) issues.push(problem);
@@ -228,9 +276,8 @@ export async function checkEntriesForBuild(notes: readonly BuildNote[], options:
             });
           }
         } else if (holdsKind(field, 'image')) {
-          for (const item of Array.isArray(value) ? value : [value]) {
-            if (typeof item !== 'string' || item === '') continue;
-            if (!(await model.imageExists(note, item))) {
+          for (const item of imageItems(value)) {
+            if (!(await imageAnswer(note, item))) {
               issues.push({ field: field.name, message: `${field.name} points at ${item}, and there is no image there.` });
             }
           }

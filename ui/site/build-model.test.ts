@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { typesFromFolders, type ContentType } from '../frontmatter/content-types';
 import type { CollectionSchema, SchemaField } from '../frontmatter/schema-types';
 import { checkEntriesForBuild, type BuildNote } from './build-check';
-import { buildCheckModelOver, type BuildSite } from './build-model';
+import { CHECKS_IN_FLIGHT, buildCheckModelOver, type BuildSite } from './build-model';
 import { dataSite } from './data-site.svelte';
 
 const VAULT = '/site/src/content';
@@ -84,5 +84,31 @@ describe('the build check over the open site', () => {
       'blog/one.md': ['Has the id "same", and so does blog/two.md. Astro keeps only one of them.'],
       'blog/two.md': ['Has the id "same", and so does blog/one.md. Astro keeps only one of them.'],
     });
+  });
+
+  it('asks about each path once, several at a time, and takes a failed question for an image that is there', async () => {
+    const list = Array.from({ length: 130 }, (_, i) => note(`blog/p${i}.md`, { title: `P${i}`, cover: i % 2 ? '@/assets/shared.png' : `./p${i}.png` }));
+    const asked: string[] = [];
+    let now = 0;
+    let most = 0;
+    const model = buildCheckModelOver({
+      ...site(list),
+      pathExists: async (path) => {
+        asked.push(path);
+        most = Math.max(most, ++now);
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        now -= 1;
+        if (path.endsWith('/p4.png')) throw new Error('no answer');
+        return !/\/p\d*[05]\.png$/.test(path);
+      },
+    });
+    const found = await checkEntriesForBuild(list, { model });
+    expect([...found.keys()].map((path) => path.slice(VAULT.length + 1))).toEqual(
+      list.map((n) => n.relPath).filter((_, i) => i % 2 === 0 && i % 10 === 0),
+    );
+    expect(asked.filter((path) => path === '/site/src/assets/shared.png')).toHaveLength(1);
+    expect(new Set(asked).size).toBe(asked.length);
+    expect(most).toBeGreaterThan(1);
+    expect(most).toBeLessThanOrEqual(CHECKS_IN_FLIGHT);
   });
 });

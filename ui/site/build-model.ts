@@ -8,6 +8,7 @@ import { schemaFor } from '../frontmatter/schemas';
 import type { CollectionSchema, SchemaField } from '../frontmatter/schema-types';
 import { applyAlias, type PathAlias } from '../frontmatter/tsconfig-aliases';
 import { cleanMediaSource, mediaCandidates } from '../editor/blocks/candidates';
+import { inFlight } from '../shell/in-flight';
 import type { BuildCheckModel, BuildCollection, BuildNote } from './build-check';
 import { makesOwnIds, referenceIds } from './data-site.svelte';
 
@@ -23,6 +24,9 @@ export interface BuildSite {
   readNote(path: string): Promise<string>;
 }
 
+/** How many existence questions the check puts to the core at once. */
+export const CHECKS_IN_FLIGHT = 16;
+
 const IMAGE = /\.(?:png|jpe?g|gif|webp|avif|bmp|svg|tiff?)$/i;
 const typed = (note: BuildNote): TypedNote => ({ relPath: note.relPath, frontmatter: note.frontmatter ?? {} });
 
@@ -32,8 +36,8 @@ function localImage(value: string): boolean {
   return !/^(?:[a-z][a-z0-9+.-]*:|\/\/)/i.test(value.trim()) && IMAGE.test(clean);
 }
 
-/** A build-check model over one state of the site. Reference ids and image answers are kept for the model's
- * life, which is one run. */
+/** A build-check model over one state of the site. Reference ids, image answers and the existence of each path
+ * asked about are kept for the model's life, which is one run. */
 export function buildCheckModelOver(s: BuildSite): BuildCheckModel {
   const types = s.types.filter((t) => t.enabled);
   const collections = new Map<string, BuildCollection>();
@@ -66,6 +70,14 @@ export function buildCheckModelOver(s: BuildSite): BuildCheckModel {
     return id;
   };
   const images = new Map<string, Promise<boolean>>();
+  // One question per distinct path a run, a bounded number of them under way.
+  const paths = new Map<string, Promise<boolean>>();
+  const ask = inFlight(CHECKS_IN_FLIGHT);
+  const pathExists = (path: string): Promise<boolean> => {
+    let answer = paths.get(path);
+    if (!answer) paths.set(path, (answer = ask(() => s.pathExists(path))));
+    return answer;
+  };
 
   /** The ids a reference may name, or null when they cannot be known (own ids, or a collection without any). */
   function knownIds(reference: string): Set<string> | null {
@@ -83,7 +95,7 @@ export function buildCheckModelOver(s: BuildSite): BuildCheckModel {
       : mediaCandidates({ src: value, noteAbsPath: note.path, vault: s.vault, projectRoot: s.projectRoot });
     for (const path of candidates) {
       try {
-        if (await s.pathExists(path)) return true;
+        if (await pathExists(path)) return true;
       } catch {
         return true; // a question the core cannot answer is no reason to warn
       }

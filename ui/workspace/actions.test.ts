@@ -11,6 +11,7 @@ import * as bridge from '../shell/bridge';
 import * as editor from '../editor';
 import { installLayoutShims } from '../editor/test-support';
 import { settingsStore } from '../settings/settings.svelte';
+import { site } from '../frontmatter/site-model.svelte';
 import {
   activateTabByIndex, closeTab, keepMine, moveRecentVault, navigateBack, navigateForward, openFile, recentVaults, saveActive,
   switchVault, useTheirs, workspace, workspaceName, dedupeRecentVaults, setRecentVaultsOrder, vaultKey, reorderRecentVault,
@@ -326,6 +327,26 @@ describe('tabs and history', () => {
     await closeTab(`${root}/b.md`);
     expect(core.files.get(`${root}/b.md`)).toBe('B!');
     expect(workspace.tabs.active).toBe(`${root}/c.md`);
+  });
+
+  it.each([
+    { shown: true, types: true, view: 'dashboard' },
+    { shown: false, types: true, view: 'editor' },
+    { shown: true, types: false, view: 'editor' },
+  ])('closing the last tab opens the dashboard only when it is shown and there are content types: $view', async ({ shown, types, view }) => {
+    settingsStore.values = { ...settingsStore.values, showDashboard: shown, defaultView: 'editor' };
+    await openVault({ 'posts/a.md': 'A', 'posts/b.md': 'B' });
+    expect(site.contentTypes.length).toBeGreaterThan(0);
+    if (!types) site.contentTypes = [];
+    const [a, b] = [`${root}/posts/a.md`, `${root}/posts/b.md`];
+    await openFile(a);
+    await openFile(b);
+    workspace.panels.view = 'editor';
+    await closeTab(b);
+    expect(workspace.panels.view).toBe('editor');
+    await closeTab(a);
+    expect(workspace.tabs.active).toBeNull();
+    expect(workspace.panels.view).toBe(view);
   });
 });
 

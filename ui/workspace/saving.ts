@@ -3,6 +3,8 @@ import { commands } from '../shell/commands';
 import { isWithin, samePath } from '../shell/paths';
 import * as editor from '../editor';
 import { commitFocusedField } from '../frontmatter/properties/pending';
+import { site } from '../frontmatter/site-model.svelte';
+import { settingsStore } from '../settings/settings.svelte';
 import { workspace } from './workspace.svelte';
 import { isBinaryKind, type Tab } from './types';
 import { clearRecovery, recordCrash, sendRecovery } from './recovery';
@@ -148,6 +150,7 @@ export async function closeTab(path: string): Promise<void> {
     else editor.showDocument(next.path);
   } else {
     workspace.tabs.active = null;
+    if (settingsStore.values.showDashboard && site.contentTypes.length > 0) workspace.panels.view = 'dashboard';
   }
 }
 
