@@ -6,15 +6,13 @@
 // output goes nowhere, so only the figures are printed.
 //
 //   VELK_BIN=build/velk xvfb-run -a node bench/blocks/blocks.mjs [--keys 200] [--size 1048576]
-import { spawn } from 'node:child_process';
-import { once } from 'node:events';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { waitForReveal } from '../../tests/e2e/page.mjs';
 import { Session, waitFor } from '../../tests/e2e/webdriver.mjs';
-import { printTimes, timeKeystrokes } from '../editor/keystrokes.mjs';
+import { printTimes, quietBus, timeKeystrokes } from '../editor/keystrokes.mjs';
 
 const { values } = parseArgs({
   options: { keys: { type: 'string', default: '200' }, size: { type: 'string', default: String(1 << 20) } },
@@ -64,18 +62,6 @@ function blocksNote(bytes) {
     total += section.length + 1;
   }
   return `---\ntitle: Blocks\n---\n\n# Blocks\n\n${sections.join('\n')}\nThe end`;
-}
-
-/** A private session bus; the services it starts for the app write into a pipe that is drained and dropped. */
-async function quietBus() {
-  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
-  let text = '';
-  while (!text.includes('\n')) {
-    const [chunk] = await once(daemon.stdout, 'data');
-    text += chunk;
-  }
-  daemon.stdout.resume();
-  return { address: text.split('\n')[0].trim(), stop: () => daemon.kill('SIGTERM') };
 }
 
 const bus = await quietBus();

@@ -1,6 +1,8 @@
 // The typing measure both editor benchmarks use: from Ctrl+End, each key goes in through WebDriver as a
 // real key press, and the page measures from the key event's time stamp to just after the next painted
 // frame (a message posted from the frame's animation callback).
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
 import { Session, waitFor } from '../../tests/e2e/webdriver.mjs';
 
 export const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
@@ -33,4 +35,16 @@ export function printTimes(times) {
   console.log(`median: ${percentile(times, 50).toFixed(1)} ms`);
   console.log(`95th percentile: ${percentile(times, 95).toFixed(1)} ms`);
   console.log(`max: ${times[times.length - 1].toFixed(1)} ms`);
+}
+
+/** A private session bus; the services it starts for the app write into a pipe that is drained and dropped. */
+export async function quietBus() {
+  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  let text = '';
+  while (!text.includes('\n')) {
+    const [chunk] = await once(daemon.stdout, 'data');
+    text += chunk;
+  }
+  daemon.stdout.resume();
+  return { address: text.split('\n')[0].trim(), stop: () => daemon.kill('SIGTERM') };
 }

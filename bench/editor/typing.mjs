@@ -1,16 +1,17 @@
 #!/usr/bin/env node
 // Typing benchmark: time per keystroke at the end of a 1 MB note with mixed Markdown, in the real app.
 // Each key goes in through WebDriver as a real key press; the page measures from the key event's time
-// stamp to just after the next painted frame (a message posted from the frame's animation callback).
+// stamp to just after the next painted frame (a message posted from the frame's animation callback). The app
+// runs on a session bus of its own whose output goes nowhere, so only the figures are printed.
 //
-//   VELK_BIN=build/velk xvfb-run -a dbus-run-session -- node bench/editor/typing.mjs [--keys 200] [--size 1048576]
+//   VELK_BIN=build/velk xvfb-run -a node bench/editor/typing.mjs [--keys 200] [--size 1048576]
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { waitForReveal } from '../../tests/e2e/page.mjs';
 import { Session, waitFor } from '../../tests/e2e/webdriver.mjs';
-import { printTimes, timeKeystrokes } from './keystrokes.mjs';
+import { printTimes, quietBus, timeKeystrokes } from './keystrokes.mjs';
 
 const { values } = parseArgs({
   options: { keys: { type: 'string', default: '200' }, size: { type: 'string', default: String(1 << 20) } },
@@ -49,11 +50,16 @@ function mixedNote(bytes) {
   return `---\ntitle: Long note\n---\n\n# Long note\n\n${sections.join('\n')}\nThe end`;
 }
 
+const bus = await quietBus();
+process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
 const site = mkdtempSync(join(tmpdir(), 'velk-bench-site-'));
 mkdirSync(join(site, 'notes'));
 writeFileSync(join(site, 'notes/long.md'), mixedNote(size));
 const prefs = JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } });
-const session = await Session.start({ files: { 'data/dev.velk.Velk/velk-prefs.json': prefs }, args: [`--vault=${site}`] });
+const session = await Session.start({ files: { 'data/dev.velk.Velk/velk-prefs.json': prefs }, args: [`--vault=${site}`] }).catch((error) => {
+  bus.stop();
+  throw error;
+});
 try {
   await waitForReveal(session, waitFor);
   await waitFor(() => session.find('[data-path="notes/long.md"]'), { what: 'the tree row', timeout: 20000 });
@@ -65,5 +71,6 @@ try {
   printTimes(times);
 } finally {
   await session.stop();
+  bus.stop();
   rmSync(site, { recursive: true, force: true });
 }

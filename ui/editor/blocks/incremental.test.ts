@@ -95,6 +95,7 @@ function drawing(state: EditorState) {
     return {
       candidates: allCandidates(value),
       decorations: describeSet(value.decorations, describeDecoration),
+      replacing: describeSet(value.replacing, describeDecoration),
       drawn: describeSet(value.drawn),
     };
   });

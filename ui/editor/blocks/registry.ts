@@ -156,8 +156,24 @@ export interface BlockValue<C> {
   candidates: RangeSet<Held<C & Candidate>>;
   /** The starts of the candidates the selection touches. */
   touched: readonly number[];
+  /** Line classes, marks and widgets that replace nothing. */
   decorations: DecorationSet;
+  /** What replaces text. Kept apart: the editor compares the decorations that change heights one by one
+   * over the whole note on every change, except in runs that replace nothing and did not move, which it
+   * skips whole; mixed with the many line classes, every run would be compared. */
+  replacing: DecorationSet;
   drawn: RangeSet<Drawn>;
+}
+
+/** Whether a decoration replaces text (so goes in a field's `replacing` set). */
+const replaces = (r: Range<Decoration>): boolean => r.from < r.to && r.value.point;
+
+/** `ranges` split into a field's two decoration sets. */
+function splitDecorations(ranges: readonly Range<Decoration>[]): [Range<Decoration>[], Range<Decoration>[]] {
+  const plain: Range<Decoration>[] = [];
+  const replacing: Range<Decoration>[] = [];
+  for (const r of ranges) (replaces(r) ? replacing : plain).push(r);
+  return [plain, replacing];
 }
 
 const POSITIONS = ['from', 'to', 'markerFrom', 'markerTo', 'closeFrom'] as const;
@@ -241,7 +257,14 @@ class BlockDrawing<C extends Candidate> {
     const drawn: Range<Drawn>[] = [];
     const set = new Set(touched);
     for (const c of found) this.draw(c, set.has(c.from), ranges, drawn);
-    return { candidates, touched, decorations: Decoration.set(ranges, true), drawn: RangeSet.of(drawn, true) };
+    const [plain, replacing] = splitDecorations(ranges);
+    return {
+      candidates,
+      touched,
+      decorations: Decoration.set(plain, true),
+      replacing: Decoration.set(replacing, true),
+      drawn: RangeSet.of(drawn, true),
+    };
   }
 
   draw(c: C, touched: boolean, ranges: Range<Decoration>[], drawn: Range<Drawn>[]): void {
@@ -272,9 +295,12 @@ class BlockDrawing<C extends Candidate> {
       if (c.from >= window.from && c.from <= window.to) drawn.push(...ownDrawn);
     }
     const outside = (from: number) => from < window.from || from > window.to;
+    const [plain, replacing] = splitDecorations(ranges);
+    const within = { filterFrom: window.from, filterTo: window.to, filter: outside, sort: true };
     return {
       ...value,
-      decorations: value.decorations.update({ filterFrom: window.from, filterTo: window.to, filter: outside, add: ranges, sort: true }),
+      decorations: value.decorations.update({ ...within, add: plain }),
+      replacing: value.replacing.update({ ...within, add: replacing }),
       drawn: value.drawn.update({ filterFrom: window.from, filterTo: window.to, filter: outside, add: drawn, sort: true }),
     };
   }
@@ -352,6 +378,7 @@ class BlockDrawing<C extends Candidate> {
         candidates: value.candidates.map(tr.changes),
         touched: value.touched.map((pos) => tr.changes.mapPos(pos, -1)),
         decorations: value.decorations.map(tr.changes),
+        replacing: value.replacing.map(tr.changes),
         drawn: value.drawn.map(tr.changes),
       };
     }
@@ -388,6 +415,7 @@ export function blockField<C extends Candidate>(kind: BlockKind<C>) {
     },
     provide: (f) => [
       EditorView.decorations.from(f, (v) => v.decorations),
+      EditorView.decorations.from(f, (v) => v.replacing),
       blockRegistry.from(f, (v) => v.drawn),
       blockFields.of(f as StateField<BlockValue<Candidate>>),
     ],

@@ -106,6 +106,21 @@ describe('live rendering: markers show where the cursor touches', () => {
     const marks = lineEl(1).querySelectorAll('.vk-external-icon');
     expect(marks.length).toBe(3);
   });
+
+  it('follows reference definitions of a long note as they are edited', () => {
+    const filler = Array.from({ length: 3000 }, (_, i) => `Paragraph ${i} of some filler text.\n`).join('\n');
+    open(`[r]: https://far.example/x\n\n[r]: /second\n\n${filler}\nend [d][r]`);
+    const endLine = () => [...view.contentDOM.querySelectorAll('.cm-line')].find((el) => el.textContent?.startsWith('end '))!;
+    const marked = () => endLine().querySelectorAll('.vk-external-icon').length;
+    view.dispatch({ selection: { anchor: view.state.doc.line(view.state.doc.lines - 1).from }, scrollIntoView: true });
+    expect(marked()).toBe(1);
+    for (const ch of 'abc') view.dispatch({ changes: { from: view.state.doc.length, insert: ch } });
+    expect(marked()).toBe(1);
+    // The first definition wins; made internal, the mark goes, though the rest of the note is kept.
+    view.dispatch({ changes: { from: 5, to: 25, insert: '/here' } });
+    forceParsing(view, view.state.doc.length, 5000);
+    expect(marked()).toBe(0);
+  });
 });
 
 describe('line classes', () => {

@@ -2,7 +2,7 @@
 import { syntaxTree } from '@codemirror/language';
 import type { EditorState } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType } from '@codemirror/view';
-import type { SyntaxNode } from '@lezer/common';
+import { NodeType, type SyntaxNode, Tree, TreeBuffer } from '@lezer/common';
 import { DecorationCollector, eachInView, livePlugin, selectionTouches, selectionTouchesLine } from './reveal';
 
 const wikilink = Decoration.mark({ class: 'cm-wikilink' });
@@ -138,18 +138,46 @@ class ExternalIconWidget extends WidgetType {
 
 const externalIcon = Decoration.widget({ widget: new ExternalIconWidget(), side: 1 });
 
-/** The address of each reference definition, by lower-cased label. */
+/** The reference definitions among the top-level blocks of `node` (a part of the document's node starting
+ * at `offset`), as lower-cased label and address, in order. Parts the parser kept from the last parse hold
+ * the same text, so their definitions are remembered with them and a keystroke scans only what it changed. */
+const definitionsOfPart = new WeakMap<Tree, readonly [string, string][]>();
+function definitionsIn(state: EditorState, node: Tree | TreeBuffer, offset: number): readonly [string, string][] {
+  if (node instanceof Tree && node.type.isAnonymous) {
+    const known = definitionsOfPart.get(node);
+    if (known) return known;
+    const found = node.children.flatMap((child, i) => definitionsIn(state, child, offset + node.positions[i]));
+    definitionsOfPart.set(node, found);
+    return found;
+  }
+  const found: [string, string][] = [];
+  // A buffer holds several blocks; wrapped in a nameless tree, its top-level ones are the tree's children.
+  const tree = new Tree(NodeType.none, [node], [0], node.length);
+  tree.iterate({
+    from: 0,
+    to: tree.length,
+    enter: (ref) => {
+      if (ref.type.isAnonymous) return undefined;
+      if (ref.name !== 'LinkReference') return false;
+      const label = ref.node.getChild('LinkLabel');
+      const url = ref.node.getChild('URL');
+      if (label && url) {
+        const key = state.doc.sliceString(offset + label.from + 1, offset + label.to - 1).trim().toLowerCase();
+        found.push([key, state.doc.sliceString(offset + url.from, offset + url.to)]);
+      }
+      return false;
+    },
+  });
+  return found;
+}
+
+/** The address of each reference definition, by lower-cased label; the first definition of a label wins. */
 function referenceDefinitions(state: EditorState): Map<string, string> {
   const found = new Map<string, string>();
-  const top = syntaxTree(state).topNode;
-  for (let child = top.firstChild; child; child = child.nextSibling) {
-    if (child.name !== 'LinkReference') continue;
-    const label = child.getChild('LinkLabel');
-    const url = child.getChild('URL');
-    if (!label || !url) continue;
-    const key = state.doc.sliceString(label.from + 1, label.to - 1).trim().toLowerCase();
-    if (!found.has(key)) found.set(key, state.doc.sliceString(url.from, url.to));
-  }
+  const top = syntaxTree(state);
+  top.children.forEach((child, i) => {
+    for (const [key, url] of definitionsIn(state, child, top.positions[i])) if (!found.has(key)) found.set(key, url);
+  });
   return found;
 }
 
