@@ -6,10 +6,11 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { waitForReveal } from './page.mjs';
+import { caretToEnd, openTreeNote } from './page.mjs';
 import { runFromPalette } from './palette.mjs';
+import { writeAstroSite } from './site-files.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
 const CHOOSER_TITLE = 'Choose image file';
@@ -21,12 +22,6 @@ let pictures;
 let photo;
 let session;
 
-function write(rel, text) {
-  mkdirSync(dirname(join(site, rel)), { recursive: true });
-  writeFileSync(join(site, rel), text);
-}
-
-const git = (...args) => execFileSync('git', ['-c', 'user.name=t', '-c', 'user.email=t@example.com', ...args], { cwd: site, encoding: 'utf8' });
 const note = () => readFileSync(join(blog, 'hello.md'), 'utf8');
 
 /** Runs xdotool; a call that hangs on a wedged X server fails instead of stalling the run. */
@@ -71,12 +66,7 @@ before(async () => {
   site = mkdtempSync(join(tmpdir(), 'velk-chooser-'));
   blog = join(site, 'src/content/blog');
   pictures = mkdtempSync(join(tmpdir(), 'velk-chooser-pictures-'));
-  write('package.json', JSON.stringify({ name: 'blog', private: true, type: 'module', dependencies: { astro: '5.18.2' } }, null, 2));
-  write('astro.config.mjs', "import { defineConfig } from 'astro/config';\n\nexport default defineConfig({});\n");
-  write('src/content/blog/hello.md', '---\ntitle: Hello\n---\n\nThe first post.\n');
-  git('init', '-q');
-  git('add', '-A');
-  git('commit', '-qm', 'start');
+  writeAstroSite(site, 'blog', { 'src/content/blog/hello.md': '---\ntitle: Hello\n---\n\nThe first post.\n' });
 
   photo = join(pictures, 'Beach Trip.JPG');
   execFileSync('convert', ['-size', '120x80', 'gradient:gold-steelblue', '-quality', '90', `jpg:${photo}`]);
@@ -85,11 +75,7 @@ before(async () => {
 
   const prefs = { settings: { settingsVersion: 2, hasOnboarded: true, devServerPolicy: 'manual', askAltText: false } };
   session = await Session.start({ files: { 'data/dev.velk.Velk/velk-prefs.json': JSON.stringify(prefs) }, args: [`--vault=${join(site, 'src/content')}`] });
-  await waitForReveal(session, waitFor);
-  await waitFor(() => session.find('[data-path="blog/hello.md"]'), { what: 'the entry in the tree', timeout: 30000 });
-  await session.click('[data-path="blog/hello.md"]');
-  await waitFor(() => session.execute(`return (document.querySelector('.cm-content')?.textContent ?? '').includes('The first post')`),
-    { what: 'the entry in the editor', timeout: 30000 });
+  await openTreeNote(session, waitFor, 'blog/hello.md');
 });
 
 after(async () => {
@@ -115,8 +101,7 @@ const clickButton = (text) => session.execute(
    if (!b) return false; b.click(); return true;`, [text]);
 
 test('a photo picked in the file chooser is saved beside the entry and linked in it', async () => {
-  await session.click('.cm-content');
-  await session.press('\uE010', [Session.CONTROL]);
+  await caretToEnd(session);
   await runFromPalette(session, 'insert image', 'Insert image');
   await waitFor(async () => (await dialogText()) !== null, { what: 'the insert-image dialog', timeout: 15000 });
 
