@@ -14,7 +14,7 @@ import { writeAstroSite } from './site-files.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
 const CHOOSER_TITLE = 'Choose image file';
-const shots = process.env.VELK_SHOTS ?? '/tmp/velk-image-chooser-shots';
+const shots = process.env.VELK_SHOTS;
 
 let site;
 let blog;
@@ -43,9 +43,10 @@ function grab(id) {
   return execFileSync('convert', ['xwd:-', 'png:-'], { input: dump, maxBuffer: 64 << 20, timeout: 30000 });
 }
 
-/** Saves window `id` as `<name>.png` for a person to look at. A screen that cannot be taken is reported,
- * never a test failure. */
+/** Saves window `id` as `<name>.png` in the folder VELK_SHOTS names, for a person to look at; does nothing
+ * without it. A screen that cannot be taken is reported, never a test failure. */
 function screenshot(name, id = 'root') {
+  if (!shots) return;
   mkdirSync(shots, { recursive: true });
   try {
     writeFileSync(join(shots, `${name}.png`), grab(id));
@@ -70,7 +71,7 @@ before(async () => {
 
   photo = join(pictures, 'Beach Trip.JPG');
   execFileSync('convert', ['-size', '120x80', 'gradient:gold-steelblue', '-quality', '90', `jpg:${photo}`]);
-  // Something the image filter leaves out, so a screenshot of the chooser shows the filter at work.
+  // A file the image filter leaves out, beside the photo it must let through.
   writeFileSync(join(pictures, 'packing list.txt'), 'towel\n');
 
   const prefs = { settings: { settingsVersion: 2, hasOnboarded: true, devServerPolicy: 'manual', askAltText: false } };
