@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   ripgrep curl openssl shared-mime-info
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
-  xvfb xauth webkit2gtk-driver dbus dbus-x11 at-spi2-core xclip imagemagick
+  xvfb xauth webkit2gtk-driver dbus dbus-x11 at-spi2-core xclip xdotool imagemagick
 )
 # Node.js and npm from Debian only when the machine has none: a newer Node.js already installed brings
 # its own npm, which Debian's npm package conflicts with.

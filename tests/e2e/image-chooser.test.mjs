@@ -1,0 +1,134 @@
+// A photo picked in the desktop's file chooser, driven as a person would with the keyboard (xdotool), goes
+// through the insert-image dialog into the site beside the entry and is linked in the entry on disk. Its name
+// ends in an upper-case ".JPG", which the chooser's image filter must not hide.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { caretToEnd, openTreeNote } from './page.mjs';
+import { runFromPalette } from './palette.mjs';
+import { writeAstroSite } from './site-files.mjs';
+import { Session, waitFor } from './webdriver.mjs';
+
+const CHOOSER_TITLE = 'Choose image file';
+const shots = process.env.VELK_SHOTS;
+
+let site;
+let blog;
+let pictures;
+let photo;
+let session;
+
+const note = () => readFileSync(join(blog, 'hello.md'), 'utf8');
+
+/** Runs xdotool; a call that hangs on a wedged X server fails instead of stalling the run. */
+const xdotool = (...args) => execFileSync('xdotool', args, { encoding: 'utf8', timeout: 30000 }).trim();
+
+/** The chooser's X window, or null while it is not shown. */
+function chooserWindow() {
+  try {
+    return xdotool('search', '--onlyvisible', '--name', CHOOSER_TITLE).split('\n')[0] || null;
+  } catch {
+    return null; // xdotool answers "not found" with a failing exit status
+  }
+}
+
+/** The X window `id` (the whole screen for "root") as PNG bytes. The chooser is taken as its own window:
+ * Xvfb gives its area on the root window as black. */
+function grab(id) {
+  const dump = execFileSync('xwd', ['-silent', ...(id === 'root' ? ['-root'] : ['-id', id])], { maxBuffer: 64 << 20, timeout: 30000 });
+  return execFileSync('convert', ['xwd:-', 'png:-'], { input: dump, maxBuffer: 64 << 20, timeout: 30000 });
+}
+
+/** Saves window `id` as `<name>.png` in the folder VELK_SHOTS names, for a person to look at; does nothing
+ * without it. A screen that cannot be taken is reported, never a test failure. */
+function screenshot(name, id = 'root') {
+  if (!shots) return;
+  mkdirSync(shots, { recursive: true });
+  try {
+    writeFileSync(join(shots, `${name}.png`), grab(id));
+  } catch (error) {
+    console.warn(`no screenshot ${name}: ${error.message}`);
+  }
+}
+
+/** Whether the chooser's location field shows a completion: text in the selection colour across the field's
+ * inside, a band below its focus ring (which has that colour too). */
+function showsCompletion(id) {
+  const strip = execFileSync('convert', ['png:-', '-crop', 'x16+0+14', '+repage', '-fill', 'black', '+opaque', '#3584e4',
+    '-fill', 'white', '-opaque', '#3584e4', '-format', '%[fx:mean*w*h]', 'info:'], { input: grab(id), encoding: 'utf8', timeout: 30000 });
+  return Number(strip) > 200;
+}
+
+before(async () => {
+  site = mkdtempSync(join(tmpdir(), 'velk-chooser-'));
+  blog = join(site, 'src/content/blog');
+  pictures = mkdtempSync(join(tmpdir(), 'velk-chooser-pictures-'));
+  writeAstroSite(site, 'blog', { 'src/content/blog/hello.md': '---\ntitle: Hello\n---\n\nThe first post.\n' });
+
+  photo = join(pictures, 'Beach Trip.JPG');
+  execFileSync('convert', ['-size', '120x80', 'gradient:gold-steelblue', '-quality', '90', `jpg:${photo}`]);
+  // A file the image filter leaves out, beside the photo it must let through.
+  writeFileSync(join(pictures, 'packing list.txt'), 'towel\n');
+
+  const prefs = { settings: { settingsVersion: 2, hasOnboarded: true, devServerPolicy: 'manual', askAltText: false } };
+  session = await Session.start({ files: { 'data/dev.velk.Velk/velk-prefs.json': JSON.stringify(prefs) }, args: [`--vault=${join(site, 'src/content')}`] });
+  await openTreeNote(session, waitFor, 'blog/hello.md');
+});
+
+after(async () => {
+  // A chooser left open by a failed step would keep the app from closing cleanly.
+  const left = chooserWindow();
+  if (left) {
+    try {
+      xdotool('windowfocus', left);
+      xdotool('key', 'Escape');
+    } catch (error) {
+      console.warn(`the chooser stayed open: ${error.message}`);
+    }
+  }
+  await session?.stop();
+  rmSync(site, { recursive: true, force: true });
+  rmSync(pictures, { recursive: true, force: true });
+});
+
+const dialogText = () => session.execute(`return document.querySelector('[role="dialog"][aria-labelledby="ii-title"]')?.textContent ?? null`);
+
+const clickButton = (text) => session.execute(
+  `const b = [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === arguments[0]);
+   if (!b) return false; b.click(); return true;`, [text]);
+
+test('a photo picked in the file chooser is saved beside the entry and linked in it', async () => {
+  await caretToEnd(session);
+  await runFromPalette(session, 'insert image', 'Insert image');
+  await waitFor(async () => (await dialogText()) !== null, { what: 'the insert-image dialog', timeout: 15000 });
+
+  assert.ok(await clickButton(CHOOSER_TITLE), 'the dialog offers to choose a file');
+  await waitFor(chooserWindow, { what: 'the file chooser window', timeout: 30000 });
+  const chooser = chooserWindow();
+  xdotool('windowfocus', '--sync', chooser);
+  // The location field, and the folder first: the chooser completes it only when exactly one file there
+  // passes its image filter. Beside "packing list.txt", that is "Beach Trip.JPG" only if the filter ignores
+  // letter case; with a case-sensitive one nothing completes.
+  xdotool('key', '--clearmodifiers', 'ctrl+l');
+  xdotool('type', '--delay', '20', `${pictures}/`);
+  try {
+    await waitFor(() => showsCompletion(chooser), { what: 'the chooser to complete the folder to the photo', timeout: 20000, interval: 250 });
+  } finally {
+    screenshot('image-chooser', chooser);
+  }
+  xdotool('type', '--delay', '20', 'Beach Trip.JPG');
+  xdotool('key', '--clearmodifiers', 'Return');
+  await waitFor(() => chooserWindow() === null, { what: 'the file chooser to close', timeout: 30000 });
+
+  await waitFor(async () => (await dialogText())?.includes('Beach Trip.JPG'), { what: 'the picked file in the dialog', timeout: 15000 });
+  assert.match(await dialogText(), /Saves as beach-trip/);
+  screenshot('image-chooser-dialog');
+  assert.ok(await clickButton('Insert'));
+  await waitFor(async () => (await dialogText()) === null, { what: 'the dialog to close', timeout: 15000 });
+  await waitFor(() => note().includes('![](./beach-trip.jpg)'), { what: 'the photo linked in the saved entry', timeout: 20000 });
+  assert.deepEqual(readFileSync(join(blog, 'beach-trip.jpg')), readFileSync(photo), 'the photo is copied unchanged');
+});
