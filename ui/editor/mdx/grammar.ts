@@ -222,9 +222,7 @@ function levelParser(depth: number): Parser {
 function levelLanguage(depth: number): Extension {
   if (languages[depth]) return languages[depth];
   const nesting: MarkdownConfig = {
-    wrap: parseMixed((node) => {
-      return node.type.name === MDX_NODES.content ? { parser: levelParser(depth + 1) } : null;
-    }),
+    wrap: parseMixed((node) => (node.type.name === MDX_NODES.content ? { parser: levelParser(depth + 1) } : null)),
   };
   return (languages[depth] = markdownWith(depth < JSX_NESTING ? [mdxSyntax, nesting] : [mdxSyntax]));
 }
