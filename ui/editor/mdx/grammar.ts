@@ -1,8 +1,8 @@
 // The MDX additions to the note grammar: import and export statements, JSX blocks and inline components,
 // and expressions; in MDX, Markdown's indented code, autolinks and HTML give way to them.
-import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
+import { HighlightStyle, LanguageSupport, syntaxHighlighting } from '@codemirror/language';
 import type { Extension } from '@codemirror/state';
-import type { Input } from '@lezer/common';
+import { parseMixed, type Input, type Parser } from '@lezer/common';
 import { Tag, tags as t } from '@lezer/highlight';
 import type { BlockContext, Element, InlineContext, Line, MarkdownConfig } from '@lezer/markdown';
 import { markdownWith } from '../markdown';
@@ -13,6 +13,8 @@ export const STATEMENT_LINES = 64;
 export const JSX_BLOCK_LIMIT = 262_144;
 export const EXPRESSION_LIMIT = 32_768;
 export const INLINE_TAG_LIMIT = 512;
+/** How deep blocks inside component blocks still get their content parsed as Markdown. */
+export const JSX_NESTING = 6;
 
 export const mdxTags = {
   tagName: Tag.define(),
@@ -30,6 +32,7 @@ export const MDX_NODES = {
   text: 'MdxTextExpression',
   inline: 'MdxInlineComponent',
   html: 'MdxHtmlTag',
+  content: 'MdxJsxContent',
 } as const;
 
 const inputOf = (cx: BlockContext) => (cx as unknown as { input: Input }).input;
@@ -100,6 +103,7 @@ export const mdxSyntax: MarkdownConfig = {
     { name: MDX_NODES.html, style: t.meta },
     { name: 'MdxOpenTag' },
     { name: 'MdxCloseTag' },
+    { name: MDX_NODES.content },
     { name: 'MdxTagName', style: mdxTags.tagName },
     { name: 'MdxAttrName', style: mdxTags.attrName },
     { name: 'MdxAttrValue', style: mdxTags.attrValue },
@@ -145,8 +149,15 @@ export const mdxSyntax: MarkdownConfig = {
         }
         if (!close) return finish(cx, line, cx.elt(MDX_NODES.unclosed, from, from + tag.end, [open]), from + tag.end);
         const closeTag = parseTag(text, close.from)!;
-        const closeElt = cx.elt('MdxCloseTag', from + close.from, from + close.to, tagParts(cx, closeTag, from + close.from));
-        return finish(cx, line, cx.elt(MDX_NODES.block, from, from + close.to, [open, closeElt]), from + close.to);
+        const closeElt = cx.elt('MdxCloseTag', from + close.from, from + close.to, tagParts(cx, closeTag, from));
+        // Content sharing the opening tag's line with the closing tag is inline Markdown; content on lines of
+        // its own is parsed as Markdown blocks by the nested parser the language mounts there.
+        const firstBreak = text.indexOf('\n', tag.end);
+        const lastBreak = text.lastIndexOf('\n', close.from);
+        const content = firstBreak < 0 || firstBreak > close.from
+          ? cx.parser.parseInline(text.slice(tag.end, close.from), from + tag.end)
+          : lastBreak > firstBreak ? [cx.elt(MDX_NODES.content, from + firstBreak + 1, from + lastBreak)] : [];
+        return finish(cx, line, cx.elt(MDX_NODES.block, from, from + close.to, [open, ...content, closeElt]), from + close.to);
       },
     },
     {
@@ -199,9 +210,24 @@ export const mdxHighlighting = syntaxHighlighting(HighlightStyle.define([
   { tag: mdxTags.attrValue, class: 'cm-mdx-attrvalue' },
 ]));
 
-let language: Extension | null = null;
+// One parser per nesting level: a block's content is parsed by the next level's parser, the last level
+// mounts nothing, so nesting stops there.
+const levels: Parser[] = [];
+const languages: Extension[] = [];
+
+function levelParser(depth: number): Parser {
+  return (levels[depth] ??= (levelLanguage(depth) as LanguageSupport).language.parser);
+}
+
+function levelLanguage(depth: number): Extension {
+  if (languages[depth]) return languages[depth];
+  const nesting: MarkdownConfig = {
+    wrap: parseMixed((node) => (node.type.name === MDX_NODES.content ? { parser: levelParser(depth + 1) } : null)),
+  };
+  return (languages[depth] = markdownWith(depth < JSX_NESTING ? [mdxSyntax, nesting] : [mdxSyntax]));
+}
 
 /** The note language with MDX, made once. */
 export function mdxLanguage(): Extension {
-  return (language ??= markdownWith([mdxSyntax]));
+  return levelLanguage(0);
 }
