@@ -1,5 +1,5 @@
 // Paste-to-link and drop-to-link time of a 12-megapixel photo in the real app, beside ImageMagick shrinking
-// the same file the same way. Needs xclip and ImageMagick. Runs: RUNS (default 3) for the drop and convert.
+// the same file the same way. Needs xclip and ImageMagick. RUNS (default 3) drops and convert runs.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -19,7 +19,7 @@ const photo = join(work, 'photo.jpg');
 console.log('making a 4000 x 3000 photo...');
 execFileSync('convert', ['-size', '4000x3000', 'plasma:fractal', '-blur', '0x1', '-quality', '92', photo]);
 const median = (times) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)];
-const report = (label, times) => console.log(`${label}: median ${median(times).toFixed(0)} ms (${times.map((t) => t.toFixed(0)).join(', ')})`);
+const report = (label, times) => times.length > 0 && console.log(`${label}: median ${median(times).toFixed(0)} ms (${times.map((t) => t.toFixed(0)).join(', ')})`);
 
 const convertTimes = [];
 for (let i = 0; i < runs; i++) {
@@ -38,9 +38,21 @@ try {
   await waitFor(() => session.execute(`return (document.querySelector('.cm-content')?.textContent ?? '').includes('Photos.')`), { what: 'the entry' });
   await session.click('.cm-content');
 
-  // One paste: a second 12-megapixel paste from xclip in the same session stalls the window (see the report).
+  const dropTimes = [];
+  for (let i = 0; i < runs; i++) {
+    const before = await linkCount();
+    const at = await session.execute(`const r = document.querySelector('.cm-content').getBoundingClientRect(); return { x: r.left + 40, y: r.bottom - 5 };`);
+    const start = performance.now();
+    await session.execute(`window.__velkReceive(JSON.stringify({ event: 'files-dropped', payload: { paths: [arguments[0]], x: arguments[1], y: arguments[2] } }))`, [photo, at.x, at.y]);
+    await waitFor(async () => (await linkCount()) > before, { timeout: 120000, interval: 20, what: 'the dropped link' });
+    dropTimes.push(performance.now() - start);
+  }
+
+  // PASTES pastes (default 1), last. Known limit: in one session, a 12-megapixel paste after a drop or a
+  // second paste does not arrive (a stall around the desktop clipboard, not yet understood); run
+  // PASTES=0 and RUNS=0 apart to get both figures.
   const pasteTimes = [];
-  for (let i = 0; i < 1; i++) {
+  for (let i = 0; i < Number(process.env.PASTES ?? 1); i++) {
     const clip = spawn('xclip', ['-selection', 'clipboard', '-t', 'image/jpeg', '-i', photo], { stdio: 'ignore' });
     await new Promise((resolve) => setTimeout(resolve, 800));
     const before = await linkCount();
@@ -50,16 +62,6 @@ try {
     await waitFor(async () => (await linkCount()) > before, { timeout: 120000, interval: 20, what: 'the pasted link' });
     pasteTimes.push(performance.now() - start);
     clip.kill();
-  }
-
-  const dropTimes = [];
-  for (let i = 0; i < runs; i++) {
-    const before = await linkCount();
-    const at = await session.execute(`const r = document.querySelector('.cm-content').getBoundingClientRect(); return { x: r.left + 40, y: r.bottom - 5 };`);
-    const start = performance.now();
-    await session.execute(`window.__velkReceive(JSON.stringify({ event: 'files-dropped', payload: { paths: [arguments[0]], x: arguments[1], y: arguments[2] } }))`, [photo, at.x, at.y]);
-    await waitFor(async () => (await linkCount()) > before, { timeout: 120000, interval: 20, what: 'the dropped link' });
-    dropTimes.push(performance.now() - start);
   }
 
   console.log(`runs: ${runs}, photo 4000 x 3000 JPEG, stored 2400 wide`);
