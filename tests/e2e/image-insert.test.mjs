@@ -99,6 +99,9 @@ before(async () => {
   execFileSync('convert', ['-size', '1800x3000', 'gradient:red-blue', '-quality', '95', join(pictures, 'tall.jpg')]);
   writeFileSync(join(pictures, 'tall camera.jpg'), withOrientation(readFileSync(join(pictures, 'tall.jpg')), 6));
   assert.equal(execFileSync('identify', ['-format', '%[orientation]', join(pictures, 'tall camera.jpg')], { encoding: 'utf8' }), 'RightTop');
+  // A photo and a screenshot of 4000 x 3000: megabytes on the clipboard.
+  execFileSync('convert', ['-seed', '7', '-size', '4000x3000', 'plasma:fractal', '-quality', '92', join(pictures, 'large.jpg')]);
+  execFileSync('convert', ['-quality', '10', join(pictures, 'large.jpg'), join(pictures, 'large.png')]);
   await startServer();
 
   const prefs = {
@@ -215,4 +218,35 @@ test('a stock photo is downloaded with a credit line that links nothing hostile'
   assert.deepEqual(readFileSync(join(blog, 'fox.png')), png);
   assert.ok(note().includes('![fox](./fox.png)\n\n*Photo by Eve \\[x\\](javascript:alert(1)) on Unsplash*'), note());
   assert.doesNotMatch(note(), /(?<!\\)\]\(javascript:/);
+});
+
+/** The pasted images the entry links, in order. */
+const pastedLinks = () => [...note().matchAll(/\]\(\.\/(pasted-[^)]+\.(?:png|jpg))\)/g)].map((m) => m[1]);
+
+/** Offers `file` on the desktop clipboard as `type`, pastes it at the end of the entry and waits for its link. */
+async function pasteLarge(file, type) {
+  const before = pastedLinks().length;
+  const clip = spawn('xclip', ['-selection', 'clipboard', '-t', type, '-i', file], { stdio: 'ignore' });
+  try {
+    await waitFor(() => clipboardOffers(type), { what: `the clipboard to hold ${type}` });
+    await cursorAtEnd();
+    await session.press('v', [Session.CONTROL]);
+    await waitFor(() => pastedLinks().length > before, { what: `the pasted ${type} linked in the saved entry`, timeout: 20000 });
+  } finally {
+    clip.kill();
+  }
+  return pastedLinks().at(-1);
+}
+
+// Last in the file: while it fails it can leave the window stalled for the tests after it.
+test('a 12-megapixel image pasted after a drop, and again right after, lands each time as its own type', {
+  todo: 'a large image saved from the page can stall the webview in a synchronous call; not yet fixed',
+}, async () => {
+  const photo = await pasteLarge(join(pictures, 'large.jpg'), 'image/jpeg');
+  assert.match(photo, /\.jpg$/);
+  assert.equal(execFileSync('identify', ['-format', '%w %h %m', join(blog, photo)], { encoding: 'utf8' }), '2400 1800 JPEG');
+  const shot = await pasteLarge(join(pictures, 'large.png'), 'image/png');
+  assert.match(shot, /\.png$/);
+  assert.notEqual(shot, photo);
+  assert.equal(execFileSync('identify', ['-format', '%w %h %m', join(blog, shot)], { encoding: 'utf8' }), '2400 1800 PNG');
 });

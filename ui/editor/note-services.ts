@@ -44,9 +44,10 @@ const imagePaste = EditorView.domEventHandlers({
     const hook = noteServiceHooks.pasteImage;
     const data = event.clipboardData;
     if (!hook) return false;
-    // WebKitGTK gives the paste event no data at all; the desktop's clipboard is asked instead.
+    // WebKitGTK gives the paste event no data at all; the desktop's clipboard is asked instead, once the
+    // webview's own paste has read it (two reads of one selection at once can stall the window).
     if (data && data.types.length === 0) {
-      hook(view);
+      setTimeout(() => hook(view), 0);
       return false;
     }
     const file = [...(data?.files ?? [])].find((f) => f.type.startsWith('image/'));

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { schemeBytes } from './byte-route';
+import { clipboardImageBytes, schemeBytes } from './byte-route';
 
 function answering(response: Response) {
   const fetch = vi.fn(async (_address: string, _init?: RequestInit) => response);
@@ -33,5 +33,21 @@ describe('bytes through the scheme', () => {
   it('rejects with the core\'s message unchanged', async () => {
     answering(new Response('path escapes vault', { status: 422 }));
     await expect(schemeBytes.read('read_file_bytes', { vault: '/v', path: '/etc/passwd' })).rejects.toBe('path escapes vault');
+  });
+});
+
+describe('the clipboard image through the scheme', () => {
+  it.each([
+    ['a copied photo, in its own type', new Response(new Uint8Array([0xff, 0xd8, 0xff]), { headers: { 'Content-Type': 'image/jpeg' } }), 'image/jpeg'],
+    ['text or nothing on the clipboard', new Response(null, { status: 204 }), null],
+    ['bytes that are not an image', new Response('hello', { headers: { 'Content-Type': 'text/plain' } }), null],
+  ])('%s', async (_name, response, type) => {
+    const fetch = answering(response);
+    const blob = await clipboardImageBytes();
+    expect(blob?.type ?? null).toBe(type);
+    if (blob) expect(Array.from(new Uint8Array(await blob.arrayBuffer()))).toEqual([0xff, 0xd8, 0xff]);
+    const [address, init] = fetch.mock.calls[0];
+    expect(new URL(address, 'velk://app/index.html').pathname).toBe('/_bytes/clipboard_image');
+    expect(init).toMatchObject({ method: 'GET', headers: { 'X-Velk-Bytes': '1' } });
   });
 });

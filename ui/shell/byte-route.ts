@@ -20,3 +20,12 @@ export const schemeBytes: ByteChannel = {
   write: async <T>(cmd: string, args: Record<string, unknown>, bytes: Uint8Array) =>
     (await (await send(cmd, args, { method: 'POST', body: bytes as BlobPart })).json()) as T,
 };
+
+/** The desktop clipboard's image in the type it was offered in (a copied photo stays its own JPEG), or null
+ * when the clipboard holds text or no image. The shell reads it; the bytes never pass through JSON. */
+export async function clipboardImageBytes(): Promise<Blob | null> {
+  const response = await send('clipboard_image', {}, { method: 'GET' });
+  if (response.status === 204) return null;
+  const blob = await response.blob();
+  return blob.size > 0 && blob.type.startsWith('image/') ? blob : null;
+}

@@ -1,6 +1,6 @@
 // Native dialogs, through the window shell.
 import { shellCall } from './bridge';
-import { base64ToBytes } from './base64';
+import { clipboardImageBytes } from './byte-route';
 
 /** Options of the open dialog (folder or file picking). */
 export interface OpenDialogOptions {
@@ -17,9 +17,7 @@ export function openDialog(options: OpenDialogOptions): Promise<string | string[
   return shellCall('dialog.open', Object.freeze({ ...options })) as Promise<string | string[] | null>;
 }
 
-/** The desktop clipboard's image as PNG bytes, or null when it holds text or no image. */
-export async function clipboardImage(): Promise<Blob | null> {
-  const encoded = await shellCall('clipboard.readImage').catch(() => null);
-  if (typeof encoded !== 'string' || encoded === '') return null;
-  return new Blob([base64ToBytes(encoded) as BlobPart], { type: 'image/png' });
+/** The desktop clipboard's image, or null when it holds text or no image (or the clipboard cannot be read). */
+export function clipboardImage(): Promise<Blob | null> {
+  return clipboardImageBytes().catch(() => null);
 }

@@ -5,6 +5,7 @@
 #include "lib/json_depth.hpp"
 #include "lib/product.hpp"
 #include "platform/gtk/glib_ptr.hpp"
+#include "platform/gtk/gtk_clipboard_image.hpp"
 #include "platform/gtk/main_thread.hpp"
 
 #include <algorithm>
@@ -28,6 +29,8 @@ constexpr ByteCommand byte_commands[] {
     { "read_file_bytes", "GET" },
     { "write_binary_file", "POST" },
     { "overwrite_image", "POST" },
+    // Not a core command: the shell reads the desktop clipboard's image.
+    { "clipboard_image", "GET" },
 };
 constexpr std::string_view byte_route = "/_bytes/";
 // The page's byte client sends this header. A plain load or form post from a frame cannot carry it, and
@@ -207,6 +210,20 @@ bool from_app_page(WebKitURISchemeRequest* request)
     return !origin || std::string_view(origin) == app_origin;
 }
 
+// Answers the clipboard's image as its own bytes and type, or 204 when it holds text or no image.
+void answer_clipboard_image(WebKitURISchemeRequest* request, SchemeState const& state)
+{
+    // Held until the clipboard answers; the callback takes the reference back.
+    auto* held = static_cast<WebKitURISchemeRequest*>(g_object_ref(request));
+    read_clipboard_image([held, &state](std::optional<ClipboardImage> image) {
+        GObjectPtr<WebKitURISchemeRequest> owned(held);
+        if (!image)
+            respond(owned.get(), state, 204, std::string(), "application/octet-stream");
+        else
+            respond(owned.get(), state, 200, bytes_of(std::move(image->bytes)), image->mime_type);
+    });
+}
+
 void handle_byte_request(WebKitURISchemeRequest* request, SchemeState const& state, GUri* uri, std::string_view name)
 {
     auto const* command = std::ranges::find(byte_commands, name, &ByteCommand::name);
@@ -223,6 +240,8 @@ void handle_byte_request(WebKitURISchemeRequest* request, SchemeState const& sta
         respond(request, state, 405, fmt::format("{} takes {}.\n", name, command->method), "text/plain");
         return;
     }
+    if (name == "clipboard_image")
+        return answer_clipboard_image(request, state);
     nlohmann::json args = nlohmann::json::object();
     if (char const* query = g_uri_get_query(uri)) {
         g_autoptr(GHashTable) params = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr);

@@ -17,7 +17,9 @@ namespace velk::gtk {
 // The binary commands also run here, so their bytes travel raw instead of as base64 inside the bridge's
 // JSON: GET velk://app/_bytes/read_file_bytes?args=JSON answers the file's bytes as its body, and a POST
 // to velk://app/_bytes/write_binary_file or overwrite_image?args=JSON takes them as its body. `args`
-// holds the command's other arguments, checked as the bridge's are. Only the app's own page gets an
+// holds the command's other arguments, checked as the bridge's are. GET velk://app/_bytes/clipboard_image
+// answers the desktop clipboard's image as the bytes and type it was offered in, or 204 when the clipboard
+// holds text or no image. Only the app's own page gets an
 // answer: the request must carry the X-Velk-Bytes header and no origin but the app's. A failed command
 // answers 422 with its message as the body.
 void register_app_scheme(WebKitWebContext* context, AssetStore const& assets, std::string content_security_policy,

@@ -219,32 +219,6 @@ void open_dialog(Request const& call)
     });
 }
 
-// The desktop clipboard's image as PNG in base64, or null when it holds text or no image. WebKitGTK hands
-// the page's paste event no clipboard data, so the editor asks here when a paste brought nothing.
-void clipboard_image(Request const& call)
-{
-    auto* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-    gtk_clipboard_request_targets(clipboard, +[](GtkClipboard* board, GdkAtom* targets, gint count, gpointer data) {
-        std::unique_ptr<ReplyFn> reply(static_cast<ReplyFn*>(data));
-        if (!targets || count <= 0 || gtk_targets_include_text(targets, count) || !gtk_targets_include_image(targets, count, FALSE)) {
-            (*reply)(nullptr);
-            return;
-        }
-        gtk_clipboard_request_image(board, +[](GtkClipboard*, GdkPixbuf* image, gpointer inner) {
-            std::unique_ptr<ReplyFn> answer(static_cast<ReplyFn*>(inner));
-            gchar* buffer = nullptr;
-            gsize size = 0;
-            if (!image || !gdk_pixbuf_save_to_buffer(image, &buffer, &size, "png", nullptr, nullptr)) {
-                (*answer)(nullptr);
-                return;
-            }
-            g_autofree gchar* encoded = g_base64_encode(reinterpret_cast<guchar const*>(buffer), size);
-            g_free(buffer);
-            (*answer)(Json(std::string(encoded)));
-        }, reply.release());
-    }, new ReplyFn(std::move(call.reply)));
-}
-
 void save_dialog(Request const& call)
 {
     auto start = read_chooser_start(call);
@@ -267,7 +241,7 @@ struct Entry {
     void (*run)(Request const&);
 };
 
-constexpr std::array<Entry, 26> shell_calls { {
+constexpr std::array<Entry, 25> shell_calls { {
     { "window.show", [](Request const& call) { reveal_main_window(call.main()); call.done(); } },
     { "window.setFocus", [](Request const& call) { window_action(call, gtk_window_present); } },
     { "window.minimize", [](Request const& call) { window_action(call, gtk_window_iconify); } },
@@ -298,7 +272,6 @@ constexpr std::array<Entry, 26> shell_calls { {
     { "dialog.message", message_dialog },
     { "dialog.open", open_dialog },
     { "dialog.save", save_dialog },
-    { "clipboard.readImage", clipboard_image },
     { "process.restart", restart },
     { "app.getName", [](Request const& call) { call.done(std::string(product_name)); } },
     { "app.getVersion", [](Request const& call) { call.done(std::string(product_version)); } },
