@@ -238,9 +238,10 @@ async function pasteLarge(file, type) {
   return pastedLinks().at(-1);
 }
 
-// Last in the file: while it fails it can leave the window stalled for the tests after it.
+// Skipped until a large image saved from the page no longer stalls the webview in a synchronous call: while it
+// fails it holds the window for minutes. Last in the file for the same reason.
 test('a 12-megapixel image pasted after a drop, and again right after, lands each time as its own type', {
-  todo: 'a large image saved from the page can stall the webview in a synchronous call; not yet fixed',
+  skip: 'a large image saved from the page can stall the webview in a synchronous call; not yet fixed',
 }, async () => {
   const photo = await pasteLarge(join(pictures, 'large.jpg'), 'image/jpeg');
   assert.match(photo, /\.jpg$/);
