@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -42,8 +41,8 @@ std::vector<std::string> processes_mentioning(std::string const& needle)
         auto name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(::getpid()))
             continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        std::string cmdline { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        // A process ending while it is read leaves an empty command line.
+        auto cmdline = test::read_text(entry.path() / "cmdline");
         std::ranges::replace(cmdline, '\0', ' ');
         if (cmdline.find(needle) != std::string::npos)
             found.push_back(name + ": " + cmdline);

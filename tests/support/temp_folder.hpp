@@ -13,7 +13,7 @@
 // Test helpers shared by every test program:
 //   TempFolder   a fresh real folder for one test, removed afterwards (read-only entries included);
 //   AppDataHome  XDG_DATA_HOME pointed at a fresh TempFolder for the test's lifetime;
-//   write_text / read_text  whole-file helpers (write_text creates missing parent folders);
+//   write_text / read_text  whole-file helpers (write_text creates missing parent folders, read_text never throws);
 //   stat_of / mode_of  an entry's own status and permission bits.
 namespace velk::test {
 
@@ -88,10 +88,16 @@ inline void write_text(std::filesystem::path const& file, std::string_view text)
     std::ofstream(file, std::ios::binary) << text;
 }
 
+// The whole file; what could be read when reading fails part way, as a /proc file does once its process has gone.
 inline std::string read_text(std::filesystem::path const& file)
 {
+    std::string text;
     std::ifstream in(file, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (std::ios_base::failure const&) {
+    }
+    return text;
 }
 
 // The entry's own status; a link is not followed. All zero when there is nothing there.
