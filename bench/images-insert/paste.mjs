@@ -1,5 +1,6 @@
 // Paste-to-link and drop-to-link time of a 12-megapixel photo in the real app, beside ImageMagick shrinking
-// the same file the same way. Needs xclip and ImageMagick. RUNS (default 3) drops and convert runs.
+// the same file the same way. Needs xclip and ImageMagick. RUNS (default 3) drops and convert runs,
+// PASTES (default 3) pastes.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -30,7 +31,11 @@ for (let i = 0; i < runs; i++) {
 
 const prefs = { settings: { settingsVersion: 2, hasOnboarded: true, devServerPolicy: 'manual', askAltText: false } };
 const session = await Session.start({ files: { 'data/dev.velk.Velk/velk-prefs.json': JSON.stringify(prefs) }, args: [`--vault=${content}`] });
-const linkCount = () => session.execute(`return ((document.querySelector('.cm-content')?.textContent ?? '').match(/\\]\\(\\.\\/[^)]+\\.(png|jpg)\\)/g) ?? []).length`);
+// A brought-in image reports itself in the status bar once its link is in the entry ("Image saved ...",
+// "Image added ..."); the report of the run before is let go first.
+const statusText = () => session.execute(`return document.querySelector('.vk-status-text')?.textContent ?? ''`);
+const quiet = () => waitFor(async () => (await statusText()) === '', { timeout: 20000, interval: 50, what: 'an empty status bar' });
+const reported = () => waitFor(async () => /^Image (saved|added)/.test(await statusText()), { timeout: 120000, interval: 20, what: 'the image linked' });
 try {
   await waitForReveal(session, waitFor);
   await waitFor(() => session.find('[data-path="blog/hello.md"]'), { timeout: 20000, what: 'the tree' });
@@ -40,26 +45,24 @@ try {
 
   const dropTimes = [];
   for (let i = 0; i < runs; i++) {
-    const before = await linkCount();
-    const at = await session.execute(`const r = document.querySelector('.cm-content').getBoundingClientRect(); return { x: r.left + 40, y: r.bottom - 5 };`);
+    await quiet();
+    const at = await session.execute(`const r = document.querySelector('.cm-content').getBoundingClientRect(); return { x: r.left + 40, y: Math.min(r.bottom, innerHeight - 40) - 5 };`);
     const start = performance.now();
     await session.execute(`window.__velkReceive(JSON.stringify({ event: 'files-dropped', payload: { paths: [arguments[0]], x: arguments[1], y: arguments[2] } }))`, [photo, at.x, at.y]);
-    await waitFor(async () => (await linkCount()) > before, { timeout: 120000, interval: 20, what: 'the dropped link' });
+    await reported();
     dropTimes.push(performance.now() - start);
   }
 
-  // PASTES pastes (default 1), last. Known limit: in one session, a 12-megapixel paste after a drop or a
-  // second paste does not arrive (a stall around the desktop clipboard, not yet understood); run
-  // PASTES=0 and RUNS=0 apart to get both figures.
+  // PASTES pastes (default 3), after the drops.
   const pasteTimes = [];
-  for (let i = 0; i < Number(process.env.PASTES ?? 1); i++) {
+  for (let i = 0; i < Number(process.env.PASTES ?? 3); i++) {
     const clip = spawn('xclip', ['-selection', 'clipboard', '-t', 'image/jpeg', '-i', photo], { stdio: 'ignore' });
     await new Promise((resolve) => setTimeout(resolve, 800));
-    const before = await linkCount();
+    await quiet();
     await session.press('\uE010', [Session.CONTROL]);
     const start = performance.now();
     await session.press('v', [Session.CONTROL]);
-    await waitFor(async () => (await linkCount()) > before, { timeout: 120000, interval: 20, what: 'the pasted link' });
+    await reported();
     pasteTimes.push(performance.now() - start);
     clip.kill();
   }

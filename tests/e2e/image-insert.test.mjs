@@ -42,7 +42,7 @@ function withOrientation(bytes, orientation) {
 /** Whether the desktop clipboard offers `type`. */
 function clipboardOffers(type) {
   try {
-    return execFileSync('xclip', ['-selection', 'clipboard', '-t', 'TARGETS', '-o'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).includes(type);
+    return execFileSync('xclip', ['-selection', 'clipboard', '-t', 'TARGETS', '-o'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], timeout: 5000 }).includes(type);
   } catch {
     return false;
   }
@@ -220,6 +220,10 @@ test('a stock photo is downloaded with a credit line that links nothing hostile'
   assert.doesNotMatch(note(), /(?<!\\)\]\(javascript:/);
 });
 
+/** Whether the image's bottom rows hold a picture: a truncated image decodes to a flat fill there. */
+const bottomVaries = (file) =>
+  Number(execFileSync('convert', [file, '-gravity', 'south', '-crop', '2400x60+0+0', '-format', '%[fx:standard_deviation]', 'info:'], { encoding: 'utf8' })) > 0.02;
+
 /** The pasted images the entry links, in order. */
 const pastedLinks = () => [...note().matchAll(/\]\(\.\/(pasted-[^)]+\.(?:png|jpg))\)/g)].map((m) => m[1]);
 
@@ -231,23 +235,23 @@ async function pasteLarge(file, type) {
     await waitFor(() => clipboardOffers(type), { what: `the clipboard to hold ${type}` });
     await cursorAtEnd();
     await session.press('v', [Session.CONTROL]);
-    await waitFor(() => pastedLinks().length > before, { what: `the pasted ${type} linked in the saved entry`, timeout: 20000 });
+    await waitFor(() => pastedLinks().length > before, { what: `the pasted ${type} linked in the saved entry`, timeout: 30000 });
   } finally {
     clip.kill();
   }
   return pastedLinks().at(-1);
 }
 
-// Skipped until a large image saved from the page no longer stalls the webview in a synchronous call: while it
-// fails it holds the window for minutes. Last in the file for the same reason.
-test('a 12-megapixel image pasted after a drop, and again right after, lands each time as its own type', {
-  skip: 'a large image saved from the page can stall the webview in a synchronous call; not yet fixed',
-}, async () => {
+// Each paste reads the clipboard twice (its types, then its bytes); a large image arrives in many pieces, and
+// the second paste's pieces once went missing.
+test('a 12-megapixel image pasted after a drop, and another right after, each lands whole as its own type', async () => {
   const photo = await pasteLarge(join(pictures, 'large.jpg'), 'image/jpeg');
   assert.match(photo, /\.jpg$/);
   assert.equal(execFileSync('identify', ['-format', '%w %h %m', join(blog, photo)], { encoding: 'utf8' }), '2400 1800 JPEG');
+  assert.ok(bottomVaries(join(blog, photo)), 'the photo arrived whole');
   const shot = await pasteLarge(join(pictures, 'large.png'), 'image/png');
   assert.match(shot, /\.png$/);
   assert.notEqual(shot, photo);
   assert.equal(execFileSync('identify', ['-format', '%w %h %m', join(blog, shot)], { encoding: 'utf8' }), '2400 1800 PNG');
+  assert.ok(bottomVaries(join(blog, shot)), 'the screenshot arrived whole');
 });

@@ -124,7 +124,8 @@ test('outline, links and tags of a note', async () => {
   });
   assert.equal(readFileSync(join(site, 'src/content/blog/other.md'), 'utf8'), OTHER);
   await waitFor(async () => (await texts('.vk-tags-message')).includes('Merged into #news in 1 file'), { what: 'the message' });
-  assert.deepEqual(await texts('.vk-tag .vk-pane-row-text'), ['#news', '#guides']);
+  // The list follows the index, which learns of the rewritten file a moment after the message shows.
+  await waitFor(async () => (await texts('.vk-tag .vk-pane-row-text')).join(' ') === '#news #guides', { what: 'the merged tag gone from the list' });
 });
 
 test('a failing dev script shows why and its log', async () => {
