@@ -3,17 +3,16 @@
 // the component builder whose update reaches the file, and "/" inserts a component with its import.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { caretToEnd, openSettingsSection, openTreeNote } from './page.mjs';
+import { screenshot } from './shots.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
 const PACKAGES = fileURLToPath(new URL('../dialect/fixtures/node_modules/', import.meta.url));
-const shots = process.env.VELK_SCREENSHOTS ?? null;
 const prefs = {
   'data/dev.velk.Velk/velk-prefs.json': JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true, devServerPolicy: 'manual', autosaveMs: 300 } }),
 };
@@ -75,14 +74,6 @@ afterEach(async () => {
   await session?.stop();
   session = undefined;
 });
-
-/** The whole screen as a person sees it, when screenshots are asked for. */
-function screenshot(name) {
-  if (!shots) return;
-  mkdirSync(shots, { recursive: true });
-  const xwd = execFileSync('xwd', ['-root', '-silent'], { maxBuffer: 64 << 20 });
-  execFileSync('convert', ['xwd:-', join(shots, `${name}.png`)], { input: xwd });
-}
 
 const onDisk = () => readFileSync(join(content, 'blog/components.mdx'), 'utf8');
 

@@ -88,11 +88,16 @@ class ChipWidget extends WidgetType {
       const first = tag.attrs.find((a) => a.value.kind === 'string');
       if (first && first.value.kind === 'string') details.push(first.value.text);
     } else if (tag) details.push(...chipProps(tag));
-    if (this.lines !== null) details.push(this.lines === 1 ? '1 line' : `${this.lines} lines`);
     for (const text of details) {
       const span = chip.appendChild(document.createElement('span'));
       span.className = 'cm-mdx-chip-prop';
       span.textContent = text;
+    }
+    if (this.lines !== null) {
+      // The size of the content, set apart from the props it follows.
+      const span = chip.appendChild(document.createElement('span'));
+      span.className = 'cm-mdx-chip-lines';
+      span.textContent = this.lines === 1 ? '1 line' : `${this.lines} lines`;
     }
     const reveal = chip.appendChild(document.createElement('button'));
     reveal.type = 'button';

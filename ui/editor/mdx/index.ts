@@ -29,6 +29,9 @@ const theme = EditorView.baseTheme({
   '.cm-mdx-chip-icon': { color: 'var(--accent, #4a7bd0)' },
   '.cm-mdx-chip-name': { fontWeight: '600' },
   '.cm-mdx-chip-prop': { color: 'var(--text-dim, #777)', fontFamily: 'var(--font-mono, monospace)', fontSize: '0.9em' },
+  '.cm-mdx-chip-lines': {
+    color: 'var(--text-faint, #999)', fontSize: '0.85em', paddingLeft: '6px', borderLeft: '1px solid var(--border, #ccc)',
+  },
   '.cm-mdx-chip-reveal': {
     border: 'none', background: 'none', color: 'var(--text-faint, #999)', cursor: 'pointer', font: 'inherit', fontSize: '0.85em', padding: '0 2px',
   },

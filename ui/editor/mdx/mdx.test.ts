@@ -43,7 +43,7 @@ describe('chips and the import strip', () => {
 
   it('draws a five-line Aside as one chip reading 3 lines, its props cut to three', () => {
     const view = mdx(`|Intro\n\n<Aside type="tip" title="A very long title that goes on and on" icon="x" hidden>\nOne\n\nThree\n</Aside>\n\nAfter`);
-    const parts = [...view.contentDOM.querySelectorAll('.cm-mdx-chip-prop')].map((el) => el.textContent);
+    const parts = [...view.contentDOM.querySelectorAll('.cm-mdx-chip-prop, .cm-mdx-chip-lines')].map((el) => el.textContent);
     expect(parts).toEqual(['type=tip', 'title=A very long title that g…', 'icon=x', '+1', '3 lines']);
     expect(view.contentDOM.querySelector('.cm-mdx-chip')!.getAttribute('aria-label')).toBe('Aside component, 4 props. Click to edit, Alt-click to reveal.');
   });
