@@ -5,6 +5,8 @@
 #include "text/utf8_text.hpp"
 #include "vault/scope.hpp"
 
+#include <algorithm>
+
 namespace velk::site {
 
 namespace {
@@ -27,6 +29,40 @@ InsidePrefixes inside_prefixes(std::filesystem::path const& root, std::optional<
     return prefixes;
 }
 
+// Whether the untracked folder `path` holds the content or public folder: git lists a folder it knows nothing
+// of as one entry, which would put the notes inside it among the site code.
+bool holds_an_inside_folder(InsidePrefixes const& prefixes, GitChange const& change)
+{
+    if (!prefixes || change.status != "untracked" || !change.path.ends_with('/'))
+        return false;
+    return std::ranges::any_of(*prefixes, [&](std::string const& prefix) {
+        return prefix.size() > change.path.size() && prefix.starts_with(change.path);
+    });
+}
+
+// Lists each untracked folder that holds the content or public folder file by file, so its notes count as
+// content and the rest as site code. A folder that cannot be listed stays as git gave it.
+void expand_folders_holding_content(std::filesystem::path const& folder, InsidePrefixes const& prefixes, GitStatus& status)
+{
+    std::vector<GitChange> changes;
+    for (auto& change : status.changes) {
+        if (!holds_an_inside_folder(prefixes, change)) {
+            changes.push_back(std::move(change));
+            continue;
+        }
+        auto listed = run_git(folder, { "status", "--porcelain=v2", "-z", "--untracked-files=all", "--", ":(top,literal)" + change.path });
+        if (!listed || !listed->success) {
+            changes.push_back(std::move(change));
+            continue;
+        }
+        for (auto& file : parse_porcelain_status(text::lossy_utf8(listed->standard_output), prefixes).changes) {
+            if (file.status == "untracked")
+                changes.push_back(std::move(file));
+        }
+    }
+    status.changes = std::move(changes);
+}
+
 }
 
 std::optional<std::string> git_show_prefix(std::filesystem::path const& dir)
@@ -44,7 +80,10 @@ std::expected<GitStatus, std::string> git_status(std::string const& root, std::o
             return std::unexpected("not a git repository");
         return std::unexpected("git status failed: " + std::string(text::trim_unicode_space(error)));
     }
-    return parse_porcelain_status(text::lossy_utf8(output.standard_output), inside_prefixes(folder, content));
+    auto prefixes = inside_prefixes(folder, content);
+    auto status = parse_porcelain_status(text::lossy_utf8(output.standard_output), prefixes);
+    expand_folders_holding_content(folder, prefixes, status);
+    return status;
 }
 
 }

@@ -80,6 +80,42 @@ TEST_F(GitStatusCommand, SiteInASubFolderMarksByItsOwnFolders)
         EXPECT_FALSE(change.outside) << change.path;
 }
 
+TEST_F(GitStatusCommand, AnUntrackedFolderHoldingTheContentIsListedFileByFile)
+{
+    // A site whose sources were never committed: git names all of "src/" as one untracked folder, notes and
+    // pages together.
+    auto site = temp / "site";
+    make_repo(site, { { "package.json", "{}\n" } });
+    open_project(site);
+    test::write_text(site / "src/content/blog/a.md", "a\n");
+    test::write_text(site / "src/content/blog/trip/photo.jpg", "jpg");
+    test::write_text(site / "src/pages/index.astro", "page\n");
+    test::write_text(site / "src/components/Card.astro", "card\n");
+    test::write_text(site / "drafts/idea.md", "idea\n");
+
+    auto status = git_status(site.string(), (site / "src/content").string());
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(changes_of(*status), nlohmann::json::parse(R"([
+        {"path": "drafts/", "status": "untracked", "outside": true},
+        {"path": "src/components/Card.astro", "status": "untracked", "outside": true},
+        {"path": "src/content/blog/a.md", "status": "untracked", "outside": false},
+        {"path": "src/content/blog/trip/photo.jpg", "status": "untracked", "outside": false},
+        {"path": "src/pages/index.astro", "status": "untracked", "outside": true}])"));
+
+    // The same for a site in a folder of its own that git has never seen.
+    auto repo = temp / "repo";
+    test::write_text(repo / "README.md", "r\n");
+    test::sh(repo, "git init -q && git add -A && git -c user.name=t -c user.email=t@example.com commit -qm start");
+    test::write_text(repo / "site/src/content/a.md", "a\n");
+    test::write_text(repo / "site/astro.config.mjs", "export default {}\n");
+    open_project(repo / "site");
+    auto nested = git_status((repo / "site").string(), (repo / "site/src/content").string());
+    ASSERT_TRUE(nested) << nested.error();
+    EXPECT_EQ(changes_of(*nested), nlohmann::json::parse(R"([
+        {"path": "site/astro.config.mjs", "status": "untracked", "outside": true},
+        {"path": "site/src/content/a.md", "status": "untracked", "outside": false}])"));
+}
+
 TEST_F(GitStatusCommand, AheadAndBehindAsGitLastSawTheRemote)
 {
     auto site = temp / "site";
