@@ -116,13 +116,28 @@ test('a photo picked in the file chooser is saved beside the entry and linked in
   xdotool('key', '--clearmodifiers', 'ctrl+l');
   xdotool('type', '--delay', '20', `${pictures}/`);
   try {
-    await waitFor(() => showsCompletion(chooser), { what: 'the chooser to complete the folder to the photo', timeout: 20000, interval: 250 });
+    // The chooser completes on a change of the text; on a busy machine the folder may finish loading after the
+    // last key, so the "/" is typed again until the completion shows.
+    let completed = false;
+    for (let attempt = 0; attempt < 4 && !completed; attempt++) {
+      if (attempt > 0) xdotool('key', '--clearmodifiers', 'End', 'BackSpace', 'slash');
+      completed = await waitFor(() => showsCompletion(chooser), { timeout: 8000, interval: 250 }).then(() => true, () => false);
+    }
+    assert.ok(completed, 'the chooser completes the folder to the photo');
   } finally {
     screenshot('image-chooser', chooser);
   }
   xdotool('type', '--delay', '20', 'Beach Trip.JPG');
-  xdotool('key', '--clearmodifiers', 'Return');
-  await waitFor(() => chooserWindow() === null, { what: 'the file chooser to close', timeout: 30000 });
+  // Return picks the file; while the completion list is still up, the first Return only closes the list.
+  for (let attempt = 0; attempt < 3 && chooserWindow() !== null; attempt++) {
+    try {
+      xdotool('windowfocus', '--sync', chooser, 'key', '--clearmodifiers', 'Return');
+    } catch {
+      break; // the chooser closed in between
+    }
+    await waitFor(() => chooserWindow() === null, { timeout: 10000 }).catch(() => {});
+  }
+  await waitFor(() => chooserWindow() === null, { what: 'the file chooser to close', timeout: 10000 });
 
   await waitFor(async () => (await dialogText())?.includes('Beach Trip.JPG'), { what: 'the picked file in the dialog', timeout: 15000 });
   assert.match(await dialogText(), /Saves as beach-trip/);
