@@ -1,7 +1,7 @@
 import { moveLineDown } from '@codemirror/commands';
-import { forceParsing } from '@codemirror/language';
+import { forceParsing, syntaxTree } from '@codemirror/language';
 import type { EditorView } from '@codemirror/view';
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { syntaxHiding } from '../live/syntax-hiding';
 import { noteLanguage } from '../markdown';
 import { viewOf } from '../test-support';
@@ -111,6 +111,23 @@ describe('rows after edits', () => {
     const blank = view.state.doc.line(4);
     view.dispatch({ changes: { from: blank.from, insert: 'x' } });
     expect(gridClass()).toBe('');
+  });
+});
+
+describe('picking while the text is still being parsed', () => {
+  it('picks the pressed picture even when the edit before it left the parse short of its line', () => {
+    const view = open('Top|\n\n![a](1.png) ![b](2.png)\n\nEnd', defaultImageGridRules());
+    // A loaded machine: the parse that follows an edit runs out of its time before it reaches the pictures.
+    let now = Date.now();
+    const clock = vi.spyOn(Date, 'now').mockImplementation(() => (now += 1000));
+    try {
+      view.dispatch({ changes: { from: 0, insert: 'A longer ' }, selection: { anchor: 12 } });
+    } finally {
+      clock.mockRestore();
+    }
+    expect(syntaxTree(view.state).length).toBeLessThan(view.state.doc.length);
+    press(rows(view)[0].querySelector('.vk-image-frame')!);
+    expect(view.state.field(pickedImage)).toMatchObject({ from: 14, to: 25 });
   });
 });
 
