@@ -55,6 +55,18 @@ function screenshot(name, id = 'root') {
   }
 }
 
+/** Saves window `id` in a new temporary folder and says where, so a chooser that stays open in CI can be
+ * seen afterwards: what its location field holds, and whether it still shows the files' list. */
+function keepPicture(id) {
+  try {
+    const path = join(mkdtempSync(join(tmpdir(), 'velk-chooser-failure-')), 'chooser.png');
+    writeFileSync(path, grab(id));
+    return `the chooser as it stayed: ${path}`;
+  } catch (error) {
+    return `no picture of the chooser: ${error.message}`;
+  }
+}
+
 /** Whether the chooser's location field shows a completion: text in the selection colour across the field's
  * inside, a band below its focus ring (which has that colour too). */
 function showsCompletion(id) {
@@ -137,7 +149,9 @@ test('a photo picked in the file chooser is saved beside the entry and linked in
     }
     await waitFor(() => chooserWindow() === null, { timeout: 10000 }).catch(() => {});
   }
-  await waitFor(() => chooserWindow() === null, { what: 'the file chooser to close', timeout: 10000 });
+  await waitFor(() => chooserWindow() === null, { what: 'the file chooser to close', timeout: 10000 }).catch((error) => {
+    throw new Error(`${error.message}; ${keepPicture(chooser)}`);
+  });
 
   await waitFor(async () => (await dialogText())?.includes('Beach Trip.JPG'), { what: 'the picked file in the dialog', timeout: 15000 });
   assert.match(await dialogText(), /Saves as beach-trip/);

@@ -1,7 +1,8 @@
 import { moveLineDown } from '@codemirror/commands';
-import { forceParsing } from '@codemirror/language';
+import { forceParsing, syntaxTree } from '@codemirror/language';
+import type { TransactionSpec } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { syntaxHiding } from '../live/syntax-hiding';
 import { noteLanguage } from '../markdown';
 import { viewOf } from '../test-support';
@@ -32,6 +33,12 @@ function open(text: string, grids: ImageGridRules | null = null, marked = true):
   forceParsing(view, view.state.doc.length, 5000);
   view.dispatch({});
   return view;
+}
+
+/** Applies `spec` and lets the parse catch up with it, as the editor's background parse does a moment later. */
+function edit(view: EditorView, spec: TransactionSpec): void {
+  view.dispatch(spec);
+  forceParsing(view, view.state.doc.length, 5000);
 }
 
 const rows = (view: EditorView) => [...view.contentDOM.querySelectorAll<HTMLElement>('.vk-image-row')];
@@ -103,14 +110,31 @@ describe('rows after edits', () => {
   it('follow typing elsewhere and see text written next to a grid', () => {
     const view = open('Top|\n\n![a](1.png) ![b](2.png)\n\nEnd', defaultImageGridRules());
     const gridClass = () => rows(view)[0].className.match(/vk-grid-\d/)?.[0] ?? '';
-    view.dispatch({ changes: { from: 0, insert: 'A longer ' }, selection: { anchor: 12 } });
+    edit(view, { changes: { from: 0, insert: 'A longer ' }, selection: { anchor: 12 } });
     expect(gridClass()).toBe('vk-grid-2');
     press(rows(view)[0].querySelector('.vk-image-frame')!);
     expect(view.state.field(pickedImage)).toMatchObject({ from: 14, to: 25 });
     view.dispatch({ selection: { anchor: view.state.doc.length } });
     const blank = view.state.doc.line(4);
-    view.dispatch({ changes: { from: blank.from, insert: 'x' } });
+    edit(view, { changes: { from: blank.from, insert: 'x' } });
     expect(gridClass()).toBe('');
+  });
+});
+
+describe('picking while the text is still being parsed', () => {
+  it('picks the pressed picture even when the edit before it left the parse short of its line', () => {
+    const view = open('Top|\n\n![a](1.png) ![b](2.png)\n\nEnd', defaultImageGridRules());
+    // A loaded machine: the parse that follows an edit runs out of its time before it reaches the pictures.
+    let now = Date.now();
+    const clock = vi.spyOn(Date, 'now').mockImplementation(() => (now += 1000));
+    try {
+      view.dispatch({ changes: { from: 0, insert: 'A longer ' }, selection: { anchor: 12 } });
+    } finally {
+      clock.mockRestore();
+    }
+    expect(syntaxTree(view.state).length).toBeLessThan(view.state.doc.length);
+    press(rows(view)[0].querySelector('.vk-image-frame')!);
+    expect(view.state.field(pickedImage)).toMatchObject({ from: 14, to: 25 });
   });
 });
 

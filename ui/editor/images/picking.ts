@@ -1,6 +1,7 @@
 // Working with a picked image: pressing a frame picks it, a double click or "Edit source" opens its text,
 // the grip writes its size; with one picked, Backspace and Delete remove it, Escape lets go, Enter and typing
 // start a new line after it, and copy or cut take its text.
+import { forceParsing } from '@codemirror/language';
 import { type EditorState, Prec } from '@codemirror/state';
 import { EditorView, keymap } from '@codemirror/view';
 import { type ImageItem, removalRange, resizeChange } from './items';
@@ -15,6 +16,9 @@ function itemAt(view: EditorView, rows: (state: EditorState) => Row[], dom: HTML
   } catch {
     return null;
   }
+  // Right after an edit the parse may not have reached the pictures drawn there yet; their rows are found
+  // in the parsed text, so finish it first.
+  forceParsing(view, Math.max(view.viewport.to, view.state.doc.lineAt(pos).to));
   const row = rows(view.state).find((r) => r.from <= pos && pos <= r.to);
   const picture = row?.pictures[index];
   return picture ? { item: picture.item, below: !row!.replaces } : null;
