@@ -55,10 +55,9 @@ void expand_folders_holding_content(std::filesystem::path const& folder, InsideP
             changes.push_back(std::move(change));
             continue;
         }
-        for (auto& file : parse_porcelain_status(text::lossy_utf8(listed->standard_output), prefixes).changes) {
-            if (file.status == "untracked")
-                changes.push_back(std::move(file));
-        }
+        // A folder git does not track holds untracked files only.
+        for (auto& file : parse_porcelain_status(text::lossy_utf8(listed->standard_output), prefixes).changes)
+            changes.push_back(std::move(file));
     }
     status.changes = std::move(changes);
 }

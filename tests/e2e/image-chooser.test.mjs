@@ -4,17 +4,17 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { caretToEnd, openTreeNote } from './page.mjs';
 import { runFromPalette } from './palette.mjs';
+import { screenshot } from './shots.mjs';
 import { writeAstroSite } from './site-files.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
 const CHOOSER_TITLE = 'Choose image file';
-const shots = process.env.VELK_SHOTS;
 
 let site;
 let blog;
@@ -36,23 +36,11 @@ function chooserWindow() {
   }
 }
 
-/** The X window `id` (the whole screen for "root") as PNG bytes. The chooser is taken as its own window:
- * Xvfb gives its area on the root window as black. */
+/** The X window `id` as PNG bytes. The chooser is taken as its own window: Xvfb gives its area on the root
+ * window as black. */
 function grab(id) {
-  const dump = execFileSync('xwd', ['-silent', ...(id === 'root' ? ['-root'] : ['-id', id])], { maxBuffer: 64 << 20, timeout: 30000 });
+  const dump = execFileSync('xwd', ['-silent', '-id', id], { maxBuffer: 64 << 20, timeout: 30000 });
   return execFileSync('convert', ['xwd:-', 'png:-'], { input: dump, maxBuffer: 64 << 20, timeout: 30000 });
-}
-
-/** Saves window `id` as `<name>.png` in the folder VELK_SHOTS names, for a person to look at; does nothing
- * without it. A screen that cannot be taken is reported, never a test failure. */
-function screenshot(name, id = 'root') {
-  if (!shots) return;
-  mkdirSync(shots, { recursive: true });
-  try {
-    writeFileSync(join(shots, `${name}.png`), grab(id));
-  } catch (error) {
-    console.warn(`no screenshot ${name}: ${error.message}`);
-  }
 }
 
 /** Saves window `id` in a new temporary folder and says where, so a chooser that stays open in CI can be

@@ -11,7 +11,7 @@ namespace {
 
 using Done = std::function<void(std::optional<ClipboardImage>)>;
 
-void take_decoded(GtkClipboard* clipboard, std::unique_ptr<Done> done)
+void take_decoded(GtkClipboard* clipboard, Done done)
 {
     // Only for an image offered in no encoded type (a bitmap, say): decode it and encode it as PNG.
     gtk_clipboard_request_image(clipboard, +[](GtkClipboard*, GdkPixbuf* image, gpointer data) {
@@ -26,11 +26,11 @@ void take_decoded(GtkClipboard* clipboard, std::unique_ptr<Done> done)
         ClipboardImage found { "image/png", std::vector<std::uint8_t>(start, start + size) };
         g_free(buffer);
         (*finish)(std::move(found));
-    }, done.release());
+    }, new Done(std::move(done)));
 }
 
 // Asks for the clipboard's bytes as `type`, as they are offered.
-void take_encoded(GtkClipboard* clipboard, std::string const& type, std::unique_ptr<Done> done)
+void take_encoded(GtkClipboard* clipboard, std::string const& type, Done done)
 {
     gtk_clipboard_request_contents(clipboard, gdk_atom_intern(type.c_str(), FALSE),
         +[](GtkClipboard*, GtkSelectionData* selection, gpointer data) {
@@ -44,7 +44,7 @@ void take_encoded(GtkClipboard* clipboard, std::string const& type, std::unique_
             auto const* start = gtk_selection_data_get_data(selection);
             (*finish)(ClipboardImage { mime ? mime : "image/png", std::vector<std::uint8_t>(start, start + length) });
         },
-        done.release());
+        new Done(std::move(done)));
 }
 
 // Runs `job` on a later turn of the main loop.
@@ -62,7 +62,7 @@ void read_clipboard_image(Done done)
 {
     auto* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     gtk_clipboard_request_targets(clipboard, +[](GtkClipboard* board, GdkAtom* atoms, gint count, gpointer data) {
-        std::shared_ptr<Done> finish(static_cast<Done*>(data));
+        auto finish = std::move(*std::unique_ptr<Done>(static_cast<Done*>(data)));
         std::vector<std::string> targets;
         for (gint i = 0; atoms && i < count; ++i) {
             g_autofree gchar* name = gdk_atom_name(atoms[i]);
@@ -73,11 +73,11 @@ void read_clipboard_image(Done done)
         // pieces) arrives cut short or not at all once the process has taken one large transfer before.
         if (type) {
             // The offered bytes themselves: no decoding, no encoding.
-            on_next_turn([board, type = *type, finish] { take_encoded(board, type, std::make_unique<Done>(std::move(*finish))); });
+            on_next_turn([board, type = *type, finish = std::move(finish)]() mutable { take_encoded(board, type, std::move(finish)); });
         } else if (atoms && count > 0 && !offers_text(targets) && gtk_targets_include_image(atoms, count, FALSE)) {
-            on_next_turn([board, finish] { take_decoded(board, std::make_unique<Done>(std::move(*finish))); });
+            on_next_turn([board, finish = std::move(finish)]() mutable { take_decoded(board, std::move(finish)); });
         } else {
-            (*finish)(std::nullopt);
+            finish(std::nullopt);
         }
     }, new Done(std::move(done)));
 }
