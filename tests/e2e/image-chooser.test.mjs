@@ -1,6 +1,7 @@
 // A photo picked in the desktop's file chooser, driven as a person would with the keyboard (xdotool), goes
-// through the insert-image dialog into the site beside the entry and is linked in the entry on disk. Its name
-// ends in an upper-case ".JPG", which the chooser's image filter must not hide.
+// through the insert-image dialog into the site beside the entry and is linked in the entry on disk. The whole
+// path is typed into the chooser's location field, so nothing waits on the chooser's own folder loading or
+// completion popup; that its image filter lets an upper-case ".JPG" through is the filter rule's own test.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -55,14 +56,6 @@ function keepPicture(id) {
   }
 }
 
-/** Whether the chooser's location field shows a completion: text in the selection colour across the field's
- * inside, a band below its focus ring (which has that colour too). */
-function showsCompletion(id) {
-  const strip = execFileSync('convert', ['png:-', '-crop', 'x16+0+14', '+repage', '-fill', 'black', '+opaque', '#3584e4',
-    '-fill', 'white', '-opaque', '#3584e4', '-format', '%[fx:mean*w*h]', 'info:'], { input: grab(id), encoding: 'utf8', timeout: 30000 });
-  return Number(strip) > 200;
-}
-
 before(async () => {
   site = mkdtempSync(join(tmpdir(), 'velk-chooser-'));
   blog = join(site, 'src/content/blog');
@@ -71,8 +64,6 @@ before(async () => {
 
   photo = join(pictures, 'Beach Trip.JPG');
   execFileSync('convert', ['-size', '120x80', 'gradient:gold-steelblue', '-quality', '90', `jpg:${photo}`]);
-  // A file the image filter leaves out, beside the photo it must let through.
-  writeFileSync(join(pictures, 'packing list.txt'), 'towel\n');
 
   const prefs = { settings: { settingsVersion: 2, hasOnboarded: true, devServerPolicy: 'manual', askAltText: false } };
   session = await Session.start({ files: { 'data/dev.velk.Velk/velk-prefs.json': JSON.stringify(prefs) }, args: [`--vault=${join(site, 'src/content')}`] });
@@ -110,24 +101,9 @@ test('a photo picked in the file chooser is saved beside the entry and linked in
   await waitFor(chooserWindow, { what: 'the file chooser window', timeout: 30000 });
   const chooser = chooserWindow();
   xdotool('windowfocus', '--sync', chooser);
-  // The location field, and the folder first: the chooser completes it only when exactly one file there
-  // passes its image filter. Beside "packing list.txt", that is "Beach Trip.JPG" only if the filter ignores
-  // letter case; with a case-sensitive one nothing completes.
   xdotool('key', '--clearmodifiers', 'ctrl+l');
-  xdotool('type', '--delay', '20', `${pictures}/`);
-  try {
-    // The chooser completes on a change of the text; on a busy machine the folder may finish loading after the
-    // last key, so the "/" is typed again until the completion shows.
-    let completed = false;
-    for (let attempt = 0; attempt < 4 && !completed; attempt++) {
-      if (attempt > 0) xdotool('key', '--clearmodifiers', 'End', 'BackSpace', 'slash');
-      completed = await waitFor(() => showsCompletion(chooser), { timeout: 8000, interval: 250 }).then(() => true, () => false);
-    }
-    assert.ok(completed, 'the chooser completes the folder to the photo');
-  } finally {
-    screenshot('image-chooser', chooser);
-  }
-  xdotool('type', '--delay', '20', 'Beach Trip.JPG');
+  xdotool('type', '--delay', '20', photo);
+  screenshot('image-chooser', chooser);
   // Return picks the file; while the completion list is still up, the first Return only closes the list.
   for (let attempt = 0; attempt < 3 && chooserWindow() !== null; attempt++) {
     try {

@@ -5,6 +5,7 @@ pkg_check_modules(VELK_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 add_executable(velk
   src/platform/gtk/bridge_message.cpp
   src/platform/gtk/clipboard_image_type.cpp
+  src/platform/gtk/file_filter_pattern.cpp
   src/platform/gtk/first_paint.cpp
   src/platform/gtk/gtk_about.cpp
   src/platform/gtk/gtk_automation.cpp
@@ -29,7 +30,8 @@ if(VELK_BUILD_TESTS)
   include(GoogleTest)
   add_executable(gtk_shell_tests tests/gtk/main_thread_test.cpp src/platform/gtk/main_thread.cpp
     tests/gtk/bridge_message_test.cpp src/platform/gtk/bridge_message.cpp
-    tests/gtk/clipboard_image_type_test.cpp src/platform/gtk/clipboard_image_type.cpp)
+    tests/gtk/clipboard_image_type_test.cpp src/platform/gtk/clipboard_image_type.cpp
+    tests/gtk/file_filter_pattern_test.cpp src/platform/gtk/file_filter_pattern.cpp)
   target_include_directories(gtk_shell_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(gtk_shell_tests PRIVATE velk_core PkgConfig::GIO GTest::gtest_main)
   gtest_discover_tests(gtk_shell_tests PROPERTIES LABELS core DISCOVERY_TIMEOUT 60)

@@ -1,5 +1,7 @@
 #include "platform/gtk/gtk_dialogs.hpp"
 
+#include "platform/gtk/file_filter_pattern.hpp"
+
 #include <filesystem>
 
 namespace velk::gtk {
@@ -39,28 +41,6 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser)
     }
     g_slist_free(files);
     return paths;
-}
-
-// The chooser's glob for files ending in "." and `extension` in any letter case ("*.[jJ][pP][gG]"): GTK's
-// patterns are case-sensitive, and a camera's "Beach Trip.JPG" must show beside "notes.jpg".
-std::string any_case_pattern(std::string_view extension)
-{
-    std::string pattern = "*.";
-    for (char c : extension) {
-        auto lower = static_cast<char>(g_ascii_tolower(c));
-        auto upper = static_cast<char>(g_ascii_toupper(c));
-        if (lower == upper) {
-            if (c == '*' || c == '?' || c == '[' || c == ']')
-                continue;
-            pattern += c;
-        } else {
-            pattern += '[';
-            pattern += lower;
-            pattern += upper;
-            pattern += ']';
-        }
-    }
-    return pattern;
 }
 
 void add_filters(GtkFileChooser* chooser, std::vector<FileFilter> const& filters)
