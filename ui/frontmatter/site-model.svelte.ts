@@ -261,15 +261,20 @@ entryTypeHooks.schemaHas = (type, field) => {
   const schema = schemaOfType(typeById(type));
   return !!schema && field.toLowerCase() in schema.fields;
 };
-// The link checks judge site links against the pages the routed entries make and their collections' prefixes.
-siteHooks.routedPages = () => {
-  const routes: string[] = [];
+// The link checks judge site links against the pages the routed entries make and their collections' prefixes;
+// the link index resolves links by address to those entries.
+siteHooks.routedEntries = () => {
+  const entries: { route: string; relPath: string }[] = [];
   for (const note of workspace.vault.notesIndex) {
     const type = contentTypeOf(note.relPath);
     if (!type?.routed) continue;
-    const address = entryAddress({ relPath: note.relPath, name: note.name, frontmatter: note.frontmatter ?? {} }, type);
-    if (address) routes.push(address);
+    const route = entryAddress({ relPath: note.relPath, name: note.name, frontmatter: note.frontmatter ?? {} }, type);
+    if (route) entries.push({ route, relPath: note.relPath });
   }
+  return entries;
+};
+siteHooks.routedPages = () => {
+  const routes = siteHooks.routedEntries!().map((entry) => entry.route);
   const collections = site.contentTypes.filter((t) => t.enabled)
     .map((t) => ({ linkBasePath: t.linkBasePath, routed: t.routed, customId: t.customId, starlightDocs: t.starlightDocs }));
   return { routes, collections };
