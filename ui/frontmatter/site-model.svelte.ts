@@ -19,7 +19,7 @@ import { tsconfigAliases, type PathAlias } from './tsconfig-aliases';
 import type { CollectionSchema } from './schema-types';
 import { registryFromFile, type PropertyType } from './properties/types';
 import { loadSiteLocales, type LocaleSetup } from '../right-panel/translations';
-import { readStarlightSidebar, type StarlightSidebar } from './config';
+import { readStarlightSidebar, type ImportedModule, type StarlightSidebar } from './config';
 
 export const TYPES_FILE = '.velk/types.json';
 const CONTENT_CONFIGS = ['src/content.config.ts', 'src/content.config.mjs', 'src/content.config.js', 'src/content/config.ts', 'src/content/config.mjs', 'src/content/config.js'];
@@ -212,8 +212,15 @@ async function learnedTypes(vault: string, projectRoot: string, notes: { relPath
   workspace.site.themeFamily = learned.themeFamily;
   await loadThemeIcons(learned.themeFamily, (rel) => readText(vault, `${projectRoot}/${rel}`, projectRoot));
   site.siteLocales = await loadSiteLocales(report.astroConfigSource, report.astroConfigPath, vault, projectRoot);
-  site.starlightSidebar = typeof report.astroConfigSource === 'string' ? readStarlightSidebar(report.astroConfigSource) : null;
+  site.starlightSidebar = typeof report.astroConfigSource === 'string'
+    ? readStarlightSidebar(report.astroConfigSource, importedModule(report.sidebarModule)) : null;
   return learned.types.length > 0 ? learned : null;
+}
+
+/** A module project learning handed on, when it has the shape of one. */
+function importedModule(value: unknown): ImportedModule | null {
+  const module = value as Partial<ImportedModule> | null | undefined;
+  return module && typeof module.name === 'string' && typeof module.source === 'string' ? { name: module.name, source: module.source } : null;
 }
 
 /** Corrects a content type of the open vault: the live type changes at once, and the correction is kept for
