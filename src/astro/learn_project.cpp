@@ -126,6 +126,7 @@ void to_json(json& out, LearnProjectReport const& report)
     out["contentConfigSource"] = nullable(report.content_config_source);
     out["astroConfigSource"] = nullable(report.astro_config_source);
     out["astroConfigPath"] = nullable(report.astro_config_path);
+    out["sidebarModule"] = nullable(report.sidebar_module);
     out["hasMdx"] = report.has_mdx;
     out["themeFamily"] = report.theme_family;
     out["defaultLocale"] = nullable(report.default_locale);
@@ -229,6 +230,8 @@ std::expected<LearnProjectReport, std::string> learn_project(fs::path const& vau
     if (report.astro_config_source) {
         report.default_locale = i18n_default_locale(*report.astro_config_source, root, aliases);
         report.prefix_default_locale = i18n_prefix_default(*report.astro_config_source, root, aliases);
+        report.sidebar_module = starlight_sidebar_module(*report.astro_config_source,
+            fs::path(*report.astro_config_path).parent_path(), root, aliases);
     }
     return report;
 }

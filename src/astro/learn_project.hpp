@@ -1,6 +1,7 @@
 #pragma once
 
 #include "astro/learn_routes.hpp"
+#include "astro/sidebar_module.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -40,6 +41,8 @@ struct LearnProjectReport {
     std::optional<std::string> content_config_source;
     std::optional<std::string> astro_config_source;
     std::optional<std::string> astro_config_path;
+    // The module the documentation theme's sidebar is imported from, when it is one of the project's.
+    std::optional<ImportedModule> sidebar_module;
     bool has_mdx { false };
     // "starlight", "brevin", "tessaline", "custom" or "unknown".
     std::string theme_family { "unknown" };
@@ -52,8 +55,8 @@ struct LearnProjectReport {
 };
 
 // Keys collections, routes, contentConfig, contentConfigSource, astroConfigSource, astroConfigPath,
-// hasMdx, themeFamily, defaultLocale, entryRoutePrefixes, astroPageCount, prefixDefaultLocale; an absent
-// value is null.
+// sidebarModule, hasMdx, themeFamily, defaultLocale, entryRoutePrefixes, astroPageCount, prefixDefaultLocale;
+// an absent value is null.
 void to_json(nlohmann::json&, LearnProjectReport const&);
 
 // The configuration texts handed on whole are those strictly smaller than this.

@@ -15,6 +15,7 @@ target_sources(velk_core PRIVATE
   src/astro/route_probe.cpp
   src/astro/scanners.cpp
   src/astro/schemas.cpp
+  src/astro/sidebar_module.cpp
   src/astro/site_config.cpp
   src/astro/site_config_patch.cpp
   src/astro/site_traits.cpp)

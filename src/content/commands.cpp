@@ -27,9 +27,18 @@ std::map<std::string, bool> bool_map(nlohmann::json const& object)
 
 void bind_commands(Dispatcher& dispatcher)
 {
-    dispatcher.bind("scan_links", [](Call const& call) { return to_command_result(scan_links(call.args.string("vault"))); });
+    dispatcher.bind("scan_links", [](Call const& call) -> CommandResult {
+        auto routes = site_routes_from_json(call.args.json("routes"));
+        if (!routes)
+            return std::unexpected(routes.error());
+        return to_command_result(scan_links(call.args.string("vault"), *routes));
+    });
     dispatcher.bind("rewrite_links", [](Call const& call) {
-        return to_command_result(rewrite_links(call.args.string("vault"), call.args.string("oldRel"), call.args.string("newRel")));
+        auto const from = call.args.optional_string("oldAddress");
+        auto const to = call.args.optional_string("newAddress");
+        auto const address = from && to ? std::optional(AddressChange { *from, *to }) : std::nullopt;
+        return to_command_result(
+            rewrite_links(call.args.string("vault"), call.args.string("oldRel"), call.args.string("newRel"), address));
     });
     dispatcher.bind("list_tags", [](Call const& call) { return to_command_result(list_tags(call.args.string("vault"))); });
     dispatcher.bind("rename_tag", [](Call const& call) {

@@ -4,6 +4,7 @@
 #include "content/link_paths.hpp"
 #include "content/link_scanners.hpp"
 #include "content/note_rewrite.hpp"
+#include "content/site_routes.hpp"
 #include "lib/try.hpp"
 #include "vault/frontmatter.hpp"
 #include "vault/scope.hpp"
@@ -39,6 +40,10 @@ struct Move {
     std::string new_key;
     std::string old_route;
     bool has_slug { false };
+    // The page's addresses when the interface knows them: keys compared, and the new address as served.
+    std::optional<std::string> old_address_key;
+    std::string new_address;
+    bool address_changed { false };
     // The vault as it was before the move (links are matched against it) and as it is now (new targets
     // are checked against it).
     NoteIndex before;
@@ -60,6 +65,20 @@ std::string relative_target(Move const& move, std::string_view folder)
     return "./" + url;
 }
 
+// The new address in the form `written` had: its trailing slash and its query kept.
+std::string address_target(Move const& move, std::string_view written)
+{
+    auto const query_at = written.find('?');
+    auto const path = written.substr(0, query_at);
+    auto const query = query_at == std::string_view::npos ? std::string_view() : written.substr(query_at);
+    std::string address = move.new_address;
+    while (address.size() > 1 && address.ends_with('/'))
+        address.pop_back();
+    if (path.ends_with('/') && !address.ends_with('/'))
+        address.push_back('/');
+    return address + std::string(query);
+}
+
 std::optional<std::string> markdown_target(Move const& move, std::string_view folder, std::string_view span)
 {
     auto const raw = text::trim_unicode_space(span);
@@ -69,8 +88,10 @@ std::optional<std::string> markdown_target(Move const& move, std::string_view fo
     auto const path_part = raw.substr(0, hash);
     auto const fragment = hash == std::string_view::npos ? std::string_view() : raw.substr(hash);
     bool const from_root = path_part.starts_with('/');
+    if (from_root && move.old_address_key && route_key(path_part) == *move.old_address_key)
+        return move.address_changed ? address_target(move, path_part) + std::string(fragment) : std::optional<std::string>();
     bool matches = names(resolve_markdown_link(move.before, folder, raw), move.old_key);
-    if (!matches && from_root) {
+    if (!matches && from_root && !move.old_address_key) {
         auto decoded = percent_decode(path_part);
         std::string_view trimmed = decoded;
         while (trimmed.starts_with('/'))
@@ -142,7 +163,7 @@ std::optional<std::string> rewrite_note(Move const& move, VaultFile const& note,
 }
 
 std::expected<BulkRewrite, std::string> rewrite_links(std::filesystem::path const& vault, std::string const& old_rel,
-    std::string const& new_rel)
+    std::string const& new_rel, std::optional<AddressChange> const& address)
 {
     auto const root = VELK_TRY(vault::resolve_in_project(vault));
     Move move;
@@ -175,6 +196,11 @@ std::expected<BulkRewrite, std::string> rewrite_links(std::filesystem::path cons
     move.after = build_note_index(after);
     move.has_slug = declares_slug((root / move.new_path).native());
     move.old_route = site_path_for(move.old_path, false);
+    if (address && !address->from.empty() && !address->to.empty()) {
+        move.old_address_key = route_key(address->from);
+        move.new_address = address->to;
+        move.address_changed = route_key(address->to) != *move.old_address_key;
+    }
 
     return rewrite_notes(root, files, RewriteRules { rewrite_cap_bytes, MissingNote::PassOver },
         [&](VaultFile const& note, std::string const& text) { return rewrite_note(move, note, text); });

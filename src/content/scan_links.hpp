@@ -1,5 +1,7 @@
 #pragma once
 
+#include "content/site_routes.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -30,7 +32,9 @@ void to_json(nlohmann::json&, LinkRef const&);
 
 // Every link of every note of `vault` (the first 1 MiB of each), file by file in walk order, line by line,
 // Markdown links before wikilinks within a line. Links inside fenced blocks and inline code are left out;
-// so are external targets, and unresolved images and site routes. Fails only at the project gate.
-std::expected<std::vector<LinkRef>, std::string> scan_links(std::filesystem::path const& vault);
+// so are external targets, and unresolved images and site routes. A "/" link that names no file but a page of
+// `routes` resolves to that page's entry. Fails only at the project gate.
+std::expected<std::vector<LinkRef>, std::string> scan_links(std::filesystem::path const& vault,
+    SiteRoutes const& routes = {});
 
 }

@@ -63,8 +63,10 @@ std::vector<CommandEntry> build_table()
         { "watch_vault", Sync, { req("vault", String) } },
         { "unwatch_vault", Sync, {} },
         // Note content.
-        { "scan_links", Async, { req("vault", String) } },
-        { "rewrite_links", Async, { req("vault", String), req("oldRel", String), req("newRel", String) } },
+        { "scan_links", Async, { req("vault", String), opt("routes", Json) } },
+        { "rewrite_links", Async,
+            { req("vault", String), req("oldRel", String), req("newRel", String), opt("oldAddress", String),
+                opt("newAddress", String) } },
         { "list_tags", Async, { req("vault", String) } },
         { "rename_tag", Async, { req("vault", String), req("from", String), req("to", String) } },
         { "search_notes", Async, { req("vault", String), req("query", String), req("limit", Size) } },

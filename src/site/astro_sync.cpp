@@ -26,6 +26,13 @@ std::vector<std::string> sync_arguments(std::string const& pm)
     return { "x", "--no-install", "astro", "sync" };
 }
 
+// An indented "at ..." line of a JavaScript stack trace.
+bool is_stack_frame(std::string_view line)
+{
+    auto const text = line.find_first_not_of(" \t");
+    return text != 0 && text != std::string_view::npos && line.substr(text).starts_with("at ");
+}
+
 }
 
 std::expected<std::string, std::string> run_astro_sync(std::string const& root, std::string const& package_manager)
@@ -55,6 +62,8 @@ std::expected<std::string, std::string> run_astro_sync(std::string const& root, 
     auto lines = non_blank_lines(output);
     if (ran->status.success())
         return last_lines(lines, 3);
+    // Stack frames would crowd astro's own report (its message and the file it failed on) out of the tail.
+    std::erase_if(lines, is_stack_frame);
     return std::unexpected(last_lines(lines, 12));
 }
 

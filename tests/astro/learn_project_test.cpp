@@ -289,6 +289,49 @@ TEST_F(LearnProject, I18nSettings)
     EXPECT_EQ(learn().default_locale, "sv");
 }
 
+TEST_F(LearnProject, TheSidebarIsFollowedIntoTheModuleItIsImportedFrom)
+{
+    auto const sidebar_ts = "export const sidebar = ['a'];\n";
+    write_text(root / "astro.sidebar.ts", sidebar_ts);
+    write_text(root / "src/nav/index.ts", "export default ['b'];\n");
+    write_text(root / "tsconfig.json", R"({ "compilerOptions": { "paths": { "@nav/*": ["./src/nav/*"] } } })");
+    auto const theme = [](std::string const& imports, std::string const& sidebar) {
+        return imports + "\nexport default defineConfig({ integrations: [starlight({ title: 'D', " + sidebar + " })] });\n";
+    };
+    struct Row {
+        char const* name;
+        std::string config;
+        std::optional<std::pair<std::string, std::string>> module; // exported name, file below the root
+    } const rows[] = {
+        { "a shorthand property", theme("import { sidebar } from './astro.sidebar';", "sidebar"), { { "sidebar", "astro.sidebar.ts" } } },
+        { "renamed, through an alias", theme("import nav from '@nav/index';", "sidebar: nav"), { { "default", "src/nav/index.ts" } } },
+        { "written in place", theme("import { sidebar } from './astro.sidebar';", "sidebar: ['x']"), std::nullopt },
+        { "declared in the configuration", theme("const sidebar = ['x'];", "sidebar"), std::nullopt },
+        { "from a package", theme("import { sidebar } from 'docs-sidebar';", "sidebar"), std::nullopt },
+        { "a whole namespace", theme("import * as sidebar from './astro.sidebar';", "sidebar"), std::nullopt },
+        { "a module that is not there", theme("import { sidebar } from './missing';", "sidebar"), std::nullopt },
+        { "only the theme's own sidebar", "import { sidebar } from './astro.sidebar';\nexport default { sidebar };", std::nullopt },
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        write_text(root / "astro.config.mjs", row.config);
+        auto const found = learn().sidebar_module;
+        ASSERT_EQ(found.has_value(), row.module.has_value());
+        if (!found)
+            continue;
+        EXPECT_EQ(found->name, row.module->first);
+        EXPECT_EQ(found->path, (root / row.module->second).string());
+        EXPECT_EQ(found->source, velk::test::read_text(root / row.module->second));
+    }
+    // A module that leaves the project is never read.
+    velk::test::TempFolder outside;
+    write_text(outside / "nav.ts", sidebar_ts);
+    auto const climbing = fs::relative(outside / "nav", root.path()).generic_string();
+    ASSERT_TRUE(climbing.starts_with("../"));
+    write_text(root / "astro.config.mjs", theme("import { sidebar } from './" + climbing + "';", "sidebar"));
+    EXPECT_EQ(learn().sidebar_module, std::nullopt);
+}
+
 TEST_F(LearnProject, HugeSparseConfigurationsAreNeverReadWhole)
 {
     constexpr off_t size = off_t { 3 } << 30;
@@ -313,7 +356,7 @@ TEST_F(LearnProject, ReportAsJson)
     EXPECT_EQ(json, nlohmann::json::parse(R"({"collections":[{"name":"docs","folderNotes":0,"fileNotes":1,"mdxCount":0,"mdCount":1}],
         "routes":[],"contentConfig":null,"contentConfigSource":null,"astroConfigSource":"export default {}",
         "astroConfigPath":")" + (root / "astro.config.mjs").string()
-                            + R"(","hasMdx":false,"themeFamily":"unknown","defaultLocale":null,"entryRoutePrefixes":[],
+                            + R"(","sidebarModule":null,"hasMdx":false,"themeFamily":"unknown","defaultLocale":null,"entryRoutePrefixes":[],
         "astroPageCount":0,"prefixDefaultLocale":null})"));
 }
 

@@ -37,7 +37,7 @@ TEST(RealSiteLearning, StarlightSite)
         "collections": [{ "name": "docs", "folderNotes": 1, "fileNotes": 1, "mdxCount": 1, "mdCount": 1 }],
         "routes": [{ "collection": "docs", "urlPrefix": "/", "keepsFolders": false, "slugField": null, "localeField": null,
                      "localePrefixed": false, "droppedPrefix": null, "notPagePrefixes": [], "indexName": null }],
-        "hasMdx": true, "themeFamily": "starlight", "defaultLocale": null, "entryRoutePrefixes": [], "astroPageCount": 0,
+        "sidebarModule": null, "hasMdx": true, "themeFamily": "starlight", "defaultLocale": null, "entryRoutePrefixes": [], "astroPageCount": 0,
         "prefixDefaultLocale": null })");
     expected["contentConfig"] = (site / "src/content.config.ts").string();
     expected["contentConfigSource"] = text_of(site / "src/content.config.ts");
@@ -60,7 +60,7 @@ TEST(RealSiteLearning, Accelerator)
         "routes": [{ "collection": "events", "urlPrefix": "/events/", "keepsFolders": false, "slugField": null,
                      "localeField": null, "localePrefixed": false, "droppedPrefix": null, "notPagePrefixes": [],
                      "indexName": null }],
-        "hasMdx": false, "themeFamily": "unknown", "defaultLocale": null, "entryRoutePrefixes": ["/category/", "/events/"],
+        "sidebarModule": null, "hasMdx": false, "themeFamily": "unknown", "defaultLocale": null, "entryRoutePrefixes": ["/category/", "/events/"],
         "astroPageCount": 15, "prefixDefaultLocale": null })");
     expected["contentConfig"] = (site / "src/content.config.ts").string();
     expected["contentConfigSource"] = text_of(site / "src/content.config.ts");

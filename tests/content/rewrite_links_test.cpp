@@ -2,7 +2,10 @@
 #include <algorithm>
 #include "content/rewrite_links.hpp"
 #include "content/scan_links.hpp"
+#include "content/site_routes.hpp"
 #include "vault/vault_support.hpp"
+
+#include <nlohmann/json.hpp>
 
 namespace velk::content {
 namespace {
@@ -85,6 +88,43 @@ TEST_F(RewriteLinks, PointsEveryLinkAtTheMovedNote)
         for (auto const& link : *links)
             EXPECT_NE(link.target_rel, move.from) << link.source_rel << ": " << link.raw;
     }
+}
+
+TEST_F(RewriteLinks, LinksByTheSiteAddressTakeTheNewOne)
+{
+    struct Row {
+        char const* name;
+        AddressChange address;
+        std::string before;
+        std::string after;
+    };
+    std::vector<Row> const rows {
+        { "in the form written", { "/docs/setup/", "/docs/install/" },
+            "[a](/docs/setup/) [b](/docs/setup) [c](/Docs/Setup/?v=2#top) [d](//docs/setup/) [e](/docs/setup/more/)",
+            "[a](/docs/install/) [b](/docs/install) [c](/docs/install/?v=2#top) [d](//docs/setup/) [e](/docs/setup/more/)" },
+        { "the address given without its slash", { "/docs/setup", "/docs/install" }, "[a](/docs/setup/)", "[a](/docs/install/)" },
+        { "a page that keeps its address", { "/docs/setup/", "/docs/Setup" }, "[a](/docs/setup/) [b](/docs/setup)",
+            "[a](/docs/setup/) [b](/docs/setup)" },
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::write_text(vault / "guides/install.md", "# Install\n");
+        test::write_text(vault / "a.md", row.before + "\n");
+        auto result = rewrite_links(vault, "guides/setup.md", "guides/install.md", row.address);
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(test::read_text(vault / "a.md"), row.after + "\n");
+    }
+}
+
+TEST(SiteRoutes, AddressesCompareAsTheSiteServesThem)
+{
+    EXPECT_EQ(route_key("/en//guides/Images/?q=1#top"), "/en/guides/images");
+    EXPECT_EQ(route_key("/caf%C3%A9/"), "/café");
+    EXPECT_EQ(route_key("/"), "/");
+    EXPECT_EQ(route_key("///"), "/");
+    EXPECT_EQ(site_routes_from_json(nlohmann::json::array()).error(),
+        "The site's page addresses must come as an object of addresses and entry paths.");
+    EXPECT_EQ(site_routes_from_json(nlohmann::json { { "/a/", 1 } }).error(), "The entry path of the page address /a/ is not a text.");
 }
 
 TEST_F(RewriteLinks, SkipsWhatItCannotReadAndRefusesBadArguments)

@@ -1,9 +1,10 @@
 // The right panel in a real window over an Astro site: the outline moves the caret to a heading, the links pane
-// lists a backlink, a tag renamed into an existing one is merged on disk, and the preview shows the page from
-// the running `astro dev` in a frame that cannot reach the app, or, when the dev script fails, why and its log.
+// lists a backlink, and on a documentation site whose pages link by site address the links and backlinks of a
+// guide (its collection ordered by the sidebar its configuration imports), a tag renamed into an existing one is merged on disk, and the preview shows the page from the running
+// `astro dev` in a frame that cannot reach the app, or, when the dev script fails, why and its log.
 
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -14,6 +15,8 @@ import { Session, waitFor } from './webdriver.mjs';
 
 // The astro package pinned in the site fixtures and installed with them.
 const astroModules = join(dirname(fileURLToPath(import.meta.url)), '../site/fixtures/node_modules');
+// A documentation site in several languages whose guides link to each other by site address.
+const docsFixture = join(dirname(fileURLToPath(import.meta.url)), '../astro/fixtures/docs-site');
 const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
 const onboarded = { [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } }) };
 
@@ -126,6 +129,49 @@ test('outline, links and tags of a note', async () => {
   await waitFor(async () => (await texts('.vk-tags-message')).includes('Merged into #news in 1 file'), { what: 'the message' });
   // The list follows the index, which learns of the rewritten file a moment after the message shows.
   await waitFor(async () => (await texts('.vk-tag .vk-pane-row-text')).join(' ') === '#news #guides', { what: 'the merged tag gone from the list' });
+});
+
+test('links by site address on a documentation site: the guide lists its links and backlinks', async () => {
+  const site = join(scratch, 'docs');
+  cpSync(docsFixture, site, { recursive: true });
+  const pkg = JSON.parse(readFileSync(join(site, 'package.json'), 'utf8'));
+  writeFileSync(join(site, 'package.json'), JSON.stringify({ ...pkg, scripts: { dev: 'node -e "process.exit(1)"' } }));
+  mkdirSync(join(site, 'node_modules'));
+  session = await Session.start({ files: onboarded, args: [`--vault=${join(site, 'src/content')}`] });
+  // The sidebar, imported by the configuration from its own module, orders the Docs collection: the language
+  // folders are no sections of the dashboard.
+  await waitFor(async () => (await texts('.dl-group')).join(' ') === 'guides reference Other', { timeout: 20_000, what: 'the sidebar groups' });
+  assert.deepEqual(await texts('.dl-folder'), []);
+  screenshot('dashboard-docs-sidebar');
+  await session.execute(`[...document.querySelectorAll('.dl-row')].find((row) => row.querySelector('.dl-title')?.textContent === 'Images').click()`);
+  await waitFor(() => session.execute('return !!document.querySelector(".cm-editor .cm-content :is(.cm-line, .vk-fm-panel)")'), {
+    what: 'the guide in the editor',
+  });
+  await session.click('[aria-label="Show right panel"]');
+  await waitFor(() => session.find('.vk-right'), { what: 'the right panel' });
+  await chooseTab('Links');
+  // The rows under each heading of the pane, once the site's addresses are learned and the links read with them.
+  const sections = () => session.execute(`
+    const out = {};
+    let heading = '';
+    for (const el of document.querySelector('[data-pane="links"]')?.children ?? []) {
+      if (el.matches('.vk-pane-heading')) out[heading = el.textContent.trim()] = [];
+      else if (el.matches('.vk-pane-row')) out[heading].push(el.querySelector('.vk-pane-row-text').textContent.trim());
+    }
+    return out;`);
+  const found = await waitFor(async () => {
+    const now = await sections();
+    return now['Backlinks']?.length === 5 ? now : null;
+  }, { timeout: 20_000, what: 'the backlinks of the guide' });
+  assert.deepEqual(found['Outgoing links'], ['Markdown', 'Content collections', 'Configuration reference', 'Troubleshooting', 'Configuration reference']);
+  assert.deepEqual([...found['Backlinks']].sort(), ['Configuration reference', 'Content collections', 'Markdown', 'Troubleshooting', 'Welcome']);
+  assert.deepEqual(found['Broken'], []);
+  screenshot('panel-links-by-address');
+  // A backlink opens the page it comes from.
+  await session.execute(`[...document.querySelectorAll('[data-pane="links"] .vk-pane-row')].find((b) => b.textContent.includes('Welcome')).click()`);
+  await waitFor(async () => (await session.execute('return document.querySelector(".cm-content")?.textContent ?? ""')).includes('guide to images'), {
+    what: 'the welcome page open',
+  });
 });
 
 test('a failing dev script shows why and its log', async () => {

@@ -188,12 +188,25 @@ TEST_F(AstroSite, AstroSyncWritesTheGeneratedTypes)
     EXPECT_TRUE(fs::exists(folder / ".astro/types.d.ts"));
     EXPECT_TRUE(fs::exists(folder / ".astro/collections/blog.schema.json"));
 
-    // A broken content configuration fails with the tail of the output.
+    // A failed sync answers the tail of astro's report without its stack frames, so the message and the
+    // file astro names under "Location:" are in it.
+    auto const has_frame = [](std::string const& text) {
+        return text.find("\n    at ") != std::string::npos || text.find("\n  at ") != std::string::npos;
+    };
+    write_text(folder / "src/content/blog/first.md", "---\ntitle: \"Unclosed\n---\nBody\n");
+    auto broken_entry = run_astro_sync(folder.string(), "npm");
+    ASSERT_FALSE(broken_entry);
+    EXPECT_NE(broken_entry.error().find("double quoted scalar"), std::string::npos) << broken_entry.error();
+    EXPECT_NE(broken_entry.error().find("first.md:"), std::string::npos) << broken_entry.error();
+    EXPECT_FALSE(has_frame(broken_entry.error())) << broken_entry.error();
+
+    write_text(folder / "src/content/blog/first.md", "---\ntitle: First\n---\nBody\n");
     write_text(folder / "src/content.config.ts", "export const collections = { blog: ; };\n");
     auto failed = run_astro_sync(folder.string(), "npm");
     ASSERT_FALSE(failed);
-    EXPECT_FALSE(failed.error().empty());
     EXPECT_LE(std::ranges::count(failed.error(), '\n'), 11);
+    EXPECT_NE(failed.error().find("content.config.ts:1:"), std::string::npos) << failed.error();
+    EXPECT_FALSE(has_frame(failed.error())) << failed.error();
 }
 
 TEST(AstroSync, FailsBeforeRunningWhenItCannotRun)

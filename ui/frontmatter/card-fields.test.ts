@@ -127,13 +127,13 @@ describe('cardFieldValues', () => {
     });
   });
 
-  it('descends two levels into nested objects and drops what lies deeper', () => {
-    const value = one('meta', { top: 1, one: { two: { three: 'kept', four: { five: 'dropped' } } } });
-    expect(value).toEqual({
-      kind: 'fields',
-      entries: [{ key: 'top', value: { kind: 'text', text: '1' } }, { key: 'one.two.three', value: { kind: 'text', text: 'kept' } }],
-      more: 0,
-    });
+  it.each([
+    ['keys of the field and one nested object', { top: 1, one: { two: 'kept' } }, ['top', 'one.two']],
+    ['a field nested three levels deep shows its first two levels', { top: 1, one: { leaf: 'kept', two: { three: 'dropped' } } }, ['top', 'one.leaf']],
+    ['an object holding only deeper objects shows nothing', { one: { two: { three: 'dropped' } } }, null],
+  ])('shows at most two levels of keys: %s', (_name, value, keys) => {
+    const got = one('meta', value);
+    expect(got === undefined ? null : (got as { entries: { key: string }[] }).entries.map((e) => e.key)).toEqual(keys);
   });
 
   it('keeps the field order, finds keys ignoring case and skips reserved fields', () => {

@@ -38,8 +38,8 @@ export interface CardFieldContext {
 
 /** Object entries shown on a card; the rest are counted. */
 export const CARD_OBJECT_ENTRIES = 4;
-/** Levels a card descends into a nested object below the field's own. */
-const OBJECT_DEPTH = 2;
+/** Levels of keys a card shows of an object value: `a` and `a.b`, never `a.b.c`. */
+const OBJECT_KEY_LEVELS = 2;
 
 /** The lower-cased keys a card already shows on its own (title, date, description, tags, image, draft). */
 export function fieldsShownElsewhere(type: ContentType): Set<string> {
@@ -153,7 +153,7 @@ export { cardFieldValues as cardValues };
 function cardValue(key: string, raw: unknown, field: SchemaField | null, context: CardFieldContext): CardFieldValue | null {
   const dangling = (items: string[]) => (isReference(field) ? (context.dangling?.(key, items) ?? []) : []);
   if (isObject(raw)) {
-    const entries = flatten(raw, '', 0);
+    const entries = flatten(raw, '', 1);
     if (entries.length === 0) return null;
     return { kind: 'fields', entries: entries.slice(0, CARD_OBJECT_ENTRIES), more: Math.max(0, entries.length - CARD_OBJECT_ENTRIES) };
   }
@@ -183,13 +183,15 @@ function cardValue(key: string, raw: unknown, field: SchemaField | null, context
   return { kind: 'text', text };
 }
 
-function flatten(object: Record<string, unknown>, prefix: string, depth: number): CardObjectEntry[] {
+/** The entries of an object whose keys sit at `level` (1 for the field's own keys); nested objects are
+ * followed while their keys stay within `OBJECT_KEY_LEVELS`, and dropped below that. */
+function flatten(object: Record<string, unknown>, prefix: string, level: number): CardObjectEntry[] {
   const out: CardObjectEntry[] = [];
   for (const [name, value] of Object.entries(object)) {
     const key = prefix ? `${prefix}.${name}` : name;
     if (isEmpty(value)) continue;
     if (isObject(value)) {
-      if (depth < OBJECT_DEPTH) out.push(...flatten(value, key, depth + 1));
+      if (level < OBJECT_KEY_LEVELS) out.push(...flatten(value, key, level + 1));
     } else if (Array.isArray(value)) {
       if (value.some((item) => isObject(item) || Array.isArray(item))) out.push({ key, value: { kind: 'text', text: countText(value.length) } });
       else {

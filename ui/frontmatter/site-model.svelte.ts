@@ -19,7 +19,7 @@ import { tsconfigAliases, type PathAlias } from './tsconfig-aliases';
 import type { CollectionSchema } from './schema-types';
 import { registryFromFile, type PropertyType } from './properties/types';
 import { loadSiteLocales, type LocaleSetup } from '../right-panel/translations';
-import { readStarlightSidebar, type StarlightSidebar } from './config';
+import { readStarlightSidebar, type ImportedModule, type StarlightSidebar } from './config';
 
 export const TYPES_FILE = '.velk/types.json';
 const CONTENT_CONFIGS = ['src/content.config.ts', 'src/content.config.mjs', 'src/content.config.js', 'src/content/config.ts', 'src/content/config.mjs', 'src/content/config.js'];
@@ -212,8 +212,15 @@ async function learnedTypes(vault: string, projectRoot: string, notes: { relPath
   workspace.site.themeFamily = learned.themeFamily;
   await loadThemeIcons(learned.themeFamily, (rel) => readText(vault, `${projectRoot}/${rel}`, projectRoot));
   site.siteLocales = await loadSiteLocales(report.astroConfigSource, report.astroConfigPath, vault, projectRoot);
-  site.starlightSidebar = typeof report.astroConfigSource === 'string' ? readStarlightSidebar(report.astroConfigSource) : null;
+  site.starlightSidebar = typeof report.astroConfigSource === 'string'
+    ? readStarlightSidebar(report.astroConfigSource, importedModule(report.sidebarModule)) : null;
   return learned.types.length > 0 ? learned : null;
+}
+
+/** A module project learning handed on, when it has the shape of one. */
+function importedModule(value: unknown): ImportedModule | null {
+  const module = value as Partial<ImportedModule> | null | undefined;
+  return module && typeof module.name === 'string' && typeof module.source === 'string' ? { name: module.name, source: module.source } : null;
 }
 
 /** Corrects a content type of the open vault: the live type changes at once, and the correction is kept for
@@ -261,15 +268,20 @@ entryTypeHooks.schemaHas = (type, field) => {
   const schema = schemaOfType(typeById(type));
   return !!schema && field.toLowerCase() in schema.fields;
 };
-// The link checks judge site links against the pages the routed entries make and their collections' prefixes.
-siteHooks.routedPages = () => {
-  const routes: string[] = [];
+// The link checks judge site links against the pages the routed entries make and their collections' prefixes;
+// the link index resolves links by address to those entries.
+siteHooks.routedEntries = () => {
+  const entries: { route: string; relPath: string }[] = [];
   for (const note of workspace.vault.notesIndex) {
     const type = contentTypeOf(note.relPath);
     if (!type?.routed) continue;
-    const address = entryAddress({ relPath: note.relPath, name: note.name, frontmatter: note.frontmatter ?? {} }, type);
-    if (address) routes.push(address);
+    const route = entryAddress({ relPath: note.relPath, name: note.name, frontmatter: note.frontmatter ?? {} }, type);
+    if (route) entries.push({ route, relPath: note.relPath });
   }
+  return entries;
+};
+siteHooks.routedPages = () => {
+  const routes = siteHooks.routedEntries!().map((entry) => entry.route);
   const collections = site.contentTypes.filter((t) => t.enabled)
     .map((t) => ({ linkBasePath: t.linkBasePath, routed: t.routed, customId: t.customId, starlightDocs: t.starlightDocs }));
   return { routes, collections };

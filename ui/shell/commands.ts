@@ -103,9 +103,12 @@ export function createCommands(invoke: Invoke, bytes: ByteChannel = invokeBytes(
     unwatchVault: () => call<null>('unwatch_vault'),
 
     // Note content services
-    scanLinks: (vault: string) => call<R.LinkRef[]>('scan_links', { vault }),
-    rewriteLinks: (vault: string, oldRel: string, newRel: string) =>
-      call<R.BulkRewrite>('rewrite_links', { vault, oldRel, newRel }),
+    /** `routes` maps the site's page addresses to their entries' vault-relative paths, so links by address
+     * resolve. */
+    scanLinks: (vault: string, routes: Record<string, string> = {}) => call<R.LinkRef[]>('scan_links', { vault, routes }),
+    /** `address`, the moved entry's page address before and after, rewrites the links by address. */
+    rewriteLinks: (vault: string, oldRel: string, newRel: string, address?: { from: string; to: string } | null) =>
+      call<R.BulkRewrite>('rewrite_links', { vault, oldRel, newRel, oldAddress: opt(address?.from), newAddress: opt(address?.to) }),
     listTags: (vault: string) => call<R.TagCount[]>('list_tags', { vault }),
     renameTag: (vault: string, from: string, to: string) => call<R.BulkRewrite>('rename_tag', { vault, from, to }),
     searchNotes: (vault: string, query: string, limit: number) =>

@@ -258,7 +258,60 @@ describe('astro sync', () => {
     ['the first line with "error"', 'a\nSome Error here\nerror two', 'Some Error here'],
     ['the next line after a colon', 'x\nerror in config:\n  bad key\n', 'error in config: bad key'],
     ['the first line without one', '\n first \nsecond', 'first'],
+    ['a long line cut, and then where it happened',
+      `${'x'.repeat(250)} error\n  Location:\n    /site/a.md:1:0`, `${'x'.repeat(200)} (a.md:1:0)`],
   ])('shows %s', (_, text, line) => {
-    expect(syncFailureLine(text)).toBe(line);
+    expect(syncFailureLine(text, '/site')).toBe(line);
+  });
+
+  // The output of astro 5.18's sync as the core hands it on: the last lines, escape sequences removed.
+  const YAML_FAILURE = [
+    '09:36:40 [WARN] Missing pages directory: src/pages',
+    '09:36:43 [content] Syncing content',
+    'unexpected end of the stream within a double quoted scalar',
+    '  Location:',
+    '    /site/src/content/blog/bad.md:3:0',
+    '  Stack trace:',
+    '    at generateError (file:///site/node_modules/js-yaml/dist/js-yaml.mjs:1142:12)',
+    '    at readDoubleQuotedScalar (file:///site/node_modules/js-yaml/dist/js-yaml.mjs:1594:5)',
+  ].join('\n');
+  const SCHEMA_FAILURE = [
+    '09:37:11 [content] Syncing content',
+    '[InvalidContentEntryDataError] blog → bad data does not match collection schema.',
+    '  title**: **title: Expected type `"string"`, received `"number"`',
+    '  Hint:',
+    '    See https://docs.astro.build/en/guides/content-collections/ for more information on content schemas.',
+    '  Error reference:',
+    '    https://docs.astro.build/en/reference/errors/invalid-content-entry-data-error/',
+    '  Location:',
+    '    /site/src/content/blog/bad.md:0:0',
+    '  Stack trace:',
+  ].join('\n');
+  const CONFIG_FAILURE = [
+    '/site/src/content.config.ts:6:0: ERROR: Unexpected end of file',
+    '  Hint:',
+    '    This error is often caused by a syntax error inside your content, or your content configuration file.',
+    '  Error reference:',
+    '    https://docs.astro.build/en/reference/errors/generate-content-types-error/',
+    '  Location:',
+    '    /site/src/content.config.ts:5:13',
+    '  Stack trace:',
+    '  Caused by:',
+    '  Transform failed with 2 errors:',
+  ].join('\n');
+  const NAMELESS_FAILURE = ['[NoMatchingImport] Could not find a matching import.', '  Error reference:',
+    '    https://docs.astro.build/en/reference/errors/no-matching-import/'].join('\n');
+
+  it.each([
+    ['a YAML error: the message above its location, never a stack frame', YAML_FAILURE,
+      'unexpected end of the stream within a double quoted scalar (src/content/blog/bad.md:3:0)'],
+    ['a schema error: its headline with the entry\'s file', SCHEMA_FAILURE,
+      '[InvalidContentEntryDataError] blog → bad data does not match collection schema. (src/content/blog/bad.md:0:0)'],
+    ['a configuration error whose headline was cut off', CONFIG_FAILURE,
+      '/site/src/content.config.ts:6:0: ERROR: Unexpected end of file (src/content.config.ts:5:13)'],
+    ['an error named without the word: not its reference address', NAMELESS_FAILURE,
+      '[NoMatchingImport] Could not find a matching import.'],
+  ])('names %s', (_, text, line) => {
+    expect(syncFailureLine(text, '/site')).toBe(line);
   });
 });

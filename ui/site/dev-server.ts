@@ -3,7 +3,7 @@
 // attempt number; a reset, a vault switch or a newer start moves the number on, and an older start that finds it
 // moved after a wait gives up without touching the store again.
 import { commands } from '../shell/commands';
-import { pathKey } from '../shell/paths';
+import { pathKey, relativeTo } from '../shell/paths';
 import type { DevServerStatus } from '../shell/records';
 import { describeError, noticeKind, notify } from '../shell/notices';
 import { prefs } from '../settings/prefs';
@@ -139,15 +139,28 @@ export async function leaveDevServer(): Promise<void> {
   dev.devProgress = '';
 }
 
-/** The one line of a failed sync worth showing: the first that mentions an error (else the first), with the
- * next line when it ends in a colon. */
-export function syncFailureLine(text: string): string {
-  const lines = text.split('\n').map((line) => line.trim()).filter(Boolean);
-  let at = lines.findIndex((line) => line.toLowerCase().includes('error'));
-  if (at < 0) at = 0;
-  let line = lines[at] ?? text;
-  if (line.endsWith(':') && at + 1 < lines.length) line = `${line} ${lines[at + 1]}`;
-  return line;
+const STACK_FRAME = /^\s+at /;
+const REPORT_LABEL = /^(hint|error reference|location|stack trace|caused by):$/i;
+const WEB_ADDRESS = /^https?:\/\//i;
+
+/** The one line of a failed sync worth showing. Stack frames (indented "at ...") never count, nor astro's
+ * report labels ("Hint:", "Location:", ...) and its reference addresses. The line is the first that mentions an
+ * error, else the message astro prints above its report's labels, else the first line; with the next line when
+ * it ends in a colon, cut to 200 characters, and then the file and line astro's report gives under "Location:"
+ * (below `root` when it lies there) when the line does not already name them. */
+export function syncFailureLine(text: string, root?: string | null): string {
+  const lines = text.split('\n').filter((line) => !STACK_FRAME.test(line)).map((line) => line.trim()).filter(Boolean);
+  const labelAt = lines.findIndex((line) => REPORT_LABEL.test(line));
+  const told = (line: string) => !REPORT_LABEL.test(line) && !WEB_ADDRESS.test(line);
+  let at = lines.findIndex((line) => told(line) && line.toLowerCase().includes('error'));
+  if (at < 0) at = labelAt > 0 ? labelAt - 1 : 0;
+  let line = lines[at] ?? text.trim();
+  if (line.endsWith(':') && at + 1 < lines.length && told(lines[at + 1])) line = `${line} ${lines[at + 1]}`;
+  const locationAt = lines.findIndex((l) => /^location:$/i.test(l)) + 1;
+  let location = locationAt > 0 && locationAt < lines.length ? lines[locationAt] : '';
+  if (location && root) location = relativeTo(location, root) || location;
+  line = line.slice(0, 200);
+  return location && !line.includes(location) ? `${line} (${location})` : line;
 }
 
 /** Runs `astro sync` with the dev server stopped around it, then learns the content model again. */
@@ -165,7 +178,7 @@ export async function syncSchemas(): Promise<void> {
   } catch (error) {
     const text = describeError(error);
     console.error(`astro sync failed:\n${text}`);
-    workspace.setStatus(`astro sync failed: ${syncFailureLine(text).slice(0, 200)}`, 10_000);
+    workspace.setStatus(`astro sync failed: ${syncFailureLine(text, root)}`, 10_000);
   } finally {
     if (wasRunning) void ensureDevServer();
   }

@@ -13,6 +13,8 @@ export interface SiteHooks {
   clearRouteMemory?: () => void;
   /** The site paths of the routed notes and the site's collections, from the content model. */
   routedPages?: () => RoutedPages;
+  /** Each routed note's site path (as its content type gives it) with the note's vault-relative path. */
+  routedEntries?: () => { route: string; relPath: string }[];
   /** The content model as the build check reads it. */
   buildCheckModel?: () => BuildCheckModel;
   /** Drops the undo of the last theme update once a publish has sent it out. */

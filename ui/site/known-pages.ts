@@ -52,6 +52,14 @@ export function knownPageUrls(): KnownPageUrls {
   return pages ? pageUrlsOf(pages) : { urls: new Set(), prefixes: [] };
 }
 
+/** The open site's page addresses, each in the site's route form, to the vault-relative path of the entry
+ * served there; empty until the content model gives its routed notes. */
+export function siteAddressTable(): Record<string, string> {
+  const table: Record<string, string> = {};
+  for (const { route, relPath } of siteHooks.routedEntries?.() ?? []) table[displayRoute(route)] = relPath;
+  return table;
+}
+
 const FILE_EXTENSION = /\.[a-z0-9]{1,5}$/i;
 
 /** Whether a link's `href` names a page the site does not have: a site-absolute path (not "//host") that is

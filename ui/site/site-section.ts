@@ -1,5 +1,8 @@
-// Settings > Site, shown while the site configuration marks settings for the form.
+// Settings > Site, shown while the site configuration marks settings for the form, and whenever the site's theme
+// is known or chosen, so its update (and the Undo of one) can be reached on a site without marked settings.
 import { registerSettingsSection } from '../settings/screen/sections';
+import { themeUpdate } from '../theme_update/store.svelte';
+import { siteChoices } from '../workspace/site-choices.svelte';
 import { workspace } from '../workspace/workspace.svelte';
 import SiteSection from './SiteSection.svelte';
 
@@ -7,6 +10,7 @@ registerSettingsSection({
   id: 'site',
   label: 'Site',
   component: SiteSection,
-  shown: () => !!workspace.site.siteConfigs?.hasConfigMarkers,
+  // A theme choice keeps the tab too: turning detection off there must not take away the way back.
+  shown: () => !!workspace.site.siteConfigs?.hasConfigMarkers || !!themeUpdate.theme || siteChoices.choices.theme != null,
   searchable: false,
 });

@@ -3,6 +3,7 @@
 // file in place, text after a pause, switches and menus at once.
 import { commands } from '../shell/commands';
 import { boundedDocument } from '../frontmatter/entries';
+import { rereadProjectInfo } from './project-info.svelte';
 
 export type SettingScope = 'basic' | 'advanced' | 'excluded';
 
@@ -237,7 +238,8 @@ export const PATCH_DELAY_MS = 300;
 const pending = new Map<string, ReturnType<typeof setTimeout>>();
 
 /** Patches one setting into the file: switches and immediate sends at once, anything else after a pause. A new
- * edit of the same setting replaces the pending one, whose promise then never settles. */
+ * edit of the same setting replaces the pending one, whose promise then never settles. Once written, the
+ * project's facts (its title among them) are read again. */
 export function patchSiteSetting(path: string, field: Pick<SiteSettingField, 'key' | 'valueKind' | 'control'>, value: string, immediate = false): Promise<void> {
   const key = `${path}::${field.key}`;
   const waiting = pending.get(key);
@@ -245,6 +247,7 @@ export function patchSiteSetting(path: string, field: Pick<SiteSettingField, 'ke
   pending.delete(key);
   const send = async (): Promise<void> => {
     await commands.patchSiteConfig(path, field.key, value, field.valueKind);
+    void rereadProjectInfo();
   };
   if (immediate || field.control === 'toggle') return send();
   return new Promise((resolve, reject) => {

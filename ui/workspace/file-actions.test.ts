@@ -18,6 +18,7 @@ import { currentSlug, redirectList, renameNoteBySlug, rewrittenPaths, slugRename
 import { entryTypeHooks, type EntryType } from './entry-types';
 import { normaliseList, readChoices, setCoverFit, siteChoices, validSiteAddress } from './site-choices.svelte';
 import { cachedLinks, forgetLinks, linksTo, vaultLinks } from './link-cache';
+import { siteHooks } from '../site/hooks';
 import { SNIPPETS_ID, setSnippetEnabled, snippets, snippetsCss, renderSnippets } from './snippets.svelte';
 import { newFolderIn } from './create';
 
@@ -320,6 +321,9 @@ describe('renaming', () => {
     expect(workspace.tabs.active).toBe(at('posts/fresh.md'));
     expect(editor.currentText(at('posts/fresh.md'))).toBe('---\ntitle: A\nredirects:\n  - /blog/a/\n---\nbody unsaved');
     expect(editor.currentText(at('posts/b.md'))).toBe('see [a](fresh.md)');
+    // Links by the page's address follow it.
+    const rewrite = core.calls.find((c) => c.cmd === 'rewrite_links')!.args;
+    expect([rewrite.oldAddress, rewrite.newAddress]).toEqual(['/blog/a/', '/blog/fresh/']);
     const redirect = core.calls.find((c) => c.cmd === 'update_frontmatter_value')!.args;
     expect([redirect.key, redirect.value]).toEqual(['redirects', ['/blog/a/']]);
     expect(workspace.status).toBe('Redirect saved: /blog/a/');
@@ -443,6 +447,23 @@ describe('link cache', () => {
     answers.set('scan_links', () => Promise.reject(new Error('gone')));
     await expect(vaultLinks('/v')).rejects.toThrow('gone');
     expect(cachedLinks('/v')).toBeUndefined();
+  });
+
+  it("sends the site's page addresses, with its base, and scans again once they change", async () => {
+    workspace.site.project = { ...workspace.site.project!, base: '/docs' };
+    let entries = [{ route: '/en/guides/images/', relPath: 'docs/en/guides/images.mdx' }];
+    siteHooks.routedEntries = () => entries;
+    answers.set('scan_links', () => []);
+    const scans = () => core.calls.filter((c) => c.cmd === 'scan_links').map((c) => c.args.routes);
+    forgetLinks();
+    await vaultLinks('/v');
+    await vaultLinks('/v');
+    expect(scans()).toEqual([{ '/docs/en/guides/images/': 'docs/en/guides/images.mdx' }]);
+    entries = [{ route: '/en/guides/pictures/', relPath: 'docs/en/guides/pictures.mdx' }];
+    await vaultLinks('/v');
+    expect(scans()).toHaveLength(2);
+    expect(scans()[1]).toEqual({ '/docs/en/guides/pictures/': 'docs/en/guides/pictures.mdx' });
+    delete siteHooks.routedEntries;
   });
 });
 

@@ -1,21 +1,26 @@
 // One link scan of the open vault shared by saving, renaming and the SEO audit: kept until the next save or
-// vault switch, with at most one scan in flight.
+// vault switch, or until the site's page addresses change, with at most one scan in flight.
+import { untrack } from 'svelte';
 import { commands } from '../shell/commands';
 import { pathCaseFolding, slashPath } from '../shell/paths';
 import type { LinkRef } from '../shell/records';
+import { siteAddressTable } from '../site/known-pages';
 
-let cache: { vault: string; links: LinkRef[] } | null = null;
-let inFlight: { vault: string; scan: Promise<LinkRef[]> } | null = null;
+let cache: { vault: string; key: string; links: LinkRef[] } | null = null;
+let inFlight: { vault: string; key: string; scan: Promise<LinkRef[]> } | null = null;
 
-/** The vault's links: the cached scan, else the one in flight, else a new scan that becomes the cache. A
- * failed scan is not kept and its error is thrown. */
+/** The vault's links, those by site address resolved through the site's page addresses: the cached scan, else
+ * the one in flight, else a new scan that becomes the cache. A failed scan is not kept and its error is thrown.
+ * Reading the addresses is not tracked, so a caller in an effect reruns only on what it tracks itself. */
 export function vaultLinks(vault: string, force = false): Promise<LinkRef[]> {
-  if (!force && cache?.vault === vault) return Promise.resolve(cache.links);
-  if (inFlight?.vault === vault) return inFlight.scan;
-  const scan = commands.scanLinks(vault).then(
+  const routes = untrack(siteAddressTable);
+  const key = JSON.stringify(routes);
+  if (!force && cache?.vault === vault && cache.key === key) return Promise.resolve(cache.links);
+  if (inFlight?.vault === vault && inFlight.key === key) return inFlight.scan;
+  const scan = commands.scanLinks(vault, routes).then(
     (links) => {
       if (inFlight?.scan === scan) inFlight = null;
-      cache = { vault, links };
+      cache = { vault, key, links };
       return links;
     },
     (error) => {
@@ -23,7 +28,7 @@ export function vaultLinks(vault: string, force = false): Promise<LinkRef[]> {
       throw error;
     },
   );
-  inFlight = { vault, scan };
+  inFlight = { vault, key, scan };
   return scan;
 }
 

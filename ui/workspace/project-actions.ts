@@ -8,6 +8,7 @@ import { workspace } from './workspace.svelte';
 import { entryTypeOf, entryTypeHooks, entryTypes } from './entry-types';
 import { openFile } from './tabs';
 import { liveUrl } from '../site/routes';
+import { followSiteConfiguration } from '../site/project-info.svelte';
 import { projectSettings } from '../frontmatter/site-model.svelte';
 import { DEFAULT_SETTINGS } from './project-settings';
 
@@ -28,8 +29,10 @@ export async function openTerminal(): Promise<void> {
   }
 }
 
-/** Finds the project's configuration files again; null when there is no project or they cannot be read. */
+/** Finds the project's configuration files again; null when there is no project or they cannot be read. From
+ * the first call on, the project's facts are read again whenever those files change. */
 export async function refreshSiteConfigs(): Promise<void> {
+  followSiteConfiguration();
   const vault = workspace.vault.contentRoot;
   const root = projectRoot.get();
   workspace.site.siteConfigs = vault && root ? await commands.resolveSiteConfigs(vault, root).catch(() => null) : null;

@@ -17,6 +17,7 @@ import { refreshIndex, saveAllDirty, savePath } from './saving';
 import { refreshTree } from './vault';
 import { siteChoices } from './site-choices.svelte';
 import { plural } from './summaries';
+import { displayRoute } from '../site/routes';
 
 const NOTE_EXTENSION = /\.(md|mdx|markdown)$/i;
 const segments = (path: string) => slashPath(path).split('/').filter(Boolean);
@@ -133,8 +134,11 @@ export async function renameNoteBySlug(path: string, newSlug: string): Promise<b
   else movePaths(path, newPath);
 
   let linkText = '';
+  // Links by site address follow the page's address, in the form the site serves it.
+  const movedAddress = oldAddress && type?.routed ? addressOf(newPath) : '';
+  const address = movedAddress ? { from: displayRoute(oldAddress), to: displayRoute(movedAddress) } : null;
   try {
-    const result = await commands.rewriteLinks(vault, workspace.vaultRelative(path), workspace.vaultRelative(newPath));
+    const result = await commands.rewriteLinks(vault, workspace.vaultRelative(path), workspace.vaultRelative(newPath), address);
     const { paths, count } = rewrittenPaths(result);
     if (count > 0) {
       reloadRewritten(paths);

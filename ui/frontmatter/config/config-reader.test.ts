@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   blankComments, declaredCollections, globBaseDir, globMatches, isDocsSchema, readStarlightSidebar,
-  schemaExpression, schemaObjectFields, scanCode, sidebarPositions, splitTopLevel,
+  schemaExpression, schemaObjectFields, scanCode, sidebarPositions, splitTopLevel, type SidebarItem,
 } from './index';
 
 // Content configurations of real sites, installed from the npm registry into ui/test-fixtures.
@@ -183,6 +183,39 @@ describe('documentation sidebar', () => {
     expect(positions.get('reference/web.md')).toMatchObject({ groupLabel: 'Reference', groupIndex: 2 });
     expect(positions.get('index.mdx')).toMatchObject({ groupLabel: 'Docs', groupIndex: 0 });
     expect(positions.get('de/guides/alpha.md')).toMatchObject({ groupLabel: 'Anleitungen' });
+  });
+});
+
+describe('a sidebar given by name', () => {
+  // The documentation site fixture: its configuration imports the sidebar from astro.sidebar.ts, whose groups
+  // are written through a `group('key', { items })` helper of the site.
+  const DOCS = import.meta.glob<string>('../../../tests/astro/fixtures/docs-site/{astro.config.mjs,astro.sidebar.ts}', {
+    query: '?raw', import: 'default', eager: true,
+  });
+  const docsConfig = Object.entries(DOCS).find(([path]) => path.endsWith('.mjs'))![1];
+  const docsSidebar = Object.entries(DOCS).find(([path]) => path.endsWith('.ts'))![1];
+  const configWith = (before: string, value: string) =>
+    `${before}\nexport default defineConfig({ integrations: [starlight({ title: 'D', sidebar: ${value} })] });`;
+  const slugsOf = (items: SidebarItem[]): string[] =>
+    items.flatMap((item) => (item.kind === 'slug' ? [item.slug] : item.kind === 'group' ? slugsOf(item.items) : []));
+
+  it('follows the import of the documentation site to its module and reads its helper groups', () => {
+    const sidebar = readStarlightSidebar(docsConfig, { name: 'sidebar', source: docsSidebar })!;
+    expect(sidebar.groups.map((g) => (g.kind === 'group' ? g.label : g.kind))).toEqual(['guides', 'reference']);
+    expect(slugsOf(sidebar.groups)).toEqual(['guides/markdown-content', 'guides/content-collections', 'guides/images', 'guides/troubleshooting']);
+    expect(sidebar.locales).toEqual(['en', 'de', 'es', 'ja']);
+    expect(readStarlightSidebar(docsConfig)).toBeNull();
+  });
+
+  it.each([
+    ['declared in the configuration', configWith("const nav = ['a', { label: 'G', items: ['b'] }];", 'nav'), null, ['a', 'b']],
+    ['a default export of its module', configWith("import nav from './nav';", 'nav'), { name: 'default', source: "export default ['a'] as const;" }, ['a']],
+    ['exported under another name', configWith("import { items as nav } from './nav';", 'nav'), { name: 'items', source: "export const items: Item[] = ['c'];" }, ['c']],
+    ['a helper call that is no group', configWith('', "[link('a'), 'b']"), null, ['b']],
+    ['a module that does not declare it', configWith("import { nav } from './nav';", 'nav'), { name: 'nav', source: 'export const other = [];' }, null],
+  ])('%s', (_name, config, imported, slugs) => {
+    const sidebar = readStarlightSidebar(config, imported);
+    expect(sidebar ? slugsOf(sidebar.groups) : null).toEqual(slugs);
   });
 });
 

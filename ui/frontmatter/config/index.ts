@@ -5,5 +5,5 @@ export { readKeyValue, readStringLiteral, readObjectLiteral, readArrayLiteral } 
 export { declaredCollections, type DeclaredCollection } from './collections';
 export { schemaExpression, isDocsSchema, schemaObjectFields, type SchemaProperty, type SchemaRead } from './schema-object';
 export { globMatches, globBaseDir } from './globs';
-export { readStarlightSidebar, usesStarlight, type StarlightSidebar, type SidebarItem } from './sidebar';
+export { readStarlightSidebar, usesStarlight, type ImportedModule, type StarlightSidebar, type SidebarItem } from './sidebar';
 export { sidebarPositions, type SidebarEntry, type SidebarPosition } from './sidebar-order';

@@ -38,6 +38,8 @@ export interface LearnReport {
   contentConfigSource?: string | null;
   astroConfigSource?: string | null;
   astroConfigPath?: string | null;
+  /** The module the documentation theme's sidebar is imported from: its exported name, path and text. */
+  sidebarModule?: { name: string; path: string; source: string } | null;
   routes?: LearnedRoute[];
   collections?: LearnedCollection[];
   defaultLocale?: string | null;
