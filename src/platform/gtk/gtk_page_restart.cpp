@@ -31,10 +31,11 @@ void load_again(MainWindow& main)
     webkit_web_view_load_uri(main.view, std::string(app_start_url).c_str());
 }
 
-// Says the page died again, and lets the user load it once more or close the window.
+// Says the page died again, and lets the user load it once more or close the window. Not modal: a modal
+// dialog would hold back the window's own close.
 void ask_after_second_end(MainWindow& main)
 {
-    auto* dialog = gtk_message_dialog_new(main.window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+    auto* dialog = gtk_message_dialog_new(main.window, GTK_DIALOG_DESTROY_WITH_PARENT,
         GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "Velk's window stopped working again");
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
         "The page of this window stopped twice within a minute, so Velk has not loaded it again. Unsaved text "
@@ -44,14 +45,14 @@ void ask_after_second_end(MainWindow& main)
         nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), load_again_response);
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* shown, gint response, gpointer data) {
-        auto& main = *static_cast<MainWindow*>(data);
+        auto& window = *static_cast<MainWindow*>(data);
         gtk_widget_destroy(GTK_WIDGET(shown));
-        if (main.destroyed)
+        if (window.destroyed)
             return;
         if (response == load_again_response)
-            load_again(main);
+            load_again(window);
         else if (response == GTK_RESPONSE_CLOSE)
-            close_main_window_saved(main);
+            close_main_window_saved(window);
     }), &main);
     gtk_widget_show(dialog);
 }
