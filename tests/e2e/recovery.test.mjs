@@ -32,7 +32,7 @@ before(() => {
 });
 after(() => rmSync(site, { recursive: true, force: true }));
 afterEach(async () => {
-  chmodSync(note, 0o644);
+  if (existsSync(note)) chmodSync(note, 0o644);
   while (sessions.length > 0) {
     const session = sessions.pop();
     // A session whose page died is gone from WebDriver, which then leaves its velk running: end it here.
@@ -212,4 +212,70 @@ test('two windows whose saves fail on one note each keep their text, and both ar
   assert.match(offers[0], /1 more after this/);
   assert.ok(offers.some((offer) => offer.includes('Words of the first window.')));
   assert.ok(offers.some((offer) => offer.includes('Words of the second window.')));
+});
+
+// The note and the app data folder on one full disk: neither a save nor a copy can be written. The window says
+// so, and a close keeps the window and the text until the user says to close without it.
+test('on a full disk the window says no copy was kept and keeps the text when asked to close', async (t) => {
+  const disk = mkdtempSync(join(tmpdir(), 'velk-full-'));
+  try {
+    execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=256k', 'tmpfs', disk], { stdio: 'ignore' });
+  } catch {
+    rmSync(disk, { recursive: true, force: true });
+    t.skip('a small disk cannot be mounted here');
+    return;
+  }
+  try {
+    const fullSite = join(disk, 'site');
+    mkdirSync(join(fullSite, 'src/content/blog'), { recursive: true });
+    writeFileSync(join(fullSite, 'astro.config.mjs'), 'export default {};\n');
+    const fullNote = join(fullSite, 'src/content/blog/hello.md');
+    writeFileSync(fullNote, '---\ntitle: Hello\n---\n\nHello again.\n');
+    const home = mkdtempSync(join(tmpdir(), 'velk-e2e-'));
+    mkdirSync(join(home, 'data/dev.velk.Velk'), { recursive: true });
+    mkdirSync(join(disk, 'recovery'), { mode: 0o700 });
+    execFileSync('ln', ['-s', join(disk, 'recovery'), join(home, recoveryDir)]);
+    const session = await start({ home, files: settled, args: [`--vault=${fullSite}`] });
+    await waitForReveal(session, waitFor);
+    const row = await waitFor(async () => {
+      if (await session.find('[data-path$="blog/hello.md"]')) return '[data-path$="blog/hello.md"]';
+      const closed = await session.find('[aria-expanded="false"]');
+      if (closed) await session.click('[aria-expanded="false"]');
+      return null;
+    }, { what: 'the tree row', interval: 200 });
+    await session.click(row);
+    await waitFor(async () => (await editorText(session))?.includes('Hello'), { what: 'the note in the editor' });
+    await caretToEnd(session);
+    // Fill the disk to its last byte.
+    try {
+      execFileSync('dd', ['if=/dev/zero', `of=${join(disk, 'filler')}`, 'bs=4k'], { stdio: 'ignore' });
+    } catch {
+      // dd stops with an error once the disk is full: that is the point.
+    }
+    await session.press('\nWords with nowhere to go.');
+    await session.press('s', [Session.CONTROL]);
+    await waitFor(async () => (await pageText(session)).includes('Velk could not keep a copy either: copy your text somewhere safe before closing.'),
+      { what: 'the truth about the copy' });
+    screenshot('full-disk-status');
+
+    closeLikeWindowManager(session.velkPid);
+    await waitFor(async () => (await pageText(session)).includes('hello.md could not be saved. Velk could not keep a copy either'),
+      { what: 'the question before closing' });
+    screenshot('full-disk-close');
+    await session.click('.vk-modal .vk-btn:not(.vk-danger):not(.vk-primary)');
+    // Past the longest the window waits for a page that does not answer a close, it is still there.
+    await new Promise((resolve) => setTimeout(resolve, 7000));
+    assert.ok(isRunning(session.velkPid), 'the window stays');
+    assert.match(await editorText(session), /Words with nowhere to go\./);
+    assert.equal(readFileSync(fullNote, 'utf8'), '---\ntitle: Hello\n---\n\nHello again.\n');
+  } finally {
+    while (sessions.length > 0) {
+      const session = sessions.pop();
+      const left = isRunning(session.velkPid) ? [session.velkPid, ...descendants(session.velkPid)] : [];
+      await session.stop();
+      for (const pid of left.filter(isRunning)) process.kill(pid, 'SIGKILL');
+    }
+    execFileSync('umount', ['-l', disk], { stdio: 'ignore' });
+    rmSync(disk, { recursive: true, force: true });
+  }
 });

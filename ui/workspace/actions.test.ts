@@ -166,7 +166,7 @@ describe('save failures', () => {
     const closing = saveBeforeClose(close, keepOpen);
     await vi.waitFor(() => expect(dialogs.confirm).not.toBeNull());
     expect(keepOpen).toHaveBeenCalledTimes(1);
-    expect(dialogs.confirm?.message).toBe(`${tab('a.md').name} could not be saved. ${COPY_FAILED}`);
+    expect(dialogs.confirm?.message).toBe(`a.md could not be saved. ${COPY_FAILED}`);
     answerConfirm(false);
     await closing;
     expect(close).not.toHaveBeenCalled();

@@ -3,16 +3,12 @@
 // user says to close without it.
 import { listen, shellCall } from '../shell/bridge';
 import { confirm } from '../shell/notices';
-import { slashPath } from '../shell/paths';
 import * as editor from '../editor';
 import { saveAllDirty } from './saving';
-import { COPY_FAILED, sendRecovery } from './recovery';
-import { workspace } from './workspace.svelte';
+import { COPY_FAILED, fileNameOf, sendRecovery } from './recovery';
 
 /** How long closing waits for the saves. */
 export const CLOSE_SAVE_MS = 5000;
-
-const nameOf = (path: string) => workspace.findTab(path)?.name || slashPath(path).split('/').pop() || path;
 
 /** Saves what it can within the limit and backs up the rest, then lets the window close. When some text could
  * be neither saved nor copied, the window stays (`keepOpen`) and the user is asked first. */
@@ -30,7 +26,7 @@ export async function saveBeforeClose(
   }
   if (unkept.length > 0) {
     await keepOpen().catch(() => {});
-    const names = unkept.map(nameOf).join(', ');
+    const names = unkept.map(fileNameOf).join(', ');
     const sure = await confirm(`${names} could not be saved. ${COPY_FAILED}`, {
       title: 'Unsaved text', okLabel: 'Close without it', danger: true,
     });

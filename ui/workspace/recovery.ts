@@ -15,7 +15,8 @@ let lastBackup: { path: string; content: string } | null = null;
 /** This window's name for its own copies, learnt from the core's answer to the first copy. */
 let ownWindow: string | null = null;
 
-const fileNameOf = (path: string) => slashPath(path).split('/').filter(Boolean).pop() ?? path;
+/** The last segment of a path: the file's name. */
+export const fileNameOf = (path: string) => slashPath(path).split('/').filter(Boolean).pop() ?? path;
 const lf = (text: string) => text.replace(/\r\n?/g, '\n');
 
 function markCopy(path: string, failed: boolean): void {
