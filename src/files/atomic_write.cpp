@@ -2,6 +2,7 @@
 
 #include "files/error_text.hpp"
 #include "files/file_descriptor.hpp"
+#include "files/stale_temp_files.hpp"
 #include "text/utf8_text.hpp"
 
 #include <algorithm>
@@ -161,64 +162,6 @@ std::expected<std::string, std::error_code> file_name_of(fs::path const& target)
     return name;
 }
 
-// Whether a process with this id still runs. A process of another user answers EPERM: it runs.
-bool process_alive(pid_t pid)
-{
-    return ::kill(pid, 0) == 0 || errno != ESRCH;
-}
-
-// The id of the process that made a writer's temp file named `name` (".{name}.{pid}.{n}.tmp"), if it is one.
-std::optional<pid_t> temp_file_owner(std::string_view name)
-{
-    if (!name.starts_with('.') || !name.ends_with(".tmp"))
-        return std::nullopt;
-    name.remove_suffix(4);
-    auto counter_dot = name.rfind('.');
-    if (counter_dot == std::string_view::npos || counter_dot == 0)
-        return std::nullopt;
-    auto pid_dot = name.rfind('.', counter_dot - 1);
-    if (pid_dot == std::string_view::npos || pid_dot == 0)
-        return std::nullopt;
-    auto all_digits = [](std::string_view text) {
-        return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-    };
-    auto pid_text = name.substr(pid_dot + 1, counter_dot - pid_dot - 1);
-    if (!all_digits(pid_text) || !all_digits(name.substr(counter_dot + 1)))
-        return std::nullopt;
-    pid_t pid = 0;
-    if (std::from_chars(pid_text.data(), pid_text.data() + pid_text.size(), pid).ec != std::errc() || pid <= 0)
-        return std::nullopt;
-    return pid;
-}
-
-// Removes the temp files that a save killed part-way left in the folder: their process is gone, so no
-// rename will ever use them, and each may be as large as its note.
-void remove_orphan_temp_files(int dir, fs::path const& folder, WriteObserver const* observer)
-{
-    int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return;
-    DIR* entries = ::fdopendir(listing);
-    if (!entries) {
-        ::close(listing);
-        return;
-    }
-    std::vector<std::string> orphans;
-    while (auto* entry = ::readdir(entries)) {
-        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
-            continue;
-        auto owner = temp_file_owner(entry->d_name);
-        if (owner && *owner != ::getpid() && !process_alive(*owner))
-            orphans.emplace_back(entry->d_name);
-    }
-    ::closedir(entries);
-    for (auto const& name : orphans) {
-        tell_before(observer, folder / name);
-        ::unlinkat(dir, name.c_str(), 0);
-        tell_after(observer, folder / name);
-    }
-}
-
 // Permission bits that grant no write to anyone mean the user marked the entry read-only. Checked on the
 // bits rather than through the kernel, because root is never refused and rename() ignores the file's own
 // mode.
@@ -268,7 +211,7 @@ std::string temp_file_name(std::string_view name, std::uint64_t n)
     std::string base(name);
     if (base.empty() || text::lossy_utf8(base) != base)
         base = "velk-data";
-    auto suffix = fmt::format(".{}.{}.tmp", ::getpid(), n);
+    auto suffix = fmt::format(".{}.{}.tmp", temp_file_tag(), n);
     auto room = max_name_bytes - 1 - suffix.size();
     if (base.size() > room) {
         base.resize(room);

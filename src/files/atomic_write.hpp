@@ -40,7 +40,7 @@ struct WriteOptions {
 // The one way the program writes a file. When the target already holds exactly `bytes` it returns
 // Unchanged and touches nothing (same inode, same modification time). A target whose permission bits
 // grant no write to anyone fails with `errc::permission_denied` before anything is made; this check holds
-// for root too. Otherwise missing parent folders are created, the bytes go to ".{name}.{pid}.{n}.tmp"
+// for root too. Otherwise missing parent folders are created, the bytes go to ".{name}.{tag}.{n}.tmp"
 // beside the target (the name part shortened when the whole would pass 255 bytes), are synced, and the
 // temp file is renamed over the target. The new file keeps the old one's permission bits and owner; a new
 // file gets `new_mode` less the umask, or `exact_mode`. No failure leaves a temp file behind or the target
@@ -79,8 +79,9 @@ std::error_code write_all(int fd, std::string_view bytes);
 // (renaming notes) draw from it too, so they never collide with the writer's.
 std::uint64_t next_temp_number();
 
-// The temp file name used beside a target called `name`: ".{name}.{pid}.{n}.tmp", with `name` cut at a
-// UTF-8 boundary so the whole stays within 255 bytes; "velk-data" stands for an empty name.
+// The temp file name used beside a target called `name`: ".{name}.{tag}.{n}.tmp", where {tag} is
+// `temp_file_tag()` ("{pid}-{start}"), with `name` cut at a UTF-8 boundary so the whole stays within 255 bytes;
+// "velk-data" stands for an empty name.
 std::string temp_file_name(std::string_view name, std::uint64_t n);
 
 }

@@ -1,9 +1,11 @@
-// Binds the commands of the site's settings files and of the recovery copies.
+// Binds the commands of the site's settings files, of the recovery copies and of the clean-up of temp files
+// that saves killed part-way left.
 
 #include "vault/site_file_commands.hpp"
 
 #include "lib/dispatcher.hpp"
 #include "vault/recovery.hpp"
+#include "vault/stale_temp_sweep.hpp"
 #include "vault/velk_json.hpp"
 
 namespace velk::vault {
@@ -20,8 +22,11 @@ void bind_site_file_commands(Dispatcher& dispatcher)
     dispatcher.bind("save_recovery_data",
         [](Call const& call) { return to_command_result(save_recovery_data(call.args.json("value"))); });
     dispatcher.bind("list_recovery_data", [](Call const&) { return to_command_result(list_recovery_data()); });
-    dispatcher.bind("clear_recovery_data",
-        [](Call const& call) { return to_command_result(clear_recovery_data(call.args.string("originalPath"))); });
+    dispatcher.bind("clear_recovery_data", [](Call const& call) {
+        return to_command_result(clear_recovery_data(call.args.string("originalPath"), call.args.optional_string("window")));
+    });
+    dispatcher.bind("remove_stale_temp_files",
+        [](Call const& call) { return to_command_result(remove_stale_temp_files(call.args.string("vault"))); });
 }
 
 }

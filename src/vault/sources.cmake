@@ -26,6 +26,7 @@ target_sources(velk_core PRIVATE
   src/vault/scope.cpp
   src/vault/self_write_marks.cpp
   src/vault/site_file_commands.cpp
+  src/vault/stale_temp_sweep.cpp
   src/vault/velk_json.cpp
   src/vault/velk_json_text.cpp
   src/vault/walk_guard.cpp

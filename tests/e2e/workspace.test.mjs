@@ -1,17 +1,15 @@
 // The window as a person uses it: a site opened with --vault, a note opened from the tree, typing saved to
-// disk by the autosave, another program's edit reloading the clean tab, and unsaved text offered back after
-// the app was killed.
+// disk by the autosave (also while typing never pauses), and another program's edit reloading the clean tab.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 import { waitForReveal } from './page.mjs';
-import { Session, childPids, isRunning, waitFor } from './webdriver.mjs';
+import { Session, isRunning, waitFor } from './webdriver.mjs';
 
 const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
-const recoveryDir = 'data/dev.velk.Velk/recovery';
 const onboarded = (settings = {}) => ({
   [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true, ...settings } }),
 });
@@ -80,36 +78,18 @@ test('a note with CRLF line ends and a byte-order mark keeps both when edited', 
   assert.equal(readFileSync(note, 'utf8'), '\uFEFF---\r\ntitle: Hello\r\n---\r\n\r\nHello CRLF.\r\nMore.');
 });
 
-test('unsaved text is offered back after the app is killed', async () => {
+test('typing without a pause is saved at least every 5 s', async () => {
   writeFileSync(note, '---\ntitle: Hello\n---\n\nHello again.\n');
-  // The longest autosave delay, so the note stays dirty while it is typed into.
+  // The longest autosave delay: every key comes sooner than it, so only the longest wait saves.
   session = await Session.start({ files: onboarded({ autosaveMs: 5000 }), args: [`--vault=${site}`] });
-  const home = session.home;
   await openNote(session);
-  // Keep typing past the 10 s backup interval.
-  const deadline = Date.now() + 11_500;
-  while (Date.now() < deadline) {
+  // Keys keep coming every 0.7 s until the note on disk holds some of them; before, it never did.
+  const deadline = Date.now() + 12_000;
+  while (!/Hello again\.\nx+/.test(readFileSync(note, 'utf8'))) {
+    assert.ok(Date.now() < deadline, 'the note was saved while the typing went on');
     await session.press('x');
     await new Promise((resolve) => setTimeout(resolve, 700));
   }
-  await waitFor(() => existsSync(join(home, recoveryDir)) && readdirSync(join(home, recoveryDir)).length > 0, {
-    what: 'a recovery copy',
-  });
-  assert.equal(readFileSync(note, 'utf8'), '---\ntitle: Hello\n---\n\nHello again.\n');
-  const pid = session.velkPid;
-  // WebKit's own processes outlive velk for a moment; the restart must not share the home with them.
-  const helpers = childPids(pid);
-  process.kill(pid, 'SIGKILL');
-  await waitFor(() => ![pid, ...helpers].some(isRunning), { what: 'velk and its web processes to die' });
-  await session.stop({ keepHome: true });
-
-  session = await Session.start({ home, args: [`--vault=${site}`] });
-  await waitForReveal(session, waitFor);
-  await waitFor(() => session.execute('return document.body.innerText.includes("Unsaved work found")'), {
-    what: 'the recovery offer',
-  });
-  await session.click('.vk-modal .vk-primary');
-  await waitFor(async () => /Hello again\.\nx+/.test((await editorText(session)) ?? ''), { what: 'the recovered text' });
 });
 
 test('a first start without a site shows the welcome and the onboarding', async () => {

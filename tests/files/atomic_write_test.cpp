@@ -1,4 +1,5 @@
 #include "files/atomic_write.hpp"
+#include "files/stale_temp_files.hpp"
 #include "support/fifo.hpp"
 #include "support/temp_folder.hpp"
 #include "text/utf8_text.hpp"
@@ -147,7 +148,9 @@ TEST_F(AtomicWrite, ANameNearTheLimitStillSaves)
 
 TEST_F(AtomicWrite, TempNamesStayWithinTheLimitAndValidUtf8)
 {
-    auto pid = std::to_string(::getpid());
+    // The process tag tells a temp file of a window that is saving now from one a killed save left.
+    auto pid = temp_file_tag();
+    EXPECT_TRUE(pid.starts_with(std::to_string(::getpid()) + "-"));
     EXPECT_EQ(temp_file_name("note.md", 7), ".note.md." + pid + ".7.tmp");
     EXPECT_EQ(temp_file_name("", 7), ".velk-data." + pid + ".7.tmp");
     EXPECT_EQ(temp_file_name("bad\xFF.md", 7), ".velk-data." + pid + ".7.tmp");

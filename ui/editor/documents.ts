@@ -19,6 +19,7 @@ import { presentationFor } from './live/lines';
 import { unrenderedMarks } from './live/unrendered';
 import { type DialectView, type EditorMode, store } from './store';
 import { countWords, detectForm, diskText, editorText, type FileForm, initialCursor, minimalChange } from './text';
+import { AUTOSAVE_MAX_WAIT_MS, BACKUP_IDLE_MS, BACKUP_MAX_WAIT_MS, createPacedTimer } from '../workspace/autosave';
 
 export type DocumentKind = 'markdown' | 'text';
 
@@ -35,8 +36,18 @@ const shownBefore = new Set<string>();
 let activeDocPath: string | null = null;
 let viewPath: string | null = null;
 
-let pending: { path: string; timer: ReturnType<typeof setTimeout> } | null = null;
 let saveHandler: ((path: string) => void) | null = null;
+let backupHandler: ((path: string) => void) | null = null;
+const autosave = createPacedTimer({
+  idle: () => store.autosaveMs,
+  maxWait: () => AUTOSAVE_MAX_WAIT_MS,
+  run: (path) => saveHandler?.(path),
+});
+const backup = createPacedTimer({
+  idle: () => BACKUP_IDLE_MS,
+  maxWait: () => BACKUP_MAX_WAIT_MS,
+  run: (path) => backupHandler?.(path),
+});
 let wordTimer: ReturnType<typeof setTimeout> | null = null;
 
 /** The key under which `path` is stored: itself, or a stored key naming the same file. */
@@ -83,21 +94,24 @@ export function setAutosaveHandler(handler: ((path: string) => void) | null): vo
   saveHandler = handler;
 }
 
+/** Registers what keeps a recovery copy of a document with unsaved text (shortly after each change, and every
+ * few seconds while changes keep coming). */
+export function setBackupHandler(handler: ((path: string) => void) | null): void {
+  backupHandler = handler;
+}
+
 /** Cancels a pending autosave for `path`. */
 export function cancelAutosave(path: string): void {
-  if (pending && pathKey(pending.path) === pathKey(path)) {
-    clearTimeout(pending.timer);
-    pending = null;
-  }
+  autosave.cancel(path);
 }
 
 function cancelAnyAutosave(): void {
-  if (pending) clearTimeout(pending.timer);
-  pending = null;
+  autosave.cancel();
 }
 
 /** Cancels the timer and saves the shown document now if it differs from its saved copy. */
 export function flushAutosave(): void {
+  backup.flush();
   cancelAnyAutosave();
   if (viewPath && isDocumentDirty(viewPath)) saveHandler?.(viewPath);
 }
@@ -107,14 +121,8 @@ function changed(path: string, update: ViewUpdate): void {
   const dirty = differs(update.state, saved.get(path) ?? '');
   store.setDirty(path, dirty);
   recountWords(true);
-  cancelAnyAutosave();
-  if (dirty) {
-    const timer = setTimeout(() => {
-      if (pending?.timer === timer) pending = null;
-      saveHandler?.(path);
-    }, store.autosaveMs);
-    pending = { path, timer };
-  }
+  autosave.changed(path, dirty);
+  backup.changed(path, dirty);
 }
 
 // ---- states ---------------------------------------------------------------------------------------------
@@ -301,7 +309,8 @@ export function renameDocument(oldPath: string, newPath: string): void {
   }
   const ref = docRefs.get(newPath);
   if (ref) ref.path = newPath;
-  if (pending && pathKey(pending.path) === pathKey(from)) pending.path = newPath;
+  autosave.rename(from, newPath);
+  backup.rename(from, newPath);
   if (viewPath === from) viewPath = newPath;
   if (activeDocPath === from) activeDocPath = newPath;
 }
@@ -309,6 +318,7 @@ export function renameDocument(oldPath: string, newPath: string): void {
 /** Drops every document and timer and empties the view (another vault is opening). */
 export function resetEditor(): void {
   cancelAnyAutosave();
+  backup.cancel();
   if (wordTimer) clearTimeout(wordTimer);
   for (const container of [documents, kinds, saved, fileForms, scrollSnapshots, liveSlots, docRefs, sourceNotes, shownBefore]) {
     container.clear();

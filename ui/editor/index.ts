@@ -33,6 +33,7 @@ export {
   savedText,
   selectedText,
   setAutosaveHandler,
+  setBackupHandler,
   setSiteDialect,
   showDocument,
   toggleSourceFor,

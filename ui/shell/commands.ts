@@ -94,9 +94,11 @@ export function createCommands(invoke: Invoke, bytes: ByteChannel = invokeBytes(
     readVelkJson: (vault: string, relPath: string) => call<R.VelkJson>('read_velk_json', { vault, relPath }),
     writeVelkJson: (vault: string, relPath: string, updates: unknown) =>
       call<boolean>('write_velk_json', { vault, relPath, updates }),
-    saveRecoveryData: (value: unknown) => call<null>('save_recovery_data', { value }),
+    saveRecoveryData: (value: unknown) => call<string>('save_recovery_data', { value }),
     listRecoveryData: () => call<unknown[]>('list_recovery_data'),
-    clearRecoveryData: (originalPath: string) => call<null>('clear_recovery_data', { originalPath }),
+    clearRecoveryData: (originalPath: string, window: string | null = null) =>
+      call<null>('clear_recovery_data', { originalPath, window }),
+    removeStaleTempFiles: (vault: string) => call<number>('remove_stale_temp_files', { vault }),
     updateFrontmatterValue: (vault: string, path: string, key: string, value: unknown) =>
       call<null>('update_frontmatter_value', { vault, path, key, value }),
     watchVault: (vault: string) => call<null>('watch_vault', { vault }),

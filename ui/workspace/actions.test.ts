@@ -1,10 +1,10 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { FakeCore } from './fake-core';
+import { OWN_WINDOW, recoveryKey, type FakeCore } from './fake-core';
 
 vi.mock('../shell/bridge', async () => {
   const { createFakeCore } = await import('./fake-core');
   const core = createFakeCore();
-  return { invoke: core.invoke, listen: core.listen, shellCall: async () => null, core };
+  return { invoke: core.invoke, listen: core.listen, shellCall: core.shellCall, core };
 });
 
 import * as bridge from '../shell/bridge';
@@ -17,8 +17,10 @@ import {
   switchVault, useTheirs, workspace, workspaceName, dedupeRecentVaults, setRecentVaultsOrder, vaultKey, reorderRecentVault,
 } from './index';
 import { prefs } from '../settings/prefs';
-import { recoverRecord } from './recovery';
+import { COPY_FAILED, discardRecord, recoverRecord } from './recovery';
+import { answerConfirm, dialogs } from '../shell/notices/state.svelte';
 import { dropFiles, installDropHandling } from './drops';
+import { reopenLostSession } from './session';
 
 const core = (bridge as unknown as { core: FakeCore }).core;
 let vaultNo = 0;
@@ -80,6 +82,20 @@ describe('autosave and dirty marks', () => {
     expect(tab('a.md').dirty).toBe(false);
   }, 20_000);
 
+  // Typing without a pause never reached the autosave, and the copy came every 10 s: a crash lost it all.
+  it('keeps typing without a pause on disk every 5 s and in a recovery copy every 2 s', async () => {
+    await openVault({ 'a.md': 'A' });
+    await openFile(`${root}/a.md`);
+    for (let t = 0; t < 6000; t += 100) {
+      type('x');
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    expect(core.writes(`${root}/a.md`)).toEqual([`A${'x'.repeat(50)}`]);
+    const copies = core.calls.filter((c) => c.cmd === 'save_recovery_data').map((c) => (c.args.value as { content: string }).content);
+    expect(copies).toEqual([20, 40, 60].map((n) => `A${'x'.repeat(n)}`));
+    expect(core.recovery.get(`${root}/a.md`)).toMatchObject({ content: `A${'x'.repeat(60)}`, reason: 'backup' });
+  }, 20_000);
+
   it('follows the autosave setting', async () => {
     settingsStore.values = { ...settingsStore.values, autosaveMs: 2000 };
     await openVault({ 'a.md': 'A' });
@@ -132,6 +148,46 @@ describe('save failures', () => {
     expect(await saveActive()).toBe(true);
     expect(tab('a.md').saveFailed).toBe(false);
     expect(core.recovery.has(`${root}/a.md`)).toBe(false);
+  });
+
+  it('says the truth when the copy fails too, and closing keeps the window and the text', async () => {
+    await openVault({ 'a.md': 'A' });
+    await openFile(`${root}/a.md`);
+    type('b');
+    core.failing.set('write_note', 'No space left on device (os error 28)');
+    core.failing.set('save_recovery_data', 'No space left on device (os error 28)');
+    expect(await saveActive()).toBe(false);
+    expect(workspace.status).toBe(`Velk could not save this entry. Your text is still here. ${COPY_FAILED}`);
+    expect(tab('a.md')).toMatchObject({ saveFailed: true, copyFailed: true });
+
+    const { saveBeforeClose } = await import('./closing');
+    const close = vi.fn(async () => null);
+    const keepOpen = vi.fn(async () => null);
+    const closing = saveBeforeClose(close, keepOpen);
+    await vi.waitFor(() => expect(dialogs.confirm).not.toBeNull());
+    expect(keepOpen).toHaveBeenCalledTimes(1);
+    expect(dialogs.confirm?.message).toBe(`a.md could not be saved. ${COPY_FAILED}`);
+    answerConfirm(false);
+    await closing;
+    expect(close).not.toHaveBeenCalled();
+    expect(editor.currentText(`${root}/a.md`)).toBe('Ab');
+
+    core.failing.clear();
+    expect(await saveActive()).toBe(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(tab('a.md')).toMatchObject({ saveFailed: false, copyFailed: false });
+  });
+
+  it('a save that ends while the user types on keeps the newer text in the copy', async () => {
+    await openVault({ 'a.md': 'A' });
+    await openFile(`${root}/a.md`);
+    type('b');
+    const saving = saveActive(true);
+    type('c');
+    expect(await saving).toBe(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(core.files.get(`${root}/a.md`)).toBe('Ab');
+    expect(core.recovery.get(`${root}/a.md`)).toMatchObject({ content: 'Abc' });
   });
 
   it('marks a file deleted outside as missing; autosave stops, an explicit save writes it back', async () => {
@@ -255,6 +311,29 @@ describe('recovery offers', () => {
     expect(core.recovery.has('g1')).toBe(true);
   });
 
+  it('offers each window\'s copy of one note, and recovering one makes it this window\'s', async () => {
+    const base = `/sites/v${vaultNo + 1}`;
+    const path = `${base}/a.md`;
+    core.recovery.set(recoveryKey(path, '300-1'), { ...record(base, path, 'saved\nfrom window B\n'), window: '300-1' });
+    core.recovery.set(recoveryKey(path, '200-1'), { ...record(base, path, 'saved\nfrom window A\n'), window: '200-1' });
+    await openVault({ 'a.md': 'saved\n' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(workspace.editor.recovery.map((r) => [r.content, r.disk])).toEqual([
+      ['saved\nfrom window B\n', 'saved\n'], ['saved\nfrom window A\n', 'saved\n'],
+    ]);
+
+    await recoverRecord(workspace.editor.recovery[0], (p) => openFile(p));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(editor.currentText(path)).toBe('saved\nfrom window B\n');
+    expect(core.recovery.get(path)).toMatchObject({ content: 'saved\nfrom window B\n', window: OWN_WINDOW });
+    expect(core.recovery.has(recoveryKey(path, '300-1'))).toBe(false);
+
+    discardRecord(workspace.editor.recovery[0]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(core.recovery.has(recoveryKey(path, '200-1'))).toBe(false);
+    expect(core.recovery.has(path)).toBe(true);
+  });
+
   it('backs up a dirty entry that a failed save leaves behind when all are saved', async () => {
     await openVault({ 'a.md': 'A' });
     await openFile(`${root}/a.md`);
@@ -264,6 +343,28 @@ describe('recovery offers', () => {
     const { saveAllDirty } = await import('./saving');
     await saveAllDirty();
     expect(core.recovery.get(`${root}/a.md`)).toMatchObject({ content: 'Ab' });
+  });
+});
+
+describe('a page loaded after its process died', () => {
+  it('reopens the vault and tabs the page had and offers its recovery copies', async () => {
+    const base = `/sites/v${++vaultNo}`;
+    core.files.set(`${base}/a.md`, 'A');
+    core.files.set(`${base}/b.md`, 'B');
+    core.recovery.set(`${base}/b.md`, { originalPath: `${base}/b.md`, vault: base, content: 'B typed', fileName: 'b.md', reason: 'backup', timestamp: new Date().toISOString() });
+    core.shellAnswers.set('page.lostSession', () => ({
+      vault: base, tabs: [{ path: `${base}/b.md`, kind: 'markdown' }, { path: `${base}/a.md`, kind: 'markdown' }], active: `${base}/b.md`,
+    }));
+    expect(await reopenLostSession()).toBe(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(workspace.vault.contentRoot).toBe(base);
+    expect(workspace.tabs.list.map((t) => t.path)).toEqual(expect.arrayContaining([`${base}/a.md`, `${base}/b.md`]));
+    expect(workspace.tabs.active).toBe(`${base}/b.md`);
+    expect(workspace.editor.recovery.map((r) => r.content)).toEqual(['B typed']);
+
+    core.shellAnswers.set('page.lostSession', () => null);
+    expect(await reopenLostSession()).toBe(false);
+    core.shellAnswers.clear();
   });
 });
 

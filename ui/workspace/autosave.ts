@@ -1,8 +1,14 @@
-// The autosave timer: one pending save at a time, for the document in view. Every change restarts it; the
-// delay is the `autosaveMs` setting, 900 ms when it is unset or 0, held between 300 and 5,000 ms.
+// When the document in view is written: the autosave after a pause in typing, at the latest every few seconds
+// while typing goes on, and a recovery copy sooner and more often, so a crash loses at most the last seconds.
 import { pathKey } from '../shell/paths';
 
 export const AUTOSAVE_DEFAULT_MS = 900;
+/** While typing goes on, the document is saved at least this often. */
+export const AUTOSAVE_MAX_WAIT_MS = 5000;
+/** A recovery copy is written this long after the last change... */
+export const BACKUP_IDLE_MS = 300;
+/** ...and at least this often while changes keep coming. */
+export const BACKUP_MAX_WAIT_MS = 2000;
 
 /** The autosave delay for a stored `autosaveMs` value. */
 export function autosaveDelay(value: unknown): number {
@@ -10,11 +16,12 @@ export function autosaveDelay(value: unknown): number {
   return Math.min(5000, Math.max(300, value));
 }
 
-/** One autosave timer over a save handler; `delay` is read at every restart. */
-export function createAutosave(delay: () => number) {
+/** One timer for the document in view: every change restarts the `idle` wait, but a run never comes later
+ * than `maxWait` after the first change it covers. A change for another path runs the pending one first. */
+export function createPacedTimer(options: { idle: () => number; maxWait: () => number; run: (path: string) => void }) {
   let pending: string | null = null;
+  let firstChange = 0;
   let timer: ReturnType<typeof setTimeout> | null = null;
-  let handler: (path: string) => void = () => {};
 
   function stop() {
     if (timer !== null) clearTimeout(timer);
@@ -22,33 +29,38 @@ export function createAutosave(delay: () => number) {
     pending = null;
   }
 
+  function fire() {
+    const due = pending;
+    stop();
+    if (due !== null) options.run(due);
+  }
+
   return {
-    /** Sets the function a due save calls. */
-    setHandler(save: (path: string) => void) {
-      handler = save;
-    },
-    /** After a change: cancels the pending save and, when the document is dirty, starts a new one. */
+    /** After a change: when the document is dirty, (re)starts the wait; a clean one cancels it. */
     changed(path: string, dirty: boolean) {
-      stop();
-      if (!dirty) return;
-      pending = path;
-      timer = setTimeout(() => {
-        const due = pending;
+      if (pending !== null && pathKey(pending) !== pathKey(path)) fire();
+      if (!dirty) {
         stop();
-        if (due !== null) handler(due);
-      }, delay());
+        return;
+      }
+      const now = Date.now();
+      if (pending === null) firstChange = now;
+      if (timer !== null) clearTimeout(timer);
+      pending = path;
+      const wait = Math.max(0, Math.min(options.idle(), firstChange + Math.max(options.idle(), options.maxWait()) - now));
+      timer = setTimeout(fire, wait);
     },
-    /** Cancels the pending save when it is for `path` (or any pending save without a path). */
+    /** Cancels the pending run when it is for `path` (or whatever is pending without a path). */
     cancel(path?: string) {
       if (pending !== null && (path === undefined || pathKey(pending) === pathKey(path))) stop();
     },
-    /** Saves the pending document now, if there is one. */
-    flush() {
-      const due = pending;
-      stop();
-      if (due !== null) handler(due);
+    /** Runs the pending one now, if there is one. */
+    flush: fire,
+    /** Follows a rename of the pending document. */
+    rename(from: string, to: string) {
+      if (pending !== null && pathKey(pending) === pathKey(from)) pending = to;
     },
-    /** The path whose save is pending, or null. */
+    /** The path whose run is pending, or null. */
     pendingPath: () => pending,
   };
 }

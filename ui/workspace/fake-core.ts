@@ -2,8 +2,16 @@
 // Tests mock the bridge with it, the command client's one entry.
 import { bytesToBase64 } from '../shell/base64';
 
+/** The window the fake core answers for. */
+export const OWN_WINDOW = '100-1';
+
+/** Where the fake core keeps a recovery copy: this window's under its path, another window's under the path and
+ * that window. */
+export const recoveryKey = (path: string, window: string) => (window === OWN_WINDOW ? path : `${path}#${window}`);
+
 export interface FakeCore {
   files: Map<string, string>;
+  /** Recovery copies by `recoveryKey`. */
   recovery: Map<string, Record<string, unknown>>;
   calls: { cmd: string; args: Record<string, unknown> }[];
   /** Makes the next calls of `cmd` fail with `message`. */
@@ -12,7 +20,10 @@ export interface FakeCore {
   hanging: Set<string>;
   /** Folders whose content root lies elsewhere. */
   contentRoots: Map<string, string>;
+  /** Answers of the window shell's calls by name; others answer null. */
+  shellAnswers: Map<string, (args: Record<string, unknown>) => unknown>;
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  shellCall(name: string, args?: Record<string, unknown>): Promise<unknown>;
   emit(event: string, payload: unknown): void;
   listen(event: string, listener: (payload: unknown) => void): () => void;
   writes(path: string): string[];
@@ -27,6 +38,10 @@ export function createFakeCore(): FakeCore {
     failing: new Map(),
     hanging: new Set(),
     contentRoots: new Map(),
+    shellAnswers: new Map(),
+    async shellCall(name, args = {}) {
+      return core.shellAnswers.get(name)?.(args) ?? null;
+    },
     async invoke(cmd, args = {}) {
       core.calls.push({ cmd, args });
       if (core.hanging.has(cmd)) return new Promise(() => {});
@@ -57,14 +72,14 @@ export function createFakeCore(): FakeCore {
         case 'path_exists':
           return core.files.has(path);
         case 'save_recovery_data': {
-          const value = args.value as Record<string, unknown>;
-          core.recovery.set(value.originalPath as string, value);
-          return null;
+          const value: Record<string, unknown> = { ...(args.value as Record<string, unknown>), window: OWN_WINDOW };
+          core.recovery.set(recoveryKey(value.originalPath as string, OWN_WINDOW), value);
+          return OWN_WINDOW;
         }
         case 'list_recovery_data':
           return [...core.recovery.values()];
         case 'clear_recovery_data':
-          core.recovery.delete(args.originalPath as string);
+          core.recovery.delete(recoveryKey(args.originalPath as string, (args.window as string | null) ?? OWN_WINDOW));
           return null;
         case 'read_velk_json':
           return { data: {}, problem: null };
@@ -108,5 +123,5 @@ export function fakeBridgeModule() {
     core.calls.push({ cmd, args });
     return answer(args);
   };
-  return { invoke, listen: core.listen, shellCall: async () => null, core, answers };
+  return { invoke, listen: core.listen, shellCall: core.shellCall, core, answers };
 }

@@ -1,42 +1,68 @@
-// Recovery copies of unsaved text: sent to the core when a save fails, every 10 s while the active entry is
-// dirty, when the page unloads or hits an error; offered again after a vault opens.
+// Recovery copies of unsaved text: kept by the core shortly after each change while an entry is dirty, when a
+// save fails, when the page unloads or hits an error; offered again after a vault opens.
+import { diffLines } from 'diff';
 import { commands } from '../shell/commands';
 import { pathKey, samePath, slashPath } from '../shell/paths';
 import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
-import type { RecoveryReason, RecoveryRecord } from './types';
+import type { RecoveryOffer, RecoveryReason, RecoveryRecord } from './types';
 
-/** How often the active entry's unsaved text is backed up. */
-export const BACKUP_INTERVAL_MS = 10_000;
+/** What the user is told when neither a save nor a recovery copy could keep their text. */
+export const COPY_FAILED = 'Velk could not keep a copy either: copy your text somewhere safe before closing.';
 
-let lastBackup: string | null = null;
+/** The text last kept as a "backup" copy, and whose it was: the same text is not sent again. */
+let lastBackup: { path: string; content: string } | null = null;
+/** This window's name for its own copies, learnt from the core's answer to the first copy. */
+let ownWindow: string | null = null;
 
-const fileNameOf = (path: string) => slashPath(path).split('/').filter(Boolean).pop() ?? path;
+/** The last segment of a path: the file's name. */
+export const fileNameOf = (path: string) => slashPath(path).split('/').filter(Boolean).pop() ?? path;
 const lf = (text: string) => text.replace(/\r\n?/g, '\n');
 
-/** Hands the core a recovery copy of an entry's text (the active entry by default). Failures are ignored. */
-export async function sendRecovery(reason: RecoveryReason, path: string | null = workspace.tabs.active): Promise<void> {
+function markCopy(path: string, failed: boolean): void {
+  const tab = workspace.findTab(path);
+  if (tab && Boolean(tab.copyFailed) !== failed) tab.copyFailed = failed;
+}
+
+/** Hands the core a recovery copy of an entry's text (the active entry by default). Answers whether a copy of
+ * that text is kept: false when there was nothing to copy or the core could not write it (the tab then says
+ * so); a failure never stops the user from writing. */
+export async function sendRecovery(reason: RecoveryReason, path: string | null = workspace.tabs.active): Promise<boolean> {
   const vault = workspace.vault.contentRoot;
-  if (!path || !vault) return;
+  if (!path || !vault) return false;
   const content = editor.currentText(path);
-  if (content === undefined) return;
-  if (reason === 'backup' && content === lastBackup) return;
+  if (content === undefined) return false;
+  if (reason === 'backup' && lastBackup?.content === content && pathKey(lastBackup.path) === pathKey(path)) return true;
   const record: RecoveryRecord = {
     timestamp: new Date().toISOString(), originalPath: path, vault, content, fileName: fileNameOf(path), reason,
   };
   try {
-    await commands.saveRecoveryData(record);
-    lastBackup = content;
+    const window = await commands.saveRecoveryData(record);
+    if (typeof window === 'string') ownWindow = window;
+    lastBackup = { path, content };
+    markCopy(path, false);
+    return true;
   } catch {
-    // A backup that cannot be written must not stop the user from writing.
+    lastBackup = null;
+    markCopy(path, true);
+    return false;
   }
 }
 
-/** Removes an entry's recovery copy; failures are ignored. */
-export async function clearRecovery(path: string): Promise<void> {
+/** Removes an entry's recovery copy (this window's, or the one `window` kept); failures are ignored. While
+ * the entry still holds unsaved text, this window's copy is brought up to date instead: a copy never goes
+ * while the text it keeps is unsaved. */
+export async function clearRecovery(path: string, window: string | null = null): Promise<void> {
+  // Callers clear right around marking the entry saved; look once they are done.
+  await Promise.resolve();
+  if (window === null && editor.isDocumentDirty(path)) {
+    await sendRecovery('backup', path);
+    return;
+  }
   lastBackup = null;
+  markCopy(path, false);
   try {
-    await commands.clearRecoveryData(path);
+    await commands.clearRecoveryData(path, window);
   } catch {
     // Nothing to keep it from being offered again; that is harmless.
   }
@@ -59,9 +85,8 @@ function backupActive(reason: RecoveryReason): void {
   if (active && editor.isDocumentDirty(active)) void sendRecovery(reason, active);
 }
 
-/** Starts the 10 s backup interval and the page's unload and error handlers; answers how to stop them. */
+/** Starts the page's unload and error handlers; answers how to stop them. */
 export function installRecoveryHandlers(target: Window = window): () => void {
-  const interval = setInterval(() => backupActive('backup'), BACKUP_INTERVAL_MS);
   const unload = () => backupActive('backup');
   const error = (event: ErrorEvent) => {
     void recordCrash(event.message, 'window.error', event.error instanceof Error ? event.error.stack ?? '' : '');
@@ -77,7 +102,6 @@ export function installRecoveryHandlers(target: Window = window): () => void {
   target.addEventListener('error', error);
   target.addEventListener('unhandledrejection', rejection);
   return () => {
-    clearInterval(interval);
     target.removeEventListener('beforeunload', unload);
     target.removeEventListener('pagehide', unload);
     target.removeEventListener('error', error);
@@ -89,7 +113,8 @@ function isRecord(value: unknown): value is RecoveryRecord {
   return typeof value === 'object' && value !== null && typeof (value as RecoveryRecord).originalPath === 'string';
 }
 
-/** Lists the recovery copies of the open vault and offers those that still differ from their files. */
+/** Lists the recovery copies of the open vault and offers those that still differ from their files, each with
+ * the text its file holds now. Copies that several windows kept for one file are each offered. */
 export async function offerRecovery(): Promise<void> {
   const vault = workspace.vault.contentRoot;
   if (!vault) return;
@@ -99,12 +124,12 @@ export async function offerRecovery(): Promise<void> {
   } catch {
     return;
   }
-  const offered: RecoveryRecord[] = [];
+  const offered: RecoveryOffer[] = [];
   const gone: string[] = [];
   for (const record of records) {
     if (!isRecord(record)) continue;
     if (typeof record.content !== 'string' || record.content.trim() === '') {
-      void clearRecovery(record.originalPath);
+      void clearRecovery(record.originalPath, record.window ?? null);
       continue;
     }
     if (typeof record.vault !== 'string' || pathKey(record.vault) !== pathKey(vault)) continue;
@@ -116,10 +141,10 @@ export async function offerRecovery(): Promise<void> {
       continue;
     }
     if (lf(disk) === lf(record.content)) {
-      void clearRecovery(record.originalPath);
+      void clearRecovery(record.originalPath, record.window ?? null);
       continue;
     }
-    offered.push(record);
+    offered.push({ ...record, disk });
   }
   if (workspace.vault.contentRoot !== vault) return;
   workspace.editor.recovery = offered;
@@ -154,17 +179,48 @@ export function recoveryReasonText(reason: string): string {
   return 'Velk closed before these edits were written.';
 }
 
-/** The preview of a record: its content without a leading frontmatter block, trimmed, at most 320 characters. */
-export function recoveryPreview(content: string): string {
-  const body = content.replace(/^\uFEFF?---[ \t]*\r?\n[\s\S]*?\r?\n(?:---|\.\.\.)[ \t]*(?:\r?\n|$)/, '');
-  return body.trim().slice(0, 320);
+/** One line of the dialog's comparison: a line only the copy has, one only the file has, or a gap between
+ * changes. */
+export interface ChangedLine {
+  kind: 'added' | 'removed' | 'gap';
+  text: string;
+}
+
+/** The most changed lines the dialog shows. */
+export const PREVIEW_LINES = 12;
+
+/** What recovering would change: the lines the copy adds to or removes from the file on disk, in order, a gap
+ * between changes that lie apart, at most `limit` lines; `more` counts the changed lines left out. When the
+ * two differ too widely to compare quickly, the copy's first lines stand as added. */
+export function recoveryChanges(disk: string, copy: string, limit = PREVIEW_LINES): { lines: ChangedLine[]; more: number } {
+  const parts = diffLines(lf(disk), lf(copy), { maxEditLength: 500, timeout: 200 }) ?? [{ added: true, removed: false, value: lf(copy), count: 0 }];
+  const lines: ChangedLine[] = [];
+  let shown = 0;
+  let total = 0;
+  let apart = false;
+  for (const part of parts) {
+    if (!part.added && !part.removed) {
+      apart = lines.length > 0;
+      continue;
+    }
+    for (const text of part.value.replace(/\n$/, '').split('\n')) {
+      total += 1;
+      if (shown >= limit) continue;
+      if (apart) lines.push({ kind: 'gap', text: '' });
+      apart = false;
+      lines.push({ kind: part.added ? 'added' : 'removed', text });
+      shown += 1;
+    }
+  }
+  return { lines, more: total - shown };
 }
 
 function dropOffer(record: RecoveryRecord): void {
   workspace.editor.recovery = workspace.editor.recovery.filter((r) => r !== record);
 }
 
-/** "Recover": opens the entry with the copy as an unsaved change, or writes it back when its file is gone. */
+/** "Recover": opens the entry with the copy as an unsaved change, or writes it back when its file is gone. A
+ * copy another window kept goes once this window keeps its own copy of the recovered text. */
 export async function recoverRecord(record: RecoveryRecord, open: (path: string) => Promise<boolean>): Promise<void> {
   dropOffer(record);
   const vault = workspace.vault.contentRoot;
@@ -182,7 +238,7 @@ export async function recoverRecord(record: RecoveryRecord, open: (path: string)
         return;
       }
     }
-    void clearRecovery(record.originalPath);
+    void clearRecovery(record.originalPath, record.window ?? null);
     await open(record.originalPath);
     workspace.setStatus(`Restored ${name}, which was no longer on disk.`, 8000);
     return;
@@ -191,16 +247,24 @@ export async function recoverRecord(record: RecoveryRecord, open: (path: string)
   if (active && samePath(active, record.originalPath)) {
     editor.replaceActiveText(active, lf(record.content));
     workspace.setStatus(`Recovered ${name}. Undo to keep the saved version.`, 8000);
+    if ((await sendRecovery('backup', active)) && record.window && record.window !== ownWindow) {
+      void clearRecovery(record.originalPath, record.window);
+    }
   }
 }
 
 /** "Discard": removes the copy for good. */
 export function discardRecord(record: RecoveryRecord): void {
   dropOffer(record);
-  void clearRecovery(record.originalPath);
+  void clearRecovery(record.originalPath, record.window ?? null);
 }
 
 /** "Decide later": offered again at the next vault opening. */
 export function postponeRecord(record: RecoveryRecord): void {
   dropOffer(record);
 }
+
+// The editor asks for a copy shortly after each change and every few seconds while changes keep coming.
+editor.setBackupHandler((path) => {
+  if (editor.isDocumentDirty(path)) void sendRecovery('backup', path);
+});

@@ -7,7 +7,7 @@ import { site } from '../frontmatter/site-model.svelte';
 import { settingsStore } from '../settings/settings.svelte';
 import { workspace } from './workspace.svelte';
 import { isBinaryKind, type Tab } from './types';
-import { clearRecovery, recordCrash, sendRecovery } from './recovery';
+import { clearRecovery, COPY_FAILED, recordCrash, sendRecovery } from './recovery';
 import { dropBytes, projectRootFor } from './tabs';
 import { forgetLinks } from './link-cache';
 import { pruneCoverCache } from './cover-cache';
@@ -78,15 +78,13 @@ async function saveFailed(path: string, tab: Tab, error: unknown, quiet: boolean
     // A failing check counts as existing.
   }
   if (exists) {
-    await sendRecovery('save-failed', path);
+    const kept = await sendRecovery('save-failed', path);
     void recordCrash(message, 'saveActive');
     tab.saveFailed = true;
     const plain = message.split('\\\\?\\').join('').trim();
     const unhelpful = plain === '' || /os error \d+/i.test(plain);
-    workspace.setStatus(
-      unhelpful ? 'Velk could not save this entry. Your text is still here.' : `${plain} Your text is still here.`,
-      8000,
-    );
+    const said = unhelpful ? 'Velk could not save this entry. Your text is still here.' : `${plain} Your text is still here.`;
+    workspace.setStatus(kept ? said : `${said} ${COPY_FAILED}`, 8000);
     return false;
   }
   if (!retried) {

@@ -6,7 +6,8 @@ export type TabKind = 'markdown' | 'text' | BinaryKind;
 /** Kinds the viewer shows from the file's bytes rather than the editor. */
 export type BinaryKind = 'image' | 'audio' | 'video' | 'pdf' | 'other';
 
-/** One open tab; `missing` when its file vanished on disk, `saveFailed` when its last save failed. */
+/** One open tab; `missing` when its file vanished on disk, `saveFailed` when its last save failed,
+ * `copyFailed` when its unsaved text could not be kept as a recovery copy either. */
 export interface Tab {
   path: string;
   name: string;
@@ -14,6 +15,7 @@ export interface Tab {
   kind: TabKind;
   missing?: boolean;
   saveFailed?: boolean;
+  copyFailed?: boolean;
 }
 
 /** One step of the navigation history. */
@@ -41,6 +43,13 @@ export interface RecoveryRecord {
   content: string;
   fileName: string;
   reason: RecoveryReason | (string & {});
+  /** The window (process) that kept the copy; the core sets it. Copies from before it was kept have none. */
+  window?: string;
+}
+
+/** A recovery copy offered back, with the text its file holds now. */
+export interface RecoveryOffer extends RecoveryRecord {
+  disk: string;
 }
 
 /** How the editor shows the active entry. */

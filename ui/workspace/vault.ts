@@ -162,6 +162,7 @@ export async function loadVault(path: string): Promise<void> {
   resetThemeUpdate();
   void checkThemeOnOpen();
   void offerRecovery();
+  void commands.removeStaleTempFiles(path).catch(() => {});
 }
 
 /** The view a freshly opened vault starts in: the dashboard when it is shown, chosen as the default view and

@@ -5,7 +5,7 @@ import type { ComponentInfo, Node, NoteMeta, ProjectInfo, SiteConfigPaths } from
 import type { SiteDialect } from '../markdown/dialect/detect';
 import { pathCaseFolding, pathKey, relativeTo, slashPath } from '../shell/paths';
 import type { SeoAudit } from '../seo/entry-audit';
-import type { Conflict, EditorMode, NavEntry, RecoveryRecord, RightTab, Tab } from './types';
+import type { Conflict, EditorMode, NavEntry, RecoveryOffer, RightTab, Tab } from './types';
 
 /** What the store needs from modules built on top of it. */
 export interface WorkspaceHooks {
@@ -47,7 +47,7 @@ export class EditorState {
   sourceMode = $state(false);
   words = $state(0);
   linkSelText = $state('');
-  recovery = $state.raw<RecoveryRecord[]>([]);
+  recovery = $state.raw<RecoveryOffer[]>([]);
   conflicts = $state.raw<Conflict[]>([]);
 }
 

@@ -15,6 +15,7 @@ add_executable(velk
   src/platform/gtk/gtk_drops.cpp
   src/platform/gtk/gtk_menu.cpp
   src/platform/gtk/gtk_navigation.cpp
+  src/platform/gtk/gtk_page_restart.cpp
   src/platform/gtk/gtk_scheme.cpp
   src/platform/gtk/gtk_shell.cpp
   src/platform/gtk/gtk_shell_calls.cpp

@@ -62,6 +62,9 @@ Bridge::Bridge(WebKitUserContentManager* content, MainWindow& main, Dispatcher& 
     g_signal_connect(main.view, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
         static_cast<Bridge*>(self)->m_view_gone = true;
     }), this);
+    g_signal_connect(main.view, "web-process-terminated", G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+        ++static_cast<Bridge*>(self)->m_page;
+    }), this);
     set_event_sink([this](std::string_view name, std::string const& payload) { send(encode_event(name, payload)); });
 }
 
@@ -86,7 +89,9 @@ void Bridge::receive(std::string const& text)
     }
     auto& call = std::get<BridgeCall>(parsed);
     // Async commands answer from pool threads: the answer crosses to the main thread before WebKit sees it.
-    ReplyFn reply = [this, id = call.id](CommandResult result) { send(encode_reply(id, std::move(result))); };
+    ReplyFn reply = [this, id = call.id, page = m_page](CommandResult result) {
+        answer(encode_reply(id, std::move(result)), page);
+    };
     if (call.shell)
         handle_shell_call(m_shell, call.name, call.args, std::move(reply));
     else
@@ -96,6 +101,14 @@ void Bridge::receive(std::string const& text)
 void Bridge::send(std::string text)
 {
     run_on_main_thread([this, text = std::move(text)] { deliver(text); });
+}
+
+void Bridge::answer(std::string text, unsigned page)
+{
+    run_on_main_thread([this, page, text = std::move(text)] {
+        if (page == m_page)
+            deliver(text);
+    });
 }
 
 void Bridge::deliver(std::string const& text)

@@ -31,11 +31,16 @@ private:
     static void on_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
     void receive(std::string const& text);
     void deliver(std::string const& text);
+    // Hands an answer to the page that asked, and to no page loaded after it.
+    void answer(std::string text, unsigned page);
 
     MainWindow& m_main;
     Dispatcher& m_dispatcher;
     ShellCallContext m_shell;
     bool m_view_gone { false };
+    // Counts the page's loads after its process died. A call the dead page made is still answered, and its
+    // number would meet a call of the page loaded after it; such answers are dropped. Main thread only.
+    unsigned m_page { 0 };
 };
 
 }

@@ -10,6 +10,7 @@
 #include "platform/gtk/gtk_drops.hpp"
 #include "platform/gtk/gtk_menu.hpp"
 #include "platform/gtk/gtk_navigation.hpp"
+#include "platform/gtk/gtk_page_restart.hpp"
 #include "platform/gtk/gtk_scheme.hpp"
 #include "platform/gtk/gtk_window.hpp"
 #include "platform/gtk/gtk_window_frame.hpp"
@@ -60,6 +61,7 @@ std::expected<void, std::string> GtkShell::create_windows()
     install_menu(*m_main);
     keep_view_on_app(m_main->view);
     forward_file_drops(m_main->view);
+    watch_page_process(*m_main);
     if (setup.automation)
         attach_automation(*m_main, m_context);
 

@@ -3,6 +3,7 @@
 #include "lib/folder_grant_hook.hpp"
 #include "lib/product.hpp"
 #include "platform/gtk/gtk_dialogs.hpp"
+#include "platform/gtk/gtk_page_restart.hpp"
 
 #include <array>
 #include <fmt/format.h>
@@ -281,6 +282,8 @@ constexpr std::array<Entry, 25> shell_calls { {
 
 void handle_shell_call(ShellCallContext& context, std::string const& name, nlohmann::json const& args, ReplyFn reply)
 {
+    if (handle_page_call(context.main, name, args, reply))
+        return;
     for (auto const& entry : shell_calls) {
         if (entry.name == name) {
             entry.run(Request { context, name, args, reply });
