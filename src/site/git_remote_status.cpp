@@ -19,7 +19,7 @@ bool fetch_quietly(PullGit const& context, std::string const& remote, std::chron
         return false;
     auto output = run_git(context.dir, { "fetch", "--quiet", remote },
         GitRunOptions { .time_limit = limit, .network = true });
-    return output && output->success && !output->timed_out;
+    return output && output->success && output->stopped == GitStop::None;
 }
 
 }
