@@ -4,13 +4,14 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, afterEach, before, test } from 'node:test';
 import { call, waitForReveal } from './page.mjs';
+import { screenshot } from './shots.mjs';
 import { Session, isRunning, waitFor } from './webdriver.mjs';
 
 // The astro package pinned in the site fixtures and installed with them.
@@ -195,4 +196,50 @@ test('publishing leaves site code out, and a pushed commit arrives in the open t
   await waitFor(async () => (await bodyText(session)).includes('Pulled 1 commit from origin/main.'), { what: 'the pull note' });
   await session.press(Session.ESCAPE);
   await waitFor(async () => !(await session.find('.vk-behind')), { what: 'the pill to go' });
+});
+
+test('a site whose own git settings name programs runs none of them when it opens, and Publish asks first', async () => {
+  const site = makeSite('hostile', { modules: false });
+  const bare = publishable(site);
+  const mark = (name) => join(scratch, `hostile-${name}-ran`);
+  // What a folder from someone else may carry: an fsmonitor program, a hooks folder of its own, and a hook
+  // in the repository's hooks folder that would run when the opening fetch updates a ref.
+  git(site, 'config', 'core.fsmonitor', `touch ${mark('fsmonitor')}; false`);
+  mkdirSync(join(site, 'hooks'));
+  for (const [file, name] of [[join(site, 'hooks/pre-commit'), 'hook'], [join(site, '.git/hooks/reference-transaction'), 'ref-hook']]) {
+    writeFileSync(file, `#!/bin/sh\ntouch ${mark(name)}\n`);
+    chmodSync(file, 0o755);
+  }
+  git(site, 'config', 'core.hooksPath', 'hooks');
+  const other = join(scratch, 'hostile-other');
+  execFileSync('git', ['clone', '-q', bare, other]);
+  writeFileSync(join(other, 'elsewhere.md'), 'elsewhere\n');
+  git(other, 'add', '-A');
+  git(other, '-c', 'user.name=Bo', '-c', 'user.email=bo@example.com', 'commit', '-q', '-m', 'From elsewhere');
+  git(other, 'push', '-q');
+  const remoteHead = git(bare, 'rev-parse', 'main').trim();
+  const nothingRan = () => ['fsmonitor', 'hook', 'ref-hook'].filter((name) => existsSync(mark(name)));
+
+  session = await Session.start({ files: onboarded({ devServerPolicy: 'manual' }), args: [`--vault=${site}`] });
+  await waitForReveal(session, waitFor);
+  // Opening the site fetched: the pill shows the commit from elsewhere.
+  await waitFor(() => session.find('.vk-behind'), { timeout: 30_000, what: 'the fetched count' });
+  assert.deepEqual(nothingRan(), []);
+
+  writeFileSync(join(site, 'src/content/blog/hello.md'), '---\ntitle: Hello\n---\n\nHello, edited.\n');
+  await session.press('S', [Session.CONTROL, Session.SHIFT]);
+  await waitFor(async () => (await bodyText(session)).includes('ready to publish'), { timeout: 30_000, what: 'the changes' });
+  await session.click('.vk-modal .vk-primary');
+  await waitFor(async () => (await bodyText(session)).includes("Let git run this repository's own programs?"), { timeout: 30_000, what: 'the question' });
+  const asked = await bodyText(session);
+  assert.match(asked, /`core\.fsmonitor` runs `touch [^`]*; false`; `core\.hooksPath` runs the hooks in `hooks`/);
+  screenshot('publish-asks-about-programs');
+  assert.deepEqual(nothingRan(), []);
+
+  await session.click('.pm-decline');
+  await waitFor(async () => (await bodyText(session)).includes('Nothing was published'), { what: 'the refusal' });
+  assert.match(await bodyText(session), /you chose not to let Velk run them/);
+  assert.deepEqual(nothingRan(), []);
+  assert.equal(git(bare, 'rev-parse', 'main').trim(), remoteHead);
+  assert.equal(git(site, 'log', '-1', '--format=%s').trim(), 'First');
 });
