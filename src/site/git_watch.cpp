@@ -23,6 +23,8 @@ std::atomic<std::uint64_t> cancel_epoch { 0 };
 // The process groups of the git runs in progress. Publish, pull, remote status and the theme update's steps
 // run at most a handful at once; a run that finds no free slot still runs, only quitting does not stop it.
 std::array<std::atomic<pid_t>, 64> running_groups {};
+// Set once Velk is on its way out: a git that starts from then on is stopped as soon as it is recorded.
+std::atomic<bool> ending { false };
 
 std::atomic<pid_t>* claim_slot(pid_t group)
 {
@@ -162,6 +164,10 @@ void GitWatch::started(pid_t group)
     if (group > 0) {
         claim_slot(group);
         m_last_change = Clock::now();
+        // Recorded first and checked second, while the way out sets the flag first and reads the record
+        // second: whichever comes last sees the other, so a git started meanwhile cannot slip through.
+        if (ending.load())
+            ::killpg(group, SIGTERM);
     }
 }
 
@@ -194,6 +200,7 @@ bool GitWatch::poll()
 
 void stop_git_at_exit()
 {
+    ending.store(true);
     std::array<pid_t, std::tuple_size_v<decltype(running_groups)>> groups {};
     std::size_t count = 0;
     for (auto& slot : running_groups) {

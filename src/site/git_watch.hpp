@@ -63,8 +63,9 @@ private:
 // changing means the group is at work. Nothing when /proc cannot be read.
 std::optional<std::uint64_t> group_activity(pid_t group);
 
-// Ends the process group of every git still running: SIGTERM, up to a second for them to go, then SIGKILL.
-// For the process's way out, from an exit hook or a signal handler: it takes no lock and allocates nothing.
+// Ends the process group of every git still running: SIGTERM, up to a second for them to go, then SIGKILL;
+// a git that starts afterwards gets SIGTERM as soon as it runs. For the process's way out, from an exit hook
+// or a signal handler: it takes no lock and allocates nothing.
 void stop_git_at_exit();
 
 }

@@ -2,13 +2,9 @@
 #include "site/git_runner.hpp"
 #include "site/git_support.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <future>
 #include <nlohmann/json.hpp>
-#include <thread>
-#include <tuple>
-#include <unistd.h>
 
 namespace velk::site {
 namespace {

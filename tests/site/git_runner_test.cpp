@@ -2,13 +2,6 @@
 #include "site/git_runner.hpp"
 #include "site/git_support.hpp"
 
-#include <atomic>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <tuple>
-#include <unistd.h>
-
 namespace velk::site {
 namespace {
 
