@@ -18,6 +18,7 @@
 #include "lib/json_depth.hpp"
 #include "lib/events.hpp"
 #include "lib/folder_grant_hook.hpp"
+#include "site/git_watch.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -78,6 +79,15 @@ nlohmann::json describe_commands()
     std::_Exit(status);
 }
 
+// Ended by a signal, velk-cmd ends every git it started, with the helpers git started, then lets the signal
+// end it as before.
+extern "C" void end_on_signal(int signal)
+{
+    velk::site::stop_git_at_exit();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 // A number of seconds, zero or more, written in full; nothing on anything else.
 std::optional<double> parse_seconds(std::string const& text)
 {
@@ -93,6 +103,8 @@ std::optional<double> parse_seconds(std::string const& text)
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
+    for (int ending : { SIGTERM, SIGINT, SIGHUP })
+        std::signal(ending, end_on_signal);
     if (argc == 2 && std::string_view(argv[1]) == "--describe-commands") {
         std::cout << describe_commands().dump(2) << "\n";
         return 0;

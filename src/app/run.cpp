@@ -8,6 +8,7 @@
 #include "shell/setup_hook.hpp"
 #include "shell/start_options.hpp"
 #include "site/dev_server_state.hpp"
+#include "site/git_watch.hpp"
 #include "site/shell_path.hpp"
 #include "theme_update/run_step.hpp"
 
@@ -25,22 +26,25 @@ namespace {
 
 // Ends the process without unwinding. The PATH warm-up, the command pools and the vault watcher may
 // still be running, and destroying statics under them can crash on the way out. _Exit skips the
-// atexit hooks, so the dev-server hook runs here by hand (it does nothing the second time).
+// atexit hooks, so the dev-server hook runs here by hand (it does nothing the second time), and every git
+// still running is ended with the helpers it started.
 [[noreturn]] void end_process(int status)
 {
     std::fflush(nullptr);
     site::kill_dev_group_at_exit();
     theme_update::stop_steps_at_exit();
+    site::stop_git_at_exit();
     std::_Exit(status);
 }
 
-// Ended by a signal (a logout, a kill, Ctrl+C in a terminal), Velk still stops the site's dev server and
-// any theme step it started, then lets the signal end it as before. Both stops only read an atomic and
-// signal a process group, which is safe in a handler.
+// Ended by a signal (a logout, a kill, Ctrl+C in a terminal), Velk still stops the site's dev server, any
+// theme step and every git it started, then lets the signal end it as before. The stops only read atomics,
+// signal process groups and sleep, which is safe in a handler.
 extern "C" void end_on_signal(int signal)
 {
     site::kill_dev_group_at_exit();
     theme_update::stop_steps_at_exit();
+    site::stop_git_at_exit();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -96,6 +100,7 @@ void run(int argc, char** argv, Shell& shell, std::span<EmbeddedAsset const> ass
     std::thread(site::shell_path::warm).detach();
     std::atexit(site::kill_dev_group_at_exit);
     std::atexit(theme_update::stop_steps_at_exit);
+    std::atexit(site::stop_git_at_exit);
     // A child that closes its end of a pipe must not end us.
     std::signal(SIGPIPE, SIG_IGN);
     for (int ending : { SIGTERM, SIGINT, SIGHUP })

@@ -96,6 +96,9 @@ std::vector<CommandEntry> build_table()
         { "git_sync", Async, { req("root", String), req("message", String), opt("only", StringList) } },
         { "git_pull", Async, { req("root", String) } },
         { "git_remote_status", Async, { req("root", String), req("fetch", Bool) } },
+        { "git_repo_programs", Async, { req("root", String) } },
+        { "git_answer_programs", Async, { req("root", String), opt("allow", Bool) } },
+        { "git_cancel", Sync, {} },
         // Astro project.
         { "resolve_content_root", Async, { req("dir", String) } },
         { "detect_project", Sync, { req("vault", String) } },

@@ -474,6 +474,11 @@ std::expected<ChildOutput, std::error_code> run_child(ChildRequest const& reques
             close_fd(input);
             child.stop();
         }
+        if (!child.try_wait() && request.should_stop && request.should_stop()) {
+            result.stopped = true;
+            close_fd(input);
+            child.stop();
+        }
         if (child.try_wait()) {
             close_fd(input);
             if (!linger_until)
@@ -497,7 +502,7 @@ std::expected<ChildOutput, std::error_code> run_child(ChildRequest const& reques
         if (watch_pid)
             polled.push_back({ pidfd, POLLIN, 0 });
 
-        auto wait = std::chrono::milliseconds(pidfd >= 0 ? 1000 : 20);
+        auto wait = std::chrono::milliseconds(pidfd >= 0 ? (request.should_stop ? 250 : 1000) : 20);
         auto now = Clock::now();
         for (auto limit : { deadline, linger_until }) {
             if (limit)
@@ -505,7 +510,7 @@ std::expected<ChildOutput, std::error_code> run_child(ChildRequest const& reques
         }
         if (polled.empty()) {
             // Nothing left to read or write while the child still runs: only its end is awaited.
-            if (deadline)
+            if (deadline || request.should_stop)
                 std::this_thread::sleep_for(std::min<Clock::duration>(wait, 20ms));
             else
                 child.wait();

@@ -60,6 +60,9 @@ struct ChildRequest {
     std::size_t output_limit { 16 * 1024 * 1024 };
     // `run_child` stops a child still running after this long (see `Child::stop`).
     std::optional<std::chrono::milliseconds> time_limit;
+    // `run_child` asks this at least every 250 ms while the child runs, and stops the child (see
+    // `Child::stop`) once it answers true: a cancel, or a watcher that finds the child stalled.
+    std::function<bool()> should_stop;
     // `run_child` tells this the child's process id as soon as it runs and again with 0 once it is
     // collected, so a child in its own group can be stopped from elsewhere meanwhile (at quit).
     std::function<void(pid_t)> started;
@@ -84,6 +87,8 @@ struct ChildOutput {
     bool truncated { false };
     // The time limit ran out and the child was stopped.
     bool timed_out { false };
+    // `should_stop` asked for the child to be stopped.
+    bool stopped { false };
 };
 
 // A running child started by `start_child`. Destroying it without waiting leaves the child running and

@@ -3,10 +3,12 @@
 #include "site/astro_sync.hpp"
 #include "site/dev_server.hpp"
 #include "site/dev_server_status.hpp"
+#include "site/git_program_consent.hpp"
 #include "site/git_publish.hpp"
 #include "site/git_pull.hpp"
 #include "site/git_remote_status.hpp"
 #include "site/git_status.hpp"
+#include "site/git_watch.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +26,17 @@ void bind_commands(Dispatcher& dispatcher)
     dispatcher.bind("git_pull", [](Call const& call) { return to_command_result(git_pull(call.args.string("root"))); });
     dispatcher.bind("git_remote_status", [](Call const& call) {
         return to_command_result(git_remote_status(call.args.string("root"), call.args.boolean("fetch")));
+    });
+    dispatcher.bind("git_repo_programs", [](Call const& call) {
+        return to_command_result(git_repo_programs(call.args.string("root")));
+    });
+    dispatcher.bind("git_answer_programs", [](Call const& call) {
+        return to_command_result(
+            git_answer_programs(call.args.string("root"), call.args.optional_boolean("allow")));
+    });
+    dispatcher.bind("git_cancel", [](Call const&) -> CommandResult {
+        cancel_git_operations();
+        return nlohmann::json(nullptr);
     });
     dispatcher.bind("start_dev_server", [](Call const& call) {
         return to_command_result(start_dev_server(*call.app.dev_server, call.app.dev_log, call.args.string("root"),

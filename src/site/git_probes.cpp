@@ -2,7 +2,10 @@
 
 #include "site/git_status_parse.hpp"
 
+#include "text/utf8_text.hpp"
+
 #include <array>
+#include <sstream>
 #include <utility>
 
 namespace velk::site {
@@ -30,6 +33,17 @@ std::optional<std::string> operation_in_progress(PullGit const& context)
 std::vector<std::string> unmerged(PullGit const& context)
 {
     return split_nul(git_stdout(context, { "diff", "--name-only", "--diff-filter=U", "-z" }).value_or(""));
+}
+
+std::vector<std::string> remote_names(PullGit const& context)
+{
+    std::vector<std::string> remotes;
+    std::istringstream listed(git_stdout(context, { "remote" }).value_or(""));
+    for (std::string line; std::getline(listed, line);) {
+        if (!text::trim_unicode_space(line).empty())
+            remotes.push_back(line);
+    }
+    return remotes;
 }
 
 std::vector<std::string> changed_between(PullGit const& context, std::string const& commit)

@@ -16,6 +16,9 @@ std::optional<std::string> operation_in_progress(PullGit const& context);
 // Paths with unresolved conflicts, relative to the repository's top folder.
 std::vector<std::string> unmerged(PullGit const& context);
 
+// The names of the repository's remotes, in git's order.
+std::vector<std::string> remote_names(PullGit const& context);
+
 // Paths that differ between `commit` and HEAD, relative to the repository's top folder.
 std::vector<std::string> changed_between(PullGit const& context, std::string const& commit);
 

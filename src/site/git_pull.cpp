@@ -3,6 +3,7 @@
 #include "lib/try.hpp"
 #include "site/git_messages.hpp"
 #include "site/git_probes.hpp"
+#include "site/git_program_consent.hpp"
 #include "site/git_runner.hpp"
 #include "site/git_status_parse.hpp"
 #include "text/utf8_text.hpp"
@@ -10,11 +11,13 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace velk::site {
 
 namespace {
+
+constexpr std::string_view cancelled_message = "You cancelled the pull, so Velk stopped git and put everything back. "
+                                               "Nothing was pulled.";
 
 constexpr std::string_view stash_note = " Git also kept a copy of your uncommitted changes in its stash, as \"autostash\"; "
                                         "`git stash list` shows it.";
@@ -35,9 +38,12 @@ std::string replaced(std::string pattern, std::initializer_list<std::string_view
 // Carries the report and the transcript through the steps; `finish` hands the transcript over.
 class Pull {
 public:
-    explicit Pull(std::filesystem::path const& root)
-        : m_git { root, {} }
+    Pull(std::filesystem::path const& root, RepositoryPrograms programs, CancelTicket ticket,
+        std::chrono::milliseconds stall_limit)
+        : m_git { root, {}, programs }
         , m_root_text(text::lossy_utf8(root.string()))
+        , m_ticket(ticket)
+        , m_stall_limit(stall_limit)
     {
     }
 
@@ -62,11 +68,31 @@ private:
         std::optional<std::string> const& new_stash);
     PullReport& rebase_failed(GitOutput const& output, std::string const& old_head,
         std::optional<std::string> const& old_stash);
+    PullReport& fetch_stopped(GitStop reason, std::string const& remote);
+    PullReport& cancelled(std::optional<std::string> const& old_stash);
 
     PullGit m_git;
     std::string m_root_text;
+    CancelTicket m_ticket;
+    std::chrono::milliseconds m_stall_limit;
     PullReport m_report;
 };
+
+PullReport& Pull::fetch_stopped(GitStop reason, std::string const& remote)
+{
+    if (reason == GitStop::Cancelled)
+        return cancelled(std::nullopt);
+    return finish("offline",
+        replaced("{} sent nothing for {} seconds, so Velk stopped the pull. Nothing changed; check your connection and "
+                 "try again.",
+            { remote, std::to_string(std::chrono::duration_cast<std::chrono::seconds>(m_stall_limit).count()) }));
+}
+
+PullReport& Pull::cancelled(std::optional<std::string> const& old_stash)
+{
+    return finish("cancelled",
+        std::string(cancelled_message) + (stash() != old_stash ? std::string(stash_note) : std::string()));
+}
 
 PullReport& Pull::no_upstream(std::string const& branch, std::vector<std::string> const& remotes)
 {
@@ -123,6 +149,7 @@ PullReport& Pull::stash_conflict(std::string const& old_head, std::optional<std:
 PullReport& Pull::rebase_failed(GitOutput const& output, std::string const& old_head,
     std::optional<std::string> const& old_stash)
 {
+    bool const stopped = output.stopped == GitStop::Cancelled;
     if (operation_in_progress(m_git)) {
         m_report.files = unmerged(m_git);
         auto aborted = git_logged(m_git, { "rebase", "--abort" });
@@ -132,6 +159,10 @@ PullReport& Pull::rebase_failed(GitOutput const& output, std::string const& old_
                 replaced("The pull stopped on a conflict and Velk could not undo it. Run `git rebase --abort` in a "
                          "terminal in {} to put everything back.",
                     { m_root_text }));
+        if (stopped) {
+            m_report.files.clear();
+            return cancelled(old_stash);
+        }
         return finish("conflict",
             file_list_phrase(m_report.files)
                 + " changed both on this computer and on the remote, so Velk stopped and put everything back. Nothing "
@@ -140,6 +171,8 @@ PullReport& Pull::rebase_failed(GitOutput const& output, std::string const& old_
     }
     auto in_the_way = untracked_overwritten_files(process_output_text(output));
     bool unchanged = head() == old_head;
+    if (stopped && unchanged)
+        return cancelled(old_stash);
     if (!in_the_way.empty() && unchanged) {
         m_report.files = in_the_way;
         return finish("untracked", untracked_clash_message(in_the_way));
@@ -172,12 +205,7 @@ PullReport Pull::run()
             "branch in a terminal first.");
     m_report.branch = *branch;
 
-    std::vector<std::string> remotes;
-    std::istringstream listed(read({ "remote" }).value_or(""));
-    for (std::string line; std::getline(listed, line);) {
-        if (!text::trim_unicode_space(line).empty())
-            remotes.push_back(line);
-    }
+    auto const remotes = remote_names(m_git);
     if (remotes.empty())
         return finish("no-remote", "This repository has no remote, so there is nowhere to pull from.");
     auto merge = read({ "config", "--get", "branch." + *branch + ".merge" });
@@ -188,9 +216,12 @@ PullReport Pull::run()
     m_report.upstream = *remote == "." ? merge_branch : *remote + "/" + merge_branch;
 
     if (*remote != ".") {
-        auto fetched = git_logged(m_git, { "fetch", *remote }, GitRunOptions { .network = true });
+        auto fetched = git_logged(m_git, { "fetch", *remote },
+            GitRunOptions { .network = true, .stall_limit = m_stall_limit, .cancel = m_ticket });
         if (!fetched)
             return finish("failed", fetched.error());
+        if (fetched->stopped != GitStop::None)
+            return fetch_stopped(fetched->stopped, *remote);
         if (!fetched->success) {
             auto failure = classify_fetch_error(process_output_text(*fetched), *remote);
             return finish(std::move(failure.outcome), std::move(failure.message));
@@ -215,9 +246,17 @@ PullReport Pull::run()
     auto old_stash = stash();
 
     if (ahead == 0 && !dirty) {
-        auto merged = git_logged(m_git, { "merge", "--ff-only", *full_name });
+        auto merged = git_logged(m_git, { "merge", "--ff-only", *full_name }, GitRunOptions { .cancel = m_ticket });
         if (!merged)
             return finish("failed", merged.error());
+        if (merged->stopped == GitStop::Cancelled) {
+            // Stopped after it moved the branch, it went through; before, the clean tree it started from is
+            // put back over whatever it had written.
+            if (head() != old_head)
+                return integrated("fast-forward", *old_head, behind, "");
+            git_logged(m_git, { "reset", "--hard", "-q", *old_head });
+            return cancelled(old_stash);
+        }
         if (merged->success)
             return integrated("fast-forward", *old_head, behind, "");
         auto in_the_way = untracked_overwritten_files(process_output_text(*merged));
@@ -228,7 +267,7 @@ PullReport Pull::run()
     }
 
     m_report.carried = dirty;
-    auto rebased = git_logged(m_git, { "rebase", "--autostash", *full_name });
+    auto rebased = git_logged(m_git, { "rebase", "--autostash", *full_name }, GitRunOptions { .cancel = m_ticket });
     if (!rebased)
         return finish("failed", rebased.error());
     if (!rebased->success)
@@ -266,16 +305,31 @@ void to_json(nlohmann::json& json, PullReport const& report)
     json["log"] = report.log;
 }
 
-PullReport pull_repo(std::filesystem::path const& root)
+PullReport pull_repo(std::filesystem::path const& root, RepositoryPrograms programs, CancelTicket ticket,
+    std::chrono::milliseconds stall_limit)
 {
-    return Pull(root).run();
+    return Pull(root, programs, ticket, stall_limit).run();
 }
 
-std::expected<PullReport, std::string> git_pull(std::string const& root)
+std::expected<PullReport, std::string> git_pull(std::string const& root, std::chrono::milliseconds stall_limit)
 {
     auto folder = VELK_TRY(vault::resolve_in_project(root));
+    // Taken before waiting for the repository, so a cancel meanwhile stops this pull before it starts.
+    auto const ticket = take_cancel_ticket();
     std::lock_guard lock(GIT_LOCK);
-    return pull_repo(folder);
+    PullReport refused;
+    if (is_cancelled(ticket)) {
+        refused.outcome = "cancelled";
+        refused.message = cancelled_message;
+        return refused;
+    }
+    auto programs = programs_for_publishing(folder, "Nothing was pulled.");
+    if (!programs) {
+        refused.outcome = "programs";
+        refused.message = programs.error();
+        return refused;
+    }
+    return pull_repo(folder, *programs, ticket, stall_limit);
 }
 
 }

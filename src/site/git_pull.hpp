@@ -1,5 +1,8 @@
 #pragma once
 
+#include "site/git_runner.hpp"
+
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -36,10 +39,14 @@ struct PullReport {
 void to_json(nlohmann::json&, PullReport const&);
 
 // Brings the upstream's new commits into the current branch, or explains why not. Fails only when `root` is
-// not in the open project.
-std::expected<PullReport, std::string> git_pull(std::string const& root);
+// not in the open project. Git runs only the programs the repository's own configuration names once the user
+// allowed them ("programs" otherwise); the fetch is stopped when the remote sends nothing for `stall_limit`
+// ("offline"), and every step when the interface cancels the pull ("cancelled"), with the work tree put back.
+std::expected<PullReport, std::string> git_pull(std::string const& root,
+    std::chrono::milliseconds stall_limit = network_stall_limit);
 
 // The body of `git_pull` on a folder already checked; the caller holds GIT_LOCK.
-PullReport pull_repo(std::filesystem::path const& root);
+PullReport pull_repo(std::filesystem::path const& root, RepositoryPrograms programs, CancelTicket ticket,
+    std::chrono::milliseconds stall_limit);
 
 }

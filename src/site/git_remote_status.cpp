@@ -17,9 +17,10 @@ bool fetch_quietly(PullGit const& context, std::string const& remote, std::chron
     std::unique_lock lock(GIT_LOCK, std::try_to_lock);
     if (!lock.owns_lock())
         return false;
+    // A cancel from the interface stops this fetch too: a publish or pull the user cancels may be waiting for it.
     auto output = run_git(context.dir, { "fetch", "--quiet", remote },
-        GitRunOptions { .time_limit = limit, .network = true });
-    return output && output->success && !output->timed_out;
+        GitRunOptions { .time_limit = limit, .network = true, .cancel = take_cancel_ticket() });
+    return output && output->success && output->stopped == GitStop::None;
 }
 
 }

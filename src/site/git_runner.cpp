@@ -2,6 +2,7 @@
 
 #include "files/error_text.hpp"
 #include "platform/child_process.hpp"
+#include "site/git_repository_config.hpp"
 #include "site/git_status_parse.hpp"
 #include "site/tool_env.hpp"
 #include "text/utf8_text.hpp"
@@ -39,14 +40,49 @@ std::string joined(std::vector<std::string> const& args)
     return out;
 }
 
+}
+
+std::vector<ConfigEntry> read_git_config(std::filesystem::path const& dir)
+{
+    platform::ChildRequest request;
+    request.program = "git";
+    request.arguments = { "config", "--list", "--show-scope", "-z" };
+    request.working_dir = dir;
+    request.set_env = { { "GIT_TERMINAL_PROMPT", "0" }, { "LC_ALL", "C" } };
+    apply_tool_env(request);
+    request.group = platform::ProcessGroup::OwnSession;
+    request.capture_stderr = false;
+    auto finished = platform::run_child(request);
+    if (!finished || !finished->status.success())
+        return {};
+    return parse_config_list(finished->standard_output);
+}
+
+namespace {
+
 // ssh in batch mode fails at once where it would ask for a password, a passphrase or a new host key. An ssh
-// command the user chose (in the environment or in git's configuration) is left as it is.
-bool wants_batch_ssh(std::filesystem::path const& dir)
+// command the user chose (in the environment, or in configuration git will use) is left as it is.
+bool wants_batch_ssh(std::vector<ConfigEntry> const& config, RepositoryPrograms programs)
 {
     if (std::getenv("GIT_SSH_COMMAND") || std::getenv("GIT_SSH"))
         return false;
-    auto configured = run_git(dir, { "config", "--get", "core.sshCommand" });
-    return configured && !configured->success;
+    return std::ranges::none_of(config, [&](ConfigEntry const& entry) {
+        return entry.key == "core.sshcommand" && (programs == RepositoryPrograms::Allowed || !from_repository(entry));
+    });
+}
+
+// Settings given to git through the environment rather than "-c", so that no key is misread: a subsection
+// may hold "=". Entries the user's environment already gives come first and stay.
+void add_config_env(platform::ChildRequest& request, std::vector<std::pair<std::string, std::string>> const& settings)
+{
+    std::size_t base = 0;
+    if (char const* count = std::getenv("GIT_CONFIG_COUNT"))
+        base = std::strtoul(count, nullptr, 10);
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        request.set_env.emplace_back("GIT_CONFIG_KEY_" + std::to_string(base + i), settings[i].first);
+        request.set_env.emplace_back("GIT_CONFIG_VALUE_" + std::to_string(base + i), settings[i].second);
+    }
+    request.set_env.emplace_back("GIT_CONFIG_COUNT", std::to_string(base + settings.size()));
 }
 
 std::string decoded_end_trimmed(std::string const& bytes)
@@ -67,6 +103,11 @@ bool exists_in_work_tree(std::filesystem::path const& dir, std::string path)
 std::expected<GitOutput, std::string> run_git(std::filesystem::path const& dir, std::vector<std::string> const& args,
     GitRunOptions const& options)
 {
+    GitOutput output;
+    if (options.cancel && is_cancelled(*options.cancel)) {
+        output.stopped = GitStop::Cancelled;
+        return output;
+    }
     platform::ChildRequest request;
     request.program = "git";
     request.arguments = quiet_config;
@@ -81,19 +122,38 @@ std::expected<GitOutput, std::string> run_git(std::filesystem::path const& dir, 
     };
     apply_tool_env(request);
     request.remove_env.emplace_back("SSH_ASKPASS");
-    if (options.network && wants_batch_ssh(dir))
-        request.set_env.emplace_back("GIT_SSH_COMMAND", "ssh -o BatchMode=yes");
+    bool const background = options.programs == RepositoryPrograms::Off;
+    if (background || options.network) {
+        auto config = read_git_config(dir);
+        if (background) {
+            auto overrides = background_overrides(config);
+            add_config_env(request, overrides.settings);
+            if (!args.empty() && args.front() == "fetch") {
+                auto after_fetch = request.arguments.begin() + static_cast<std::ptrdiff_t>(quiet_config.size() + 1);
+                request.arguments.insert(after_fetch, overrides.fetch_options.begin(), overrides.fetch_options.end());
+            }
+            request.set_env.insert(request.set_env.end(), overrides.environment.begin(), overrides.environment.end());
+        }
+        if (options.network && wants_batch_ssh(config, options.programs))
+            request.set_env.emplace_back("GIT_SSH_COMMAND", "ssh -o BatchMode=yes");
+    }
     request.input = options.input;
     request.group = platform::ProcessGroup::OwnSession;
     request.time_limit = options.time_limit;
+    GitWatch watch(options.stall_limit, options.cancel);
+    request.started = [&watch](pid_t pid) { watch.started(pid); };
+    if (options.stall_limit || options.cancel)
+        request.should_stop = [&watch] { return watch.poll(); };
     auto finished = platform::run_child(request);
     if (!finished)
         return std::unexpected("failed to run git: " + files::system_error_text(finished.error()));
-    GitOutput output;
     output.success = finished->status.success();
     output.standard_output = std::move(finished->standard_output);
     output.standard_error = std::move(finished->standard_error);
-    output.timed_out = finished->timed_out;
+    if (finished->timed_out)
+        output.stopped = GitStop::TimeLimit;
+    else if (finished->stopped)
+        output.stopped = watch.reason();
     return output;
 }
 
@@ -117,7 +177,7 @@ std::string process_output_text(GitOutput const& output)
 
 std::optional<std::string> git_stdout(PullGit const& context, std::vector<std::string> const& args)
 {
-    auto output = run_git(context.dir, args);
+    auto output = run_git(context.dir, args, GitRunOptions { .programs = context.programs });
     if (!output || !output->success)
         return std::nullopt;
     return trim_line_ends(text::lossy_utf8(output->standard_output));
@@ -138,14 +198,16 @@ std::expected<void, std::string> git_step(std::string& log, std::filesystem::pat
 }
 
 std::expected<void, std::string> git_step_with_input(std::string& log, std::filesystem::path const& dir,
-    std::string input, std::string const& step, std::vector<std::string> const& args)
+    std::string input, std::string const& step, std::vector<std::string> const& args, GitRunOptions options)
 {
-    return git_step(log, dir, step, args, GitRunOptions { .input = std::move(input) });
+    options.input = std::move(input);
+    return git_step(log, dir, step, args, options);
 }
 
 std::expected<GitOutput, std::string> git_logged(PullGit& context, std::vector<std::string> const& args,
-    GitRunOptions const& options)
+    GitRunOptions options)
 {
+    options.programs = context.programs;
     auto output = run_git(context.dir, args, options);
     if (!output)
         return output;
@@ -157,7 +219,7 @@ std::expected<GitOutput, std::string> git_logged(PullGit& context, std::vector<s
 }
 
 std::expected<void, std::string> git_add_and_commit(std::string& log, std::filesystem::path const& dir,
-    std::string const& message, std::vector<std::string> const& paths)
+    std::string const& message, std::vector<std::string> const& paths, GitRunOptions const& options)
 {
     auto nul_list = [](std::vector<std::string> const& list) {
         std::string input;
@@ -168,7 +230,7 @@ std::expected<void, std::string> git_add_and_commit(std::string& log, std::files
     // "add" refuses a path it cannot find anywhere, and the old side of a staged rename or deletion is gone
     // from both the work tree and the index. "commit --only" still finds it in HEAD and records it.
     std::unordered_set<std::string> deleted;
-    if (auto listed = run_git(dir, { "ls-files", "-z", "--deleted" }); listed && listed->success) {
+    if (auto listed = run_git(dir, { "ls-files", "-z", "--deleted" }, options); listed && listed->success) {
         for (auto& path : split_nul(listed->standard_output))
             deleted.insert(std::move(path));
     }
@@ -187,12 +249,13 @@ std::expected<void, std::string> git_add_and_commit(std::string& log, std::files
     }
     if (!stageable.empty()) {
         auto added = git_step_with_input(log, dir, nul_list(stageable), "add",
-            { "--literal-pathspecs", "add", "-A", "--pathspec-from-file=-", "--pathspec-file-nul" });
+            { "--literal-pathspecs", "add", "-A", "--pathspec-from-file=-", "--pathspec-file-nul" }, options);
         if (!added)
             return added;
     }
     return git_step_with_input(log, dir, nul_list(paths), "commit",
-        { "--literal-pathspecs", "commit", "-m", message, "--only", "--pathspec-from-file=-", "--pathspec-file-nul" });
+        { "--literal-pathspecs", "commit", "-m", message, "--only", "--pathspec-from-file=-", "--pathspec-file-nul" },
+        options);
 }
 
 }

@@ -6,12 +6,17 @@ target_sources(velk_core PRIVATE
   src/site/dev_server_state.cpp
   src/site/git_messages.cpp
   src/site/git_probes.cpp
+  src/site/git_program_consent.cpp
   src/site/git_publish.cpp
+  src/site/git_publish_target.cpp
   src/site/git_pull.cpp
   src/site/git_remote_status.cpp
+  src/site/git_repository_config.cpp
   src/site/git_runner.cpp
+  src/site/git_set_aside.cpp
   src/site/git_status.cpp
   src/site/git_status_parse.cpp
+  src/site/git_watch.cpp
   src/site/output_text.cpp
   src/site/package_manager.cpp
   src/site/shell_path.cpp

@@ -4,13 +4,14 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, afterEach, before, test } from 'node:test';
 import { call, waitForReveal } from './page.mjs';
+import { screenshot } from './shots.mjs';
 import { Session, isRunning, waitFor } from './webdriver.mjs';
 
 // The astro package pinned in the site fixtures and installed with them.
@@ -195,4 +196,125 @@ test('publishing leaves site code out, and a pushed commit arrives in the open t
   await waitFor(async () => (await bodyText(session)).includes('Pulled 1 commit from origin/main.'), { what: 'the pull note' });
   await session.press(Session.ESCAPE);
   await waitFor(async () => !(await session.find('.vk-behind')), { what: 'the pill to go' });
+});
+
+test('a site whose own git settings name programs runs none of them when it opens, and Publish asks first', async () => {
+  const site = makeSite('hostile', { modules: false });
+  const bare = publishable(site);
+  const mark = (name) => join(scratch, `hostile-${name}-ran`);
+  // What a folder from someone else may carry: an fsmonitor program, a hooks folder of its own, and a hook
+  // in the repository's hooks folder that would run when the opening fetch updates a ref.
+  git(site, 'config', 'core.fsmonitor', `touch ${mark('fsmonitor')}; false`);
+  mkdirSync(join(site, 'hooks'));
+  for (const [file, name] of [[join(site, 'hooks/pre-commit'), 'hook'], [join(site, '.git/hooks/reference-transaction'), 'ref-hook']]) {
+    writeFileSync(file, `#!/bin/sh\ntouch ${mark(name)}\n`);
+    chmodSync(file, 0o755);
+  }
+  git(site, 'config', 'core.hooksPath', 'hooks');
+  const other = join(scratch, 'hostile-other');
+  execFileSync('git', ['clone', '-q', bare, other]);
+  writeFileSync(join(other, 'elsewhere.md'), 'elsewhere\n');
+  git(other, 'add', '-A');
+  git(other, '-c', 'user.name=Bo', '-c', 'user.email=bo@example.com', 'commit', '-q', '-m', 'From elsewhere');
+  git(other, 'push', '-q');
+  const remoteHead = git(bare, 'rev-parse', 'main').trim();
+  const nothingRan = () => ['fsmonitor', 'hook', 'ref-hook'].filter((name) => existsSync(mark(name)));
+
+  session = await Session.start({ files: onboarded({ devServerPolicy: 'manual' }), args: [`--vault=${site}`] });
+  await waitForReveal(session, waitFor);
+  // Opening the site fetched: the pill shows the commit from elsewhere.
+  await waitFor(() => session.find('.vk-behind'), { timeout: 30_000, what: 'the fetched count' });
+  assert.deepEqual(nothingRan(), []);
+
+  writeFileSync(join(site, 'src/content/blog/hello.md'), '---\ntitle: Hello\n---\n\nHello, edited.\n');
+  await session.press('S', [Session.CONTROL, Session.SHIFT]);
+  await waitFor(async () => (await bodyText(session)).includes('ready to publish'), { timeout: 30_000, what: 'the changes' });
+  await session.click('.vk-modal .vk-primary');
+  await waitFor(async () => (await bodyText(session)).includes("Let git run this repository's own programs?"), { timeout: 30_000, what: 'the question' });
+  const asked = await bodyText(session);
+  assert.match(asked, /`core\.fsmonitor` runs `touch [^`]*; false`; `core\.hooksPath` runs the hooks in `hooks`/);
+  screenshot('publish-asks-about-programs');
+  assert.deepEqual(nothingRan(), []);
+
+  await session.click('.pm-decline');
+  await waitFor(async () => (await bodyText(session)).includes('Nothing was published'), { what: 'the refusal' });
+  assert.match(await bodyText(session), /you chose not to let Velk run them/);
+  screenshot('publish-declined-programs');
+  assert.deepEqual(nothingRan(), []);
+  assert.equal(git(bare, 'rev-parse', 'main').trim(), remoteHead);
+  assert.equal(git(site, 'log', '-1', '--format=%s').trim(), 'First');
+});
+
+/** Processes whose command line mentions `text`. */
+function processesMentioning(text) {
+  const found = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/cmdline`, 'utf8').includes(text)) found.push(Number(entry));
+    } catch {
+      // Gone, or not ours to read.
+    }
+  }
+  return found;
+}
+
+for (const [when, quit] of quits) test(`a pull waiting on a remote that never answers ends with velk ${when}`, async () => {
+  const taken = new Set();
+  const silent = createServer((socket) => taken.add(socket));
+  await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+  try {
+    const site = makeSite(`stalled-${quits.findIndex(([w]) => w === when)}`, { modules: false });
+    publishable(site);
+    const url = `http://127.0.0.1:${silent.address().port}/stalled.git`;
+    git(site, 'remote', 'set-url', 'origin', url);
+    session = await Session.start({ files: onboarded({ devServerPolicy: 'manual' }), args: [`--vault=${site}`] });
+    await waitForReveal(session, waitFor);
+    await session.execute(`window.postMessage({ velk: 'call', text: JSON.stringify({ id: 424242, cmd: 'git_pull', args: { root: arguments[0] } }) }, '*')`, [site]);
+    await waitFor(() => processesMentioning(url).length > 0, { timeout: 30_000, what: 'git to wait on the remote' });
+
+    const pid = session.velkPid;
+    await quit(session);
+    await waitFor(() => !isRunning(pid), { what: 'velk to exit' });
+    await waitFor(() => processesMentioning(url).length === 0, { timeout: 5_000, what: 'every git to end' });
+  } finally {
+    for (const socket of taken) socket.destroy();
+    await new Promise((resolve) => silent.close(resolve));
+  }
+});
+
+test('Cancel in the Publish dialog ends a publish stuck on a remote that never answers, and says what is left', async () => {
+  const taken = new Set();
+  const silent = createServer((socket) => taken.add(socket));
+  await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+  try {
+    const site = makeSite('cancelled', { modules: false });
+    const bare = publishable(site);
+    const first = git(site, 'rev-parse', 'HEAD').trim();
+    const url = `http://127.0.0.1:${silent.address().port}/stalled.git`;
+    git(site, 'remote', 'set-url', 'origin', url);
+    session = await Session.start({ files: onboarded({ devServerPolicy: 'manual' }), args: [`--vault=${site}`] });
+    await waitForReveal(session, waitFor);
+    writeFileSync(join(site, 'src/content/blog/hello.md'), '---\ntitle: Hello\n---\n\nHello, edited.\n');
+    await session.press('S', [Session.CONTROL, Session.SHIFT]);
+    await waitFor(async () => (await bodyText(session)).includes('ready to publish'), { timeout: 30_000, what: 'the changes' });
+    await session.click('.vk-modal .vk-primary');
+    await waitFor(() => session.find('.pm-cancel'), { what: 'the publish to run' });
+    await waitFor(() => processesMentioning(url).length > 0, { timeout: 30_000, what: 'git to wait on the remote' });
+    screenshot('publish-running-with-cancel');
+
+    await session.click('.pm-cancel');
+    await waitFor(async () => (await bodyText(session)).includes('You cancelled the publish'), { timeout: 15_000, what: 'the cancel' });
+    screenshot('publish-cancelled');
+    assert.deepEqual(processesMentioning(url), []);
+    // Whether the cancel came before or after the commit, the edit is where it was and nothing else moved.
+    assert.match(readFileSync(join(site, 'src/content/blog/hello.md'), 'utf8'), /Hello, edited\./);
+    assert.equal(git(site, 'status', '--porcelain', '--', ':!src/content/blog/hello.md').trim(), '');
+    const head = git(site, 'rev-parse', 'HEAD').trim();
+    assert.ok(head === first || git(site, 'rev-parse', 'HEAD~1').trim() === first);
+    assert.equal(git(bare, 'rev-parse', 'main').trim(), first);
+  } finally {
+    for (const socket of taken) socket.destroy();
+    await new Promise((resolve) => silent.close(resolve));
+  }
 });

@@ -2,53 +2,14 @@
 #include "site/git_runner.hpp"
 #include "site/git_support.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <future>
 #include <nlohmann/json.hpp>
-#include <thread>
-#include <tuple>
-#include <unistd.h>
 
 namespace velk::site {
 namespace {
 
 using RemoteStatusCommand = test::GitRepos;
-
-// A TCP port that takes connections into its queue and never answers them.
-class SilentListener {
-public:
-    SilentListener()
-    {
-        std::tie(m_fd, m_port) = test::listen_on_loopback();
-    }
-    ~SilentListener() { ::close(m_fd); }
-    SilentListener(SilentListener const&) = delete;
-    SilentListener& operator=(SilentListener const&) = delete;
-
-    int port() const { return m_port; }
-
-private:
-    int m_fd { -1 };
-    int m_port { 0 };
-};
-
-// The processes whose command line mentions `needle`, this test's own excepted.
-std::vector<std::string> processes_mentioning(std::string const& needle)
-{
-    std::vector<std::string> found;
-    for (auto const& entry : std::filesystem::directory_iterator("/proc")) {
-        auto name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(::getpid()))
-            continue;
-        // A process ending while it is read leaves an empty command line.
-        auto cmdline = test::read_text(entry.path() / "cmdline");
-        std::ranges::replace(cmdline, '\0', ' ');
-        if (cmdline.find(needle) != std::string::npos)
-            found.push_back(name + ": " + cmdline);
-    }
-    return found;
-}
 
 TEST_F(RemoteStatusCommand, CountsAgainstTheUpstreamAfterAFetch)
 {
@@ -108,7 +69,7 @@ TEST_F(RemoteStatusCommand, HungFetchIsStoppedWithItsHelpersWithinTheLimit)
     auto site = temp / "site";
     make_repo(site, { { "a.md", "a\n" } });
     open_project(site);
-    SilentListener listener;
+    test::SilentListener listener;
     auto const url = "http://127.0.0.1:" + std::to_string(listener.port()) + "/hung.git";
     test::sh(site, "git remote set-url origin " + url);
 
@@ -122,7 +83,7 @@ TEST_F(RemoteStatusCommand, HungFetchIsStoppedWithItsHelpersWithinTheLimit)
     // The limit, then at most the grace a stopped group gets before it is killed, and the local reads.
     EXPECT_LT(took, limit + std::chrono::seconds(4));
     EXPECT_GE(took, limit);
-    EXPECT_EQ(processes_mentioning(url), std::vector<std::string> {});
+    EXPECT_EQ(test::processes_mentioning(url), std::vector<std::string> {});
 }
 
 }

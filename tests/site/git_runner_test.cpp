@@ -2,13 +2,6 @@
 #include "site/git_runner.hpp"
 #include "site/git_support.hpp"
 
-#include <atomic>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <tuple>
-#include <unistd.h>
-
 namespace velk::site {
 namespace {
 
@@ -58,56 +51,12 @@ TEST_F(GitRunner, StepsLogWhatGitPrintedAndFailWithIt)
     EXPECT_EQ(run_git(temp / "missing", { "status" }).error(), "failed to run git: No such file or directory (os error 2)");
 }
 
-// An HTTP remote that asks every request for a password.
-class PasswordServer {
-public:
-    PasswordServer()
-    {
-        std::tie(m_fd, m_port) = test::listen_on_loopback();
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~PasswordServer()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_fd);
-    }
-    PasswordServer(PasswordServer const&) = delete;
-    PasswordServer& operator=(PasswordServer const&) = delete;
-
-    int port() const { return m_port; }
-
-private:
-    void serve()
-    {
-        while (!m_stop) {
-            pollfd waiting { m_fd, POLLIN, 0 };
-            if (::poll(&waiting, 1, 50) <= 0)
-                continue;
-            int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-            char request[4096];
-            [[maybe_unused]] auto got = ::read(client, request, sizeof request);
-            std::string_view answer = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"git\"\r\n"
-                                      "Content-Length: 0\r\nConnection: close\r\n\r\n";
-            [[maybe_unused]] auto sent = ::write(client, answer.data(), answer.size());
-            ::close(client);
-        }
-    }
-
-    int m_fd { -1 };
-    int m_port { 0 };
-    std::atomic<bool> m_stop { false };
-    std::thread m_thread;
-};
-
 TEST_F(GitRunner, NoPasswordPromptOrAskpassProgramRuns)
 {
     auto site = temp / "site";
     make_repo(site, { { "a.md", "a\n" } });
     open_project(site);
-    PasswordServer server;
+    test::PasswordServer server;
     test::sh(site, "git remote set-url origin http://127.0.0.1:" + std::to_string(server.port()) + "/site.git");
     // Every way git or ssh could find a password program points at one that leaves a mark.
     auto askpass = temp / "askpass.sh";

@@ -5,17 +5,24 @@
 #include "support/temp_folder.hpp"
 #include "vault/scope.hpp"
 
+#include <algorithm>
 #include <array>
 #include <arpa/inet.h>
+#include <atomic>
 #include <netinet/in.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <thread>
+#include <tuple>
+#include <unistd.h>
 #include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Real repositories for the git commands: a bare repository as the remote, the site as one clone and
 // "another computer" as a second clone, all in one temporary folder. git reads only the test's own
@@ -36,6 +43,86 @@ inline std::pair<int, int> listen_on_loopback()
     return { fd, ntohs(address.sin_port) };
 }
 
+// A TCP port that takes connections into its queue and never answers them.
+class SilentListener {
+public:
+    SilentListener() { std::tie(m_fd, m_port) = listen_on_loopback(); }
+    ~SilentListener() { ::close(m_fd); }
+    SilentListener(SilentListener const&) = delete;
+    SilentListener& operator=(SilentListener const&) = delete;
+
+    int port() const { return m_port; }
+    std::string url(std::string const& path = "/hung.git") const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+private:
+    int m_fd { -1 };
+    int m_port { 0 };
+};
+
+// An HTTP remote that asks every request for a password.
+class PasswordServer {
+public:
+    PasswordServer()
+    {
+        std::tie(m_fd, m_port) = listen_on_loopback();
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~PasswordServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+    PasswordServer(PasswordServer const&) = delete;
+    PasswordServer& operator=(PasswordServer const&) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            pollfd waiting { m_fd, POLLIN, 0 };
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            char request[4096];
+            [[maybe_unused]] auto got = ::read(client, request, sizeof request);
+            std::string_view answer = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"git\"\r\n"
+                                      "Content-Length: 0\r\nConnection: close\r\n\r\n";
+            [[maybe_unused]] auto sent = ::write(client, answer.data(), answer.size());
+            ::close(client);
+        }
+    }
+
+    int m_fd { -1 };
+    int m_port { 0 };
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
+};
+
+// The processes whose command line mentions `needle`, this test's own excepted.
+inline std::vector<std::string> processes_mentioning(std::string const& needle)
+{
+    std::vector<std::string> found;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc")) {
+        auto name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(::getpid()))
+            continue;
+        // A process ending while it is read leaves an empty command line.
+        auto cmdline = read_text(entry.path() / "cmdline");
+        std::ranges::replace(cmdline, '\0', ' ');
+        if (cmdline.find(needle) != std::string::npos)
+            found.push_back(name + ": " + cmdline);
+    }
+    return found;
+}
+
 // Runs a shell command in `dir` and gives what it printed (both streams); fails the test when it fails.
 inline std::string sh(std::filesystem::path const& dir, std::string const& command)
 {
@@ -52,6 +139,13 @@ inline std::string sh(std::filesystem::path const& dir, std::string const& comma
     int status = ::pclose(pipe);
     EXPECT_EQ(status, 0) << command << "\n" << output;
     return output;
+}
+
+// An executable shell script at `path` that runs `command`.
+inline void write_script(std::filesystem::path const& path, std::string const& command)
+{
+    write_text(path, "#!/bin/sh\n" + command + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
 // The output without its trailing line feed: for one-line answers such as a commit id.
@@ -118,6 +212,9 @@ protected:
     ScopedEnv home_env { "HOME", home_text.c_str() };
     ScopedEnv config_env { "GIT_CONFIG_GLOBAL", config_text.c_str() };
     ScopedEnv no_system { "GIT_CONFIG_NOSYSTEM", "1" };
+    // The answers about a repository's own programs are kept in the preferences: the test's own.
+    std::string data_text = (temp / "data").string();
+    ScopedEnv data_home { "XDG_DATA_HOME", data_text.c_str() };
     // The http remotes of the tests are on the loopback and must not go through a proxy.
     LoopbackDirect direct;
 };

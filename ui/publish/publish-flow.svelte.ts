@@ -1,7 +1,7 @@
 // One run of the Publish dialog: it loads the site's changes, suggests a commit message, leaves out site code
 // when asked, and publishes or pulls through the git store, one run at a time.
 import { commands } from '../shell/commands';
-import type { GitChange, GitStatus, PullReport } from '../shell/records';
+import type { GitChange, GitStatus, PullReport, RepositoryPrograms } from '../shell/records';
 import { withoutVerbatim } from '../shell/notices/texts';
 import { settingsStore } from '../settings/settings.svelte';
 import { siteHooks } from '../site/hooks';
@@ -14,7 +14,12 @@ import { workspace } from '../workspace/workspace.svelte';
 import { pullFromRemote, refreshRemote, saveForGit } from './git-store.svelte';
 import { classifyStatusError, generatedMessage, onlyPaths, splitChanges, type UnavailableKind } from './publish-model';
 
-export type PublishPhase = 'loading' | 'ready' | 'unavailable' | 'syncing' | 'success' | 'pull-error' | 'error';
+export type PublishPhase =
+  | 'loading' | 'ready' | 'unavailable' | 'syncing' | 'success' | 'pull-error' | 'error'
+  /** The repository's own configuration names programs: git runs them only once the user allows it. */
+  | 'ask'
+  /** The user chose not to let git run them, so nothing runs. */
+  | 'declined';
 
 export class PublishFlow {
   phase = $state<PublishPhase>('loading');
@@ -40,6 +45,12 @@ export class PublishFlow {
   brokenLinks = $state.raw<Map<string, BrokenLink[]>>(new Map());
   /** The paths of the notes whose "%%" comments the site would publish. */
   commentPaths = $state.raw<string[]>([]);
+  /** What the repository's own configuration would have git run, while asking or after a no. */
+  programs = $state.raw<RepositoryPrograms | null>(null);
+  /** A cancel was sent for the run going on. */
+  cancelling = $state(false);
+  /** The run waiting for the answer about the repository's programs. */
+  #waiting: 'publish' | 'pull' = 'publish';
 
   constructor(readonly root: string, readonly content: string | null) {}
 
@@ -149,7 +160,9 @@ export class PublishFlow {
     if (this.running) return;
     this.pulling = true;
     this.pullNote = '';
+    this.cancelling = false;
     this.phase = 'syncing';
+    if (!(await this.programsSettled('pull'))) return;
     const report = await pullFromRemote(this.root);
     this.report = report;
     this.detailsOpen = false;
@@ -170,7 +183,9 @@ export class PublishFlow {
     this.pulling = false;
     this.pullNote = '';
     this.publishError = '';
+    this.cancelling = false;
     this.phase = 'syncing';
+    if (!(await this.programsSettled('publish'))) return;
     const unsaved = await saveForGit('publish');
     if (unsaved) return this.failPublish(unsaved);
     const leavingOut = this.leavingOut;
@@ -185,6 +200,57 @@ export class PublishFlow {
     siteHooks.forgetThemeUndo?.();
     this.detailsOpen = false;
     this.phase = 'success';
+  }
+
+  /** Whether git may go ahead: the repository's configuration names no program, or the user allowed them.
+   * Otherwise shows the question, or that they were declined, and the run waits. */
+  private async programsSettled(run: 'publish' | 'pull'): Promise<boolean> {
+    let programs: RepositoryPrograms | null;
+    try {
+      programs = await commands.gitRepoPrograms(this.root);
+    } catch {
+      // The core checks again before git runs, and refuses in its own words.
+      return true;
+    }
+    if (!programs || programs.programs.length === 0 || programs.answer === true) return true;
+    this.programs = programs;
+    this.#waiting = run;
+    this.phase = programs.answer === false ? 'declined' : 'ask';
+    return false;
+  }
+
+  /** The answer to the question: remembered for this repository; yes goes on with the run that asked. */
+  async answerPrograms(allow: boolean): Promise<void> {
+    if (this.phase !== 'ask') return;
+    try {
+      this.programs = await commands.gitAnswerPrograms(this.root, allow);
+    } catch (error) {
+      return this.failPublish(withoutVerbatim(String(error)));
+    }
+    if (!allow) {
+      this.phase = 'declined';
+      return;
+    }
+    this.phase = 'ready';
+    await (this.#waiting === 'pull' ? this.pull() : this.publish());
+  }
+
+  /** Forgets a no, so the question comes back. */
+  async askAgain(): Promise<void> {
+    if (this.phase !== 'declined') return;
+    try {
+      this.programs = await commands.gitAnswerPrograms(this.root, null);
+    } catch (error) {
+      return this.failPublish(withoutVerbatim(String(error)));
+    }
+    this.phase = 'ask';
+  }
+
+  /** Stops the publish or pull going on; it ends with the work tree put back and says so. */
+  cancel(): void {
+    if (!this.running || this.cancelling) return;
+    this.cancelling = true;
+    void commands.gitCancel().catch(() => {});
   }
 
   private failPublish(text: string): void {

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { GitChange, GitStatus, PullReport } from '../shell/records';
+import type { GitChange, GitStatus, PullReport, RepositoryPrograms } from '../shell/records';
 
 const fake = vi.hoisted(() => ({
   unsaved: null as string | null,
@@ -159,7 +159,7 @@ describe('pulling', () => {
     fake.pullReport = report({});
     const flow = new PublishFlow(ROOT, ROOT);
     await flow.open(true);
-    expect(core.calls.map((c) => c.cmd)).toEqual(['git_status']);
+    expect(core.calls.map((c) => c.cmd)).toEqual(['git_repo_programs', 'git_status']);
     expect([flow.phase, flow.pullNote]).toEqual(['ready', 'Pulled 1 commit from origin/main.']);
   });
 
@@ -169,8 +169,95 @@ describe('pulling', () => {
     const flow = new PublishFlow(ROOT, ROOT);
     await flow.open(true);
     expect(flow.phase).toBe('pull-error');
-    expect(core.calls).toEqual([]);
+    expect(core.calls).toEqual([{ cmd: 'git_repo_programs', args: { root: ROOT } }]);
     await flow.back();
     expect([flow.phase, flow.report]).toEqual(['ready', null]);
+  });
+});
+
+describe("the repository's own programs", () => {
+  const asked = (answer: boolean | null): RepositoryPrograms => ({
+    repository: `${ROOT}/.git`,
+    programs: [{ key: 'core.hookspath', value: 'hooks' }],
+    answer,
+    question: 'This site\'s repository has git settings of its own that run programs: `core.hooksPath` runs the hooks in `hooks`.',
+    refusal: 'This repository\'s own git settings run programs (`core.hooksPath` runs the hooks in `hooks`), and you chose not to let Velk run them.',
+  });
+  const answers = () => core.calls.filter((c) => c.cmd === 'git_answer_programs').map((c) => c.args.allow);
+  let kept: boolean | null;
+
+  beforeEach(() => {
+    kept = null;
+    core.handlers.set('git_repo_programs', () => asked(kept));
+    core.handlers.set('git_answer_programs', (args) => {
+      kept = args.allow as boolean | null;
+      return asked(kept);
+    });
+  });
+
+  it('asks before publishing, runs nothing on a no, asks again when told, and publishes on a yes', async () => {
+    answerStatus(change('a.md'));
+    const flow = new PublishFlow(ROOT, ROOT);
+    await flow.open(false);
+    await flow.publish();
+    expect([flow.phase, flow.programs?.question]).toEqual(['ask', asked(null).question]);
+
+    await flow.answerPrograms(false);
+    expect([flow.phase, flow.programs?.refusal]).toEqual(['declined', asked(false).refusal]);
+    await flow.publish();
+    expect(flow.phase).toBe('declined');
+    expect(syncs()).toEqual([]);
+
+    await flow.askAgain();
+    expect(flow.phase).toBe('ask');
+    await flow.answerPrograms(true);
+    expect(answers()).toEqual([false, null, true]);
+    expect(syncs().length).toBe(1);
+    expect(flow.phase).toBe('success');
+  });
+
+  it('asks before a pull in pull mode, and a yes pulls', async () => {
+    answerStatus();
+    fake.pullReport = report({});
+    const flow = new PublishFlow(ROOT, ROOT);
+    await flow.open(true);
+    expect([flow.phase, flow.pulling]).toEqual(['ask', true]);
+    await flow.answerPrograms(true);
+    expect([flow.phase, flow.pullNote]).toEqual(['ready', 'Pulled 1 commit from origin/main.']);
+  });
+
+  it('goes straight on once allowed, and straight to the refusal once declined', async () => {
+    answerStatus(change('a.md'));
+    kept = true;
+    const flow = new PublishFlow(ROOT, ROOT);
+    await flow.open(false);
+    await flow.publish();
+    expect(flow.phase).toBe('success');
+
+    kept = false;
+    const again = new PublishFlow(ROOT, ROOT);
+    await again.open(false);
+    await again.publish();
+    expect(again.phase).toBe('declined');
+    expect(syncs().length).toBe(1);
+  });
+});
+
+describe('cancelling', () => {
+  it('sends one cancel while a publish runs, and shows how the publish ended', async () => {
+    answerStatus(change('a.md'));
+    const flow = new PublishFlow(ROOT, ROOT);
+    await flow.open(false);
+    let fail!: (error: string) => void;
+    core.handlers.set('git_sync', () => new Promise<string>((_, reject) => (fail = reject)));
+    const publishing = flow.publish();
+    await vi.waitFor(() => expect(syncs().length).toBe(1));
+    flow.cancel();
+    flow.cancel();
+    expect(core.calls.filter((c) => c.cmd === 'git_cancel').length).toBe(1);
+    expect(flow.cancelling).toBe(true);
+    fail('You cancelled the publish, so Velk stopped git and put everything back as it was.');
+    await publishing;
+    expect([flow.phase, flow.publishError]).toEqual(['error', 'You cancelled the publish, so Velk stopped git and put everything back as it was.']);
   });
 });

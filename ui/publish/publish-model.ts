@@ -6,7 +6,7 @@ import type { GitChange, GitStatus } from '../shell/records';
 export type UnavailableKind = 'no-git' | 'unsafe' | 'not-repo' | 'other';
 
 /** The pull outcomes worth trying again as they are. */
-const RETRY_OUTCOMES = new Set(['auth', 'access', 'offline', 'failed', 'unsaved', 'not-found']);
+const RETRY_OUTCOMES = new Set(['auth', 'access', 'offline', 'failed', 'unsaved', 'not-found', 'cancelled']);
 
 /** Whether a pull that ended with `outcome` offers Retry. */
 export const canRetryPull = (outcome: string) => RETRY_OUTCOMES.has(outcome);

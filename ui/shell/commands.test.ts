@@ -25,6 +25,7 @@ const argumentsOf: Record<string, unknown[]> = {
   listCssSnippets: ['/v', { a: true }],
   gitSync: ['/p', 'msg', ['a.md']],
   gitRemoteStatus: ['/p', false],
+  gitAnswerPrograms: ['/p', true],
   probeRoutes: ['http://localhost:4321', ['/a']],
   themeFinish: ['/p', ['a'], ['b'], 'm'],
   themeUndo: [{ root: '/p', before: 'abc', touched: ['a'], added: [], committed: true, message: 'm' }],

@@ -148,6 +148,10 @@ export function createCommands(invoke: Invoke, bytes: ByteChannel = invokeBytes(
       call<string>('git_sync', { root, message, only: opt(only) }),
     gitPull: (root: string) => call<R.PullReport>('git_pull', { root }),
     gitRemoteStatus: (root: string, fetch: boolean) => call<R.RemoteStatus>('git_remote_status', { root, fetch }),
+    gitRepoPrograms: (root: string) => call<R.RepositoryPrograms>('git_repo_programs', { root }),
+    gitAnswerPrograms: (root: string, allow: boolean | null) =>
+      call<R.RepositoryPrograms>('git_answer_programs', { root, allow: opt(allow) }),
+    gitCancel: () => call<null>('git_cancel'),
 
     // Astro project model
     resolveContentRoot: (dir: string) => call<string>('resolve_content_root', { dir }),

@@ -149,6 +149,25 @@ export interface PullReport {
   log: string;
 }
 
+/** A setting of the site's own git configuration that makes git run a program, and what it names. */
+export interface RepositoryProgram {
+  key: string;
+  value: string;
+}
+
+/** What the site's repository would have git run when publishing or pulling, and the answer kept for it. */
+export interface RepositoryPrograms {
+  repository: string;
+  /** Nothing to ask about when empty. */
+  programs: RepositoryProgram[];
+  /** The answer remembered for exactly these programs; null when not asked yet. */
+  answer: boolean | null;
+  /** The question naming each setting and its command. */
+  question: string;
+  /** Why nothing runs once the answer is no, and what to do. */
+  refusal: string;
+}
+
 /** The current branch against its upstream. */
 export interface RemoteStatus {
   branch: string;
