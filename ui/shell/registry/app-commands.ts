@@ -19,6 +19,8 @@ import { activeGoal, askWordGoal, setActiveGoal } from '../statusbar/goals.svelt
 import { openFindPanel } from '../../editor/find-panel';
 import { openLinkPicker } from '../../search/link-picker-open';
 import { foldAll, unfoldAll } from '@codemirror/language';
+import { toggleFrontmatterPanel } from '../../frontmatter/properties/panel';
+import { foldLess, foldMore } from './fold-levels';
 import { toggleTabFocusMode } from '@codemirror/commands';
 import type { EditorView } from '@codemirror/view';
 import { applyEditorMode, editorView, insertLinkMarkup, selectedText, toggleSourceFor, toggleTaskStatus } from '../../editor';
@@ -164,6 +166,7 @@ export function appCommands(): Command[] {
       when: () => activeMarkdown() && activeImageField() !== '', run: () => openInsertImage('field'),
     },
     { id: 'toggle-task', name: 'Toggle task checkbox', hotkey: 'Ctrl+Enter', when: activeMarkdown, run: onView(toggleTaskStatus) },
+    { id: 'toggle-frontmatter', name: 'Fold frontmatter', hotkey: 'Ctrl+Alt+P', when: inEditor, run: onView((view) => toggleFrontmatterPanel(view.dom)) },
     {
       id: 'reading-view', name: 'Toggle reading view', when: inEditor,
       run: () => applyEditorMode(workspace.editor.editorMode === 'reading' ? 'live' : 'reading'),
@@ -183,6 +186,8 @@ export function appCommands(): Command[] {
     { id: 'manage-tags', name: 'Manage tags', when: () => vaultOpen() && settingsStore.values.showTags, run: () => openTagsPanel() },
     { id: 'fold-all', name: 'Fold all headings and lists', when: inEditor, run: onView(foldAll) },
     { id: 'unfold-all', name: 'Unfold all headings and lists', when: inEditor, run: onView(unfoldAll) },
+    { id: 'fold-more', name: 'Fold more', when: inEditor, run: onView(foldMore) },
+    { id: 'fold-less', name: 'Fold less', when: inEditor, run: onView(foldLess) },
     { id: 'fullscreen', name: 'Toggle full screen', hotkey: mac ? 'Ctrl+Control+F' : 'F11', run: () => toggleFullscreen() },
     {
       id: 'zen-mode', name: 'Toggle zen mode', hotkey: mac ? 'Ctrl+Control+Z' : 'Ctrl+Shift+Z', when: vaultOpen,
