@@ -1,9 +1,10 @@
 // Closing the window: the window waits while every dirty entry is saved, at most 5 s; what is still unsaved
-// then is kept as a recovery copy.
+// then is kept as a recovery copy, and preferences waiting to be written are written.
 import { listen, shellCall } from '../shell/bridge';
 import * as editor from '../editor';
 import { saveAllDirty } from './saving';
 import { sendRecovery } from './recovery';
+import { prefs } from '../settings/prefs';
 
 /** How long closing waits for the saves. */
 export const CLOSE_SAVE_MS = 5000;
@@ -15,6 +16,8 @@ export async function saveBeforeClose(close: () => Promise<unknown> = () => shel
   await Promise.race([saveAllDirty().catch(() => {}), limit]);
   clearTimeout(timer);
   for (const path of editor.dirtyDocuments()) await sendRecovery('backup', path);
+  // A preference changed a moment ago is still waiting for its gathered write.
+  await prefs.flushPrefs();
   await close().catch(() => {});
 }
 
