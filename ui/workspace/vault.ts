@@ -198,13 +198,19 @@ export async function openStartupVault(): Promise<void> {
   }
 }
 
-/** The folder the file tree lists besides the vault: the project root while the setting "Show site files" is on
- * and the vault lies inside a larger project, else null. */
-export function siteFilesRoot(): string | null {
+/** The project root around the vault whose files the tree can show: null without a project, or when the vault
+ * is the project root itself (its tree holds them already). */
+export function siteFilesProject(): string | null {
   const vault = workspace.vault.contentRoot;
   const project = workspace.site.project?.root || null;
-  if (!vault || !project || !settingsStore.values.showProjectTree || samePath(project, vault)) return null;
+  if (!vault || !project || samePath(project, vault)) return null;
   return isWithin(vault, project) ? project : null;
+}
+
+/** The folder the file tree lists: the project root while the setting "Show site files" is on, else null (the
+ * vault's). */
+function siteFilesRoot(): string | null {
+  return settingsStore.values.showProjectTree ? siteFilesProject() : null;
 }
 
 /** Reads the tree again, hidden entries included: the project root's while site files are shown (the vault's
