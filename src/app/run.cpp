@@ -1,6 +1,7 @@
 #include "app/run.hpp"
 
 #include "app/all_commands.hpp"
+#include "app/ending_signals.hpp"
 #include "lib/app_context.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/product.hpp"
@@ -105,6 +106,9 @@ void run(int argc, char** argv, Shell& shell, std::span<EmbeddedAsset const> ass
     std::signal(SIGPIPE, SIG_IGN);
     for (int ending : { SIGTERM, SIGINT, SIGHUP })
         std::signal(ending, end_on_signal);
+    // Once the window is up, SIGTERM and SIGHUP close it the way the user would before the process ends,
+    // so nothing waiting to be written is lost; the window's own wait for the page is 6 s.
+    catch_ending_signals(end_on_signal, 10);
 
     AppContext app;
     app.arguments.assign(argv + 1, argv + argc);
@@ -136,6 +140,10 @@ void run(int argc, char** argv, Shell& shell, std::span<EmbeddedAsset const> ass
     shell.run_loop();
     shell::on_run_event(app, shell::RunEvent::ExitRequested);
     shell::on_run_event(app, shell::RunEvent::Exit);
+    if (int signal = ending_signal()) {
+        std::fflush(nullptr);
+        end_on_signal(signal);
+    }
     if (shell.restart_requested()) {
         std::fflush(nullptr);
         ::execv("/proc/self/exe", argv);

@@ -64,8 +64,9 @@ export class Session {
   static ESCAPE = '\uE00C';
 
   /** `files` seeds the temporary home: paths relative to it, mapped to their text; `args` go to velk after
-   * `--automation`; `home` reuses the home of an earlier session (a restart). */
-  static async start({ files = {}, args = [], home = mkdtempSync(join(tmpdir(), 'velk-e2e-')) } = {}) {
+   * `--automation`; `home` reuses the home of an earlier session (a restart); `env` adds to the environment
+   * (another DISPLAY, say). */
+  static async start({ files = {}, args = [], home = mkdtempSync(join(tmpdir(), 'velk-e2e-')), env = {} } = {}) {
     if (!velkBinary) throw new Error('VELK_BIN must name the velk executable');
     for (const [path, text] of Object.entries(files)) {
       mkdirSync(dirname(join(home, path)), { recursive: true });
@@ -83,6 +84,7 @@ export class Session {
         // The update check at start asks a closed loopback port unless a test names its own feed: tests never
         // reach the internet.
         VELK_TEST_UPDATE_FEED: process.env.VELK_TEST_UPDATE_FEED ?? 'https://127.0.0.1:1/latest.json',
+        ...env,
       },
       stdio: ['ignore', 'inherit', 'inherit'],
     });

@@ -379,15 +379,16 @@ export function reloadActiveDocument(path: string, diskTextNow: string): void {
 }
 
 /** Applies `edit` to a document's text while the editor shows another one (a properties field written as its
- * tab was left): an edit that can be undone there, saved as the editor's own edits are. */
-export function editParkedDocument(path: string, edit: (text: string) => string | null): void {
+ * tab was left): an edit that can be undone there, saved as the editor's own edits are unless `save` is false
+ * (the caller is saving it already). */
+export function editParkedDocument(path: string, edit: (text: string) => string | null, { save = true } = {}): void {
   const key = keyOf(path);
   if (key === null) return;
   const next = edit(stateOf(key)!.doc.toString());
   if (next === null || !applyText(key, next, { undoable: true, userEvent: 'input.frontmatter' })) return;
   const dirty = isDocumentDirty(key);
   store.setDirty(key, dirty);
-  if (dirty) saveHandler?.(key);
+  if (dirty && save) saveHandler?.(key);
 }
 
 /** Replaces the whole text of the visible document when it differs. */

@@ -82,11 +82,12 @@ export function readEntries(yaml: string): { ok: boolean; entries: Entry[] } {
 }
 
 /** Gives a new value node the quotes and flow style its old node had, down through the mappings and lists
- * both share, so an edit deep inside a value keeps the rest of it as written. */
+ * both share, so an edit deep inside a value keeps the rest of it as written. A text given with a style of
+ * its own (a date written plain on purpose, where a schema wants a real date) keeps that style. */
 function keepStyle(old: YamlNode, node: YamlNode): void {
   if (isScalar(old) && isScalar(node)) {
     const text = node.value;
-    if (typeof text === 'string' && !text.includes('\n') && (old.type === Scalar.QUOTE_SINGLE || old.type === Scalar.QUOTE_DOUBLE)) {
+    if (typeof text === 'string' && !text.includes('\n') && node.type === undefined && (old.type === Scalar.QUOTE_SINGLE || old.type === Scalar.QUOTE_DOUBLE)) {
       node.type = old.type;
     }
     return;

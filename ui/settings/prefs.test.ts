@@ -38,6 +38,17 @@ describe('preferences mirror', () => {
     expect(prefsSet.mock.calls[0][0]).toEqual({ wordGoals: { y: 2 }, lastVault: '/v' });
   });
 
+  it('writes a patch still waiting for its delay when flushed, and only once', async () => {
+    const { prefs, prefsSet } = setup();
+    await prefs.flushPrefs();
+    expect(prefsSet).not.toHaveBeenCalled();
+    await prefs.patchPrefs({ wordGoals: { y: 2 } });
+    await prefs.flushPrefs();
+    expect(prefsSet.mock.calls).toEqual([[{ wordGoals: { y: 2 } }]]);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(prefsSet).toHaveBeenCalledTimes(1);
+  });
+
   it('writes at once when asked, and a later write does not repeat settled keys', async () => {
     const { prefs, prefsSet } = setup();
     await prefs.patchPrefs({ settings: { fontSize: 16 } }, { now: true });

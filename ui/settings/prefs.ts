@@ -83,6 +83,13 @@ export function createPrefs(calls: PrefsCalls, storage: Storage | null = browser
       return loaded;
     },
 
+    /** Writes a pending patch now instead of at the end of its delay (the window is closing). */
+    flushPrefs(): Promise<void> {
+      if (timer === null) return Promise.resolve();
+      clearTimeout(timer);
+      return flush();
+    },
+
     /** Overlays `patch` on the mirror, mirrors the start-up keys in local storage and schedules a write of
      * the changed keys: at once with `{ now: true }`, else after 200 ms (patches within that time share it). */
     patchPrefs(patch: Record<string, unknown>, { now = false }: PatchOptions = {}): Promise<void> {

@@ -20,6 +20,8 @@ import { prefs } from '../settings/prefs';
 import { COPY_FAILED, discardRecord, recoverRecord } from './recovery';
 import { answerConfirm, dialogs } from '../shell/notices/state.svelte';
 import { dropFiles, installDropHandling } from './drops';
+import { typesFromFolders } from '../frontmatter/content-types';
+import { undo } from '@codemirror/commands';
 import { reopenLostSession } from './session';
 
 const core = (bridge as unknown as { core: FakeCore }).core;
@@ -368,6 +370,49 @@ describe('a page loaded after its process died', () => {
   });
 });
 
+describe('stamping the modified date on save', () => {
+  afterEach(() => {
+    site.contentTypes = [];
+    settingsStore.values = { ...settingsStore.values, stampModifiedOnSave: false };
+  });
+
+  it('sets the collection\'s modified field to today in the written text, the buffer and the index, undone in one step', async () => {
+    const before = '---\ntitle: A\nupdatedDate: 2020-01-01\n---\nBody\n';
+    await openVault({ 'posts/a.md': before });
+    site.contentTypes = [{ ...typesFromFolders(['posts'])[0], modifiedField: 'updatedDate' }];
+    const path = `${root}/posts/a.md`;
+    workspace.vault.notesIndex = [{ path, relPath: 'posts/a.md', folder: 'posts', name: 'a.md', modifiedMs: 0, frontmatter: { title: 'A', updatedDate: '2020-01-01' } }];
+    await openFile(path);
+    settingsStore.values = { ...settingsStore.values, stampModifiedOnSave: true };
+    type('x');
+    await saveActive();
+
+    const now = new Date();
+    const today = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
+    const stamped = `---\ntitle: A\nupdatedDate: ${today}\n---\nBody\nx`;
+    expect(core.writes(path)).toEqual([stamped]);
+    expect(editor.currentText(path)).toBe(stamped);
+    expect(tab('posts/a.md').dirty).toBe(false);
+    expect(workspace.noteMeta(path)?.frontmatter.updatedDate).toBe(today);
+    undo(editor.editorView()!);
+    expect(editor.currentText(path)).toBe(`${before}x`);
+
+    // Saved again the same day, the field is left as it is.
+    type('y');
+    await saveActive();
+    expect(core.writes(path).at(-1)).toBe(`${before}xy`.replace('2020-01-01', today));
+  });
+
+  it('leaves the entry alone with the setting off', async () => {
+    await openVault({ 'posts/a.md': '---\nupdatedDate: 2020-01-01\n---\n' });
+    site.contentTypes = [{ ...typesFromFolders(['posts'])[0], modifiedField: 'updatedDate' }];
+    await openFile(`${root}/posts/a.md`);
+    type('x');
+    await saveActive();
+    expect(core.writes(`${root}/posts/a.md`)).toEqual(['---\nupdatedDate: 2020-01-01\n---\nx']);
+  });
+});
+
 describe('closing the window', () => {
   it('saves dirty entries first, and backs up what a stuck save still holds after 5 s', async () => {
     const { saveBeforeClose } = await import('./closing');
@@ -388,6 +433,21 @@ describe('closing the window', () => {
     await closing;
     expect(close).toHaveBeenCalledTimes(2);
     expect(core.recovery.get(`${root}/a.md`)).toMatchObject({ reason: 'backup', content: 'A12' });
+  });
+
+  it('writes a preference changed a moment before, ahead of letting the window go', async () => {
+    const { saveBeforeClose } = await import('./closing');
+    await openVault({ 'a.md': 'A' });
+    core.calls.length = 0;
+    void prefs.patchPrefs({ wordGoals: { here: { 'a.md': 500 } } });
+    const close = vi.fn(async () => {
+      core.calls.push({ cmd: 'close', args: {} });
+      return null;
+    });
+    await saveBeforeClose(close);
+    const order = core.calls.map((c) => c.cmd).filter((cmd) => cmd === 'prefs_set' || cmd === 'close');
+    expect(order).toEqual(['prefs_set', 'close']);
+    expect(core.calls.find((c) => c.cmd === 'prefs_set')?.args.value).toEqual({ wordGoals: { here: { 'a.md': 500 } } });
   });
 });
 

@@ -1,11 +1,12 @@
 // Closing the window: the window waits while every dirty entry is saved, at most 5 s; what is still unsaved
 // then is kept as a recovery copy. Text that could be neither saved nor copied keeps the window open until the
-// user says to close without it.
+// user says to close without it. Preferences waiting to be written are written.
 import { listen, shellCall } from '../shell/bridge';
 import { confirm } from '../shell/notices';
 import * as editor from '../editor';
 import { saveAllDirty } from './saving';
 import { COPY_FAILED, fileNameOf, sendRecovery } from './recovery';
+import { prefs } from '../settings/prefs';
 
 /** How long closing waits for the saves. */
 export const CLOSE_SAVE_MS = 5000;
@@ -20,6 +21,8 @@ export async function saveBeforeClose(
   const limit = new Promise<void>((resolve) => (timer = setTimeout(resolve, CLOSE_SAVE_MS)));
   await Promise.race([saveAllDirty().catch(() => {}), limit]);
   clearTimeout(timer);
+  // A preference changed a moment ago is still waiting for its gathered write.
+  await prefs.flushPrefs();
   const unkept: string[] = [];
   for (const path of editor.dirtyDocuments()) {
     if (!(await sendRecovery('backup', path))) unkept.push(path);

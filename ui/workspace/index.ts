@@ -3,7 +3,7 @@ export {
   workspace, Workspace, noteMeta, displayTitle, findTab, vaultRelative,
 } from './workspace.svelte';
 export {
-  chooseVault, switchVault, loadVault, openStartupVault, refreshTree, setPathHidden, isNodeShown, treeKey,
+  chooseVault, switchVault, loadVault, openStartupVault, refreshTree, siteFilesProject, setPathHidden, isNodeShown, treeKey,
   workspaceName, setWorkspaceName, setVaultNickname, dedupeRecentVaults,
 } from './vault';
 export { recentVaults, forgetVault, vaultKey, setRecentVaultsOrder, moveRecentVault, reorderRecentVault } from './recent';

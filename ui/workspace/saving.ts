@@ -11,6 +11,7 @@ import { clearRecovery, COPY_FAILED, recordCrash, sendRecovery } from './recover
 import { dropBytes, projectRootFor } from './tabs';
 import { forgetLinks } from './link-cache';
 import { pruneCoverCache } from './cover-cache';
+import { stampModified } from './stamp-modified';
 
 /** How long after the last request the notes index is read again. */
 export const INDEX_REFRESH_MS = 1500;
@@ -46,13 +47,14 @@ export async function savePath(path: string, quiet = false, retried = false): Pr
   if (tab && isBinaryKind(tab.kind)) return true;
   // A save the user asked for keeps a property they are still typing in.
   if (!quiet) commitFocusedField();
-  const text = editor.currentText(path);
+  let text = editor.currentText(path);
   if (text === undefined || !tab) return false;
   if (quiet && (tab.missing || hasConflict(path))) return false;
   if (!tab.missing && !editor.isDocumentDirty(path)) {
     if (!quiet) workspace.setStatus('Already saved', 3000);
     return true;
   }
+  if (stampModified(path)) text = editor.currentText(path) ?? text;
   try {
     await writeEntry(root, tab, text);
   } catch (error) {

@@ -4,7 +4,7 @@ import { commands } from '../shell/commands';
 import { listen } from '../shell/bridge';
 import { openDialog } from '../shell/dialogs';
 import { confirm } from '../shell/notices';
-import { isWithin } from '../shell/paths';
+import { isWithin, samePath } from '../shell/paths';
 import { settingsStore } from '../settings/settings.svelte';
 import type { Node } from '../shell/records';
 import * as editor from '../editor';
@@ -22,7 +22,9 @@ import { refreshRemote } from '../publish/git-store.svelte';
 import { forgetLinks } from './link-cache';
 import { clearSnippets, loadSnippets } from './snippets.svelte';
 import { clearCoverCache } from './cover-cache';
-import { loadSiteChoices } from './site-choices.svelte';
+import { CONFIG_FILE, loadSiteChoices } from './site-choices.svelte';
+import { findNode } from '../shell/sidebar/tree';
+import { PROJECT_KEYS, TREE_KEYS_FIELD, projectKeys, treeKeyFor, type KeyRoots } from './tree-keys';
 import { repairFolderNotes } from './bulk-edit';
 import { refreshSiteConfigs, rescanComponents } from './project-actions';
 import { loadSiteModel, site } from '../frontmatter/site-model.svelte';
@@ -131,6 +133,7 @@ export async function loadVault(path: string): Promise<void> {
     path = await contentRootOf(path);
     const tree = await commands.listVault(path, true);
     workspace.vault.tree = tree;
+    workspace.vault.projectTree = null;
     workspace.vault.contentRoot = path;
     workspace.vault.vaultEpoch += 1;
     workspace.vault.vaultName = workspaceName(path);
@@ -147,6 +150,7 @@ export async function loadVault(path: string): Promise<void> {
     void refreshSiteConfigs();
     void rescanComponents();
     await loadTreeVisibility(path);
+    if (siteFilesRoot()) await refreshTree().catch(() => {});
     await loadSiteChoices();
     await refreshIndex();
     const problem = await loadSiteModel(path, tree, workspace.vault.notesIndex);
@@ -195,30 +199,74 @@ export async function openStartupVault(): Promise<void> {
   }
 }
 
-/** Reads the tree of the open vault again, hidden entries included. */
+/** The project root around the vault whose files the tree can show: null without a project, or when the vault
+ * is the project root itself (its tree holds them already). */
+export function siteFilesProject(): string | null {
+  const vault = workspace.vault.contentRoot;
+  const project = workspace.site.project?.root || null;
+  if (!vault || !project || samePath(project, vault)) return null;
+  return isWithin(vault, project) ? project : null;
+}
+
+/** The folder the file tree lists: the project root while the setting "Show site files" is on, else null (the
+ * vault's). */
+function siteFilesRoot(): string | null {
+  return settingsStore.values.showProjectTree ? siteFilesProject() : null;
+}
+
+/** Reads the tree again, hidden entries included: the project root's while site files are shown (the vault's
+ * own listing is then taken from inside it), else the vault's. */
 export async function refreshTree(): Promise<void> {
   const root = workspace.vault.contentRoot;
   if (!root) return;
-  const tree = await commands.listVault(root, true);
-  if (workspace.vault.contentRoot === root) workspace.vault.tree = tree;
+  const project = siteFilesRoot();
+  const listed = await commands.listVault(project ?? root, true);
+  let tree = listed;
+  if (project) {
+    const inside = findNode(listed, root);
+    // A vault reached through another spelling of its path (a link) is not found by name: list it on its own.
+    tree = inside?.isDir ? inside.children ?? [] : await commands.listVault(root, true);
+  }
+  if (workspace.vault.contentRoot !== root) return;
+  workspace.vault.tree = tree;
+  workspace.vault.projectTree = project ? listed : null;
 }
 
+const keyRoots = (): KeyRoots => ({ vault: workspace.vault.contentRoot ?? '', projectRoot: workspace.site.project?.root || null });
+
+/** Reads the hidden and shown entries of the site's settings file. Keys an older version kept relative to the
+ * vault are moved to count from the project root, once, and written back that way. */
 async function loadTreeVisibility(root: string): Promise<void> {
   let data: Record<string, unknown> = {};
   try {
-    data = (await commands.readVelkJson(root, '.velk/config.json')).data ?? {};
+    data = (await commands.readVelkJson(root, CONFIG_FILE)).data ?? {};
   } catch {
     data = {};
   }
   const strings = (value: unknown) => (Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string') : []);
-  workspace.vault.hiddenPaths = strings(data.hiddenPaths);
-  workspace.vault.shownPaths = strings(data.shownPaths);
+  let hidden = strings(data.hiddenPaths);
+  let shown = strings(data.shownPaths);
+  const roots = keyRoots();
+  const moved = data[TREE_KEYS_FIELD] !== PROJECT_KEYS && hidden.length + shown.length > 0 && roots.projectRoot && !samePath(roots.projectRoot, root);
+  if (moved) {
+    hidden = projectKeys(hidden, roots);
+    shown = projectKeys(shown, roots);
+  }
+  workspace.vault.hiddenPaths = hidden;
+  workspace.vault.shownPaths = shown;
+  if (moved) await writeTreeVisibility(root).catch(() => {});
 }
 
-/** A tree node's visibility key: its path relative to the vault, lower-cased, "/" after folders. */
+function writeTreeVisibility(root: string): Promise<unknown> {
+  return commands.writeVelkJson(root, CONFIG_FILE, {
+    hiddenPaths: workspace.vault.hiddenPaths, shownPaths: workspace.vault.shownPaths, [TREE_KEYS_FIELD]: PROJECT_KEYS,
+  });
+}
+
+/** A tree node's visibility key: its path relative to the project root (else the vault), lower-cased, "/"
+ * after folders. */
 export function treeKey(node: Pick<Node, 'path' | 'isDir'>): string {
-  const relative = workspace.vaultRelative(node.path).toLowerCase();
-  return node.isDir ? `${relative}/` : relative;
+  return treeKeyFor(node.path, node.isDir, keyRoots());
 }
 
 /** Whether a tree node is shown, given the hidden and shown lists (its parents are checked by the caller). */
@@ -232,10 +280,13 @@ export function isNodeShown(node: Pick<Node, 'path' | 'isDir' | 'name'>, showHid
   return !(node.name.startsWith('.') && !showHidden);
 }
 
-/** Hides a tree entry, or shows it again, and keeps the choice in the site's settings file. */
+/** Hides a tree entry of the vault or of the site's project, or shows it again, and keeps the choice in the
+ * site's settings file. */
 export async function setPathHidden(path: string, name: string, isDir: boolean, hide: boolean): Promise<void> {
   const root = workspace.vault.contentRoot;
-  if (!root || ALWAYS_HIDDEN.has(name.toLowerCase()) || !isWithin(path, root)) return;
+  const project = workspace.site.project?.root;
+  if (!root || ALWAYS_HIDDEN.has(name.toLowerCase())) return;
+  if (!isWithin(path, root) && !(project && isWithin(path, project))) return;
   const key = treeKey({ path, isDir });
   const bare = key.replace(/\/$/, '');
   const without = (list: string[]) => list.filter((k) => k !== key && k !== bare);
@@ -247,9 +298,7 @@ export async function setPathHidden(path: string, name: string, isDir: boolean, 
   workspace.vault.hiddenPaths = tidy(hidden);
   workspace.vault.shownPaths = tidy(shown);
   try {
-    await commands.writeVelkJson(root, '.velk/config.json', {
-      hiddenPaths: workspace.vault.hiddenPaths, shownPaths: workspace.vault.shownPaths,
-    });
+    await writeTreeVisibility(root);
   } catch (error) {
     workspace.setStatus(`Could not save the hidden entries: ${String(error)}`, 5000);
   }

@@ -21,7 +21,10 @@ const NOTE_EXTENSION = /\.(md|mdx|markdown)$/i;
 export class VaultState {
   contentRoot = $state<string | null>(null);
   vaultName = $state('');
+  /** The vault's own listing: the content root's entries, whatever the file tree shows. */
   tree = $state.raw<Node[]>([]);
+  /** The project root's listing while the file tree shows the site's files, else null. */
+  projectTree = $state.raw<Node[] | null>(null);
   notesIndex = $state.raw<NoteMeta[]>([]);
   vaultEpoch = $state(0);
   vaultLoading = $state(false);

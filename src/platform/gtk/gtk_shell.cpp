@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_shell.hpp"
 
+#include "app/ending_signals.hpp"
 #include "files/app_data.hpp"
 #include "lib/app_context.hpp"
 #include "lib/events.hpp"
@@ -16,7 +17,9 @@
 #include "platform/gtk/gtk_window_frame.hpp"
 #include "shell/start_options.hpp"
 
+#include <glib-unix.h>
 #include <string>
+#include <unistd.h>
 
 namespace velk::gtk {
 
@@ -82,6 +85,9 @@ std::expected<void, std::string> GtkShell::create_windows()
 
 void GtkShell::run_loop()
 {
+    int ending = watch_ending_signals();
+    if (ending >= 0)
+        g_unix_fd_add(ending, G_IO_IN, &GtkShell::on_ending_signal, this);
     gtk_main();
     set_event_sink(nullptr);
 }
@@ -92,6 +98,17 @@ std::expected<void, std::string> GtkShell::reveal_window()
         return std::unexpected(std::string("Velk has no window to show."));
     m_frame->reveal();
     return {};
+}
+
+gboolean GtkShell::on_ending_signal(int fd, GIOCondition, gpointer data)
+{
+    auto& shell = *static_cast<GtkShell*>(data);
+    unsigned char number = 0;
+    while (::read(fd, &number, 1) > 0) { }
+    // The frame first: it is written even if the page never lets the window close.
+    shell.save_main_window_geometry();
+    close_main_window(*shell.m_main);
+    return G_SOURCE_REMOVE;
 }
 
 void GtkShell::save_main_window_geometry()

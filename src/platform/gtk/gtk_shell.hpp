@@ -30,6 +30,9 @@ public:
     void save_main_window_geometry() override;
 
 private:
+    // SIGTERM or SIGHUP arrived: save the frame, then close the window as the user would.
+    static gboolean on_ending_signal(int fd, GIOCondition condition, gpointer shell);
+
     std::optional<ShellSetup> m_setup;
     WebKitWebContext* m_context { nullptr };
     MainWindow* m_main { nullptr };

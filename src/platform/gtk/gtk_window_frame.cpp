@@ -13,19 +13,18 @@ namespace velk::gtk {
 namespace {
 
 // GTK 3 reports monitors and window coordinates in logical pixels already.
-shell::Area to_area(GdkRectangle const& rect)
+shell::Area work_area(GdkMonitor* monitor)
 {
-    return { double(rect.x), double(rect.y), double(rect.width), double(rect.height) };
+    GdkRectangle work;
+    gdk_monitor_get_workarea(monitor, &work);
+    return { double(work.x), double(work.y), double(work.width), double(work.height) };
 }
 
 std::vector<shell::Area> screens(GdkDisplay* display)
 {
     std::vector<shell::Area> areas;
-    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-        GdkRectangle work;
-        gdk_monitor_get_workarea(gdk_display_get_monitor(display, i), &work);
-        areas.push_back(to_area(work));
-    }
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+        areas.push_back(work_area(gdk_display_get_monitor(display, i)));
     return areas;
 }
 
@@ -38,6 +37,18 @@ bool positions_work(GdkDisplay* display)
 #endif
     (void)display;
     return true;
+}
+
+// The work area of the screen a window opens on when nothing says which: the primary one, else the first
+// listed (a bare X server may name no primary screen).
+std::optional<shell::Area> primary_work_area(GdkDisplay* display)
+{
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+        return std::nullopt;
+    return work_area(monitor);
 }
 
 }
@@ -69,24 +80,25 @@ WindowFrameKeeper::WindowFrameKeeper(MainWindow& main, shell::WindowState& state
 
 void WindowFrameKeeper::restore(bool additional_window)
 {
-    auto saved = m_state.saved();
-    if (!saved)
-        return;
     auto* display = gtk_widget_get_display(GTK_WIDGET(m_main.window));
+    auto saved = m_state.saved();
+    if (!saved) {
+        // Without a saved frame the window opens at its default size, which must fit a small screen too, or
+        // the title bar's buttons end up beyond its edge.
+        int width = 0, height = 0;
+        gtk_window_get_default_size(m_main.window, &width, &height);
+        shell::Geometry fallback { 0, 0, double(width), double(height), false };
+        auto [fit_width, fit_height] = shell::clamped_size(fallback, primary_work_area(display));
+        gtk_window_set_default_size(m_main.window, int(fit_width), int(fit_height));
+        return;
+    }
     auto areas = screens(display);
     if (!additional_window && positions_work(display) && shell::position_usable(*saved, areas))
         gtk_window_move(m_main.window, int(saved->x), int(saved->y));
-    GdkMonitor* monitor = positions_work(display)
+    GdkMonitor* here = positions_work(display)
         ? gdk_display_get_monitor_at_point(display, int(saved->x + saved->width / 2), int(saved->y + 12))
-        : gdk_display_get_primary_monitor(display);
-    if (!monitor)
-        monitor = gdk_display_get_primary_monitor(display);
-    std::optional<shell::Area> screen;
-    if (monitor) {
-        GdkRectangle work;
-        gdk_monitor_get_workarea(monitor, &work);
-        screen = to_area(work);
-    }
+        : nullptr;
+    auto screen = here ? std::optional(work_area(here)) : primary_work_area(display);
     auto [width, height] = shell::clamped_size(*saved, screen);
     gtk_window_resize(m_main.window, int(width), int(height));
 }

@@ -8,7 +8,8 @@ namespace velk::gtk {
 
 struct MainWindow;
 
-// Keeps the main window's frame: puts the saved one back before the first show, records the frame
+// Keeps the main window's frame: puts the saved one back before the first show (or, without one, keeps the
+// default size within the screen's work area), records the frame
 // 300 ms after the last move or resize (a main-loop timer: GTK is main-thread only), and on the close
 // request records it and writes the file at once.
 class WindowFrameKeeper {

@@ -54,11 +54,11 @@ export class PanelController {
     const title = document.createElement('span');
     title.textContent = 'Frontmatter';
     head.append(caret, title);
-    head.addEventListener('click', () => this.#toggle());
+    head.addEventListener('click', () => this.toggleCollapsed());
     head.addEventListener('keydown', (event) => {
       if (event.key === 'Enter' || event.key === ' ') {
         event.preventDefault();
-        this.#toggle();
+        this.toggleCollapsed();
       } else if (event.key === 'ArrowDown' || (event.key === 'Tab' && !event.shiftKey)) {
         event.preventDefault();
         this.#focusRow(0, 'row');
@@ -171,7 +171,8 @@ export class PanelController {
     if (part === 'value' && target instanceof HTMLInputElement && target.type === 'text') target.select();
   }
 
-  #toggle(): void {
+  /** Folds the panel to its heading, or unfolds it. */
+  toggleCollapsed(): void {
     this.#collapsed = !this.#collapsed;
     this.rebuild();
   }

@@ -248,3 +248,12 @@ export function frontmatterPanel(options: PanelOptions = {}): Extension {
     }),
   ];
 }
+
+/** Folds or unfolds the properties panel shown inside `root` (the editor's element); false when the note shows
+ * none (no frontmatter, or source mode). */
+export function toggleFrontmatterPanel(root: ParentNode): boolean {
+  const dom = root.querySelector('.vk-fm-panel');
+  const controller = dom ? (dom as unknown as Record<symbol, PanelController | undefined>)[CONTROLLER] : undefined;
+  controller?.toggleCollapsed();
+  return !!controller;
+}

@@ -241,13 +241,15 @@ describe('the project group', () => {
     const { getByLabelText } = await openCollections([]);
     await fireEvent.click(document.querySelector('#st-group-project')!);
     await settle();
-    await type_(getByLabelText('Content directory') as HTMLInputElement, ' site/content/ ');
+    await type_(getByLabelText('Assets directory') as HTMLInputElement, ' site/assets/ ');
     await choose(getByLabelText('Package manager'), 'bun');
-    expect(projectSettings.projectSettingsFor()).toMatchObject({ contentDir: 'site/content', packageManager: 'bun' });
+    expect(projectSettings.projectSettingsFor()).toMatchObject({ assetsDir: 'site/assets', packageManager: 'bun' });
     expect((getByLabelText('Package manager') as HTMLSelectElement).options[0].textContent).toBe('Auto (npm)');
     await choose(getByLabelText('Package manager'), '');
-    await type_(getByLabelText('Content directory') as HTMLInputElement, '');
+    await type_(getByLabelText('Assets directory') as HTMLInputElement, '');
     expect(projectSettings.projectSettingsFor()).toEqual({ version: 1 });
+    // The content folder is the one the project was opened at: no field pretends to move it.
+    expect(document.querySelector('[aria-label="Content directory"]')).toBeNull();
   });
 });
 

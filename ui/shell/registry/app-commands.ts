@@ -19,6 +19,8 @@ import { activeGoal, askWordGoal, setActiveGoal } from '../statusbar/goals.svelt
 import { openFindPanel } from '../../editor/find-panel';
 import { openLinkPicker } from '../../search/link-picker-open';
 import { foldAll, unfoldAll } from '@codemirror/language';
+import { toggleFrontmatterPanel } from '../../frontmatter/properties/panel';
+import { foldLess, foldMore } from './fold-levels';
 import { toggleTabFocusMode } from '@codemirror/commands';
 import type { EditorView } from '@codemirror/view';
 import { applyEditorMode, editorView, insertLinkMarkup, selectedText, toggleSourceFor, toggleTaskStatus } from '../../editor';
@@ -111,7 +113,6 @@ export function appCommands(): Command[] {
     { id: 'source-mode', name: 'Toggle source mode', when: inEditor, run: () => toggleSourceFor() },
     { id: 'insert-link', name: 'Insert link', hotkey: 'Ctrl+K', when: inEditor, run: () => insertLinkMarkup() },
     { id: 'link-as', name: 'Link to an entry', hotkey: 'Ctrl+Shift+K', when: activeMarkdown, run: () => openLinkPicker() },
-    { id: 'insert-component', name: 'Insert MDX component', hotkey: 'Ctrl+/', when: () => inEditor() && isMdxActive(), run: () => openComponentBuilder() },
     { id: 'save', name: 'Save now', hotkey: 'Ctrl+S', when: activeEntry, run: () => saveActive() },
     {
       id: 'toggle-left-sidebar', name: 'Toggle left sidebar', hotkey: 'Ctrl+Alt+Z', when: vaultOpen,
@@ -164,6 +165,7 @@ export function appCommands(): Command[] {
       when: () => activeMarkdown() && activeImageField() !== '', run: () => openInsertImage('field'),
     },
     { id: 'toggle-task', name: 'Toggle task checkbox', hotkey: 'Ctrl+Enter', when: activeMarkdown, run: onView(toggleTaskStatus) },
+    { id: 'toggle-frontmatter', name: 'Fold frontmatter', hotkey: 'Ctrl+Alt+P', when: inEditor, run: onView((view) => toggleFrontmatterPanel(view.dom)) },
     {
       id: 'reading-view', name: 'Toggle reading view', when: inEditor,
       run: () => applyEditorMode(workspace.editor.editorMode === 'reading' ? 'live' : 'reading'),
@@ -180,9 +182,12 @@ export function appCommands(): Command[] {
       id: 'trash-note', name: `Move entry to ${TRASH_NAME}`, when: activeEntry,
       run: () => (workspace.tabs.active ? trashNote(workspace.tabs.active) : undefined),
     },
+    { id: 'insert-component', name: 'Insert MDX component', hotkey: 'Ctrl+/', when: () => inEditor() && isMdxActive(), run: () => openComponentBuilder() },
     { id: 'manage-tags', name: 'Manage tags', when: () => vaultOpen() && settingsStore.values.showTags, run: () => openTagsPanel() },
     { id: 'fold-all', name: 'Fold all headings and lists', when: inEditor, run: onView(foldAll) },
     { id: 'unfold-all', name: 'Unfold all headings and lists', when: inEditor, run: onView(unfoldAll) },
+    { id: 'fold-more', name: 'Fold more', when: inEditor, run: onView(foldMore) },
+    { id: 'fold-less', name: 'Fold less', when: inEditor, run: onView(foldLess) },
     { id: 'fullscreen', name: 'Toggle full screen', hotkey: mac ? 'Ctrl+Control+F' : 'F11', run: () => toggleFullscreen() },
     {
       id: 'zen-mode', name: 'Toggle zen mode', hotkey: mac ? 'Ctrl+Control+Z' : 'Ctrl+Shift+Z', when: vaultOpen,
@@ -197,11 +202,15 @@ export function appCommands(): Command[] {
       id: 'word-goal-remove', name: 'Remove word goal', when: () => activeEntry() && activeGoal() !== undefined,
       run: () => setActiveGoal(0),
     },
+    { id: 'copy-live-url', name: 'Copy live URL', when: () => activeEntry() && activeLiveUrl() !== null, run: () => copyLiveUrl() },
     {
       id: 'astro-sync', name: 'Update field types (astro sync)', when: () => !!workspace.site.project?.root,
       run: () => syncSchemas(),
     },
+    { id: 'open-live-url', name: 'Open on the live site', when: () => activeEntry() && activeLiveUrl() !== null, run: () => openLiveUrl() },
     { id: 'settings', name: 'Open settings', hotkey: 'Ctrl+,', run: () => openSettings() },
+    { id: 'convert-remote-images', name: 'Download remote images into the content folder', when: inEditor, run: () => convertRemoteImages() },
+    { id: 'copy-heading-link', name: 'Copy heading link', when: inEditor, run: () => copyHeadingLink() },
     { id: 'open-terminal', name: 'Open terminal here', hotkey: 'Ctrl+Shift+D', when: vaultOpen, run: () => openTerminal() },
     {
       id: 'rename-note', name: 'Rename entry', hotkey: 'F2', when: inEditor,
@@ -211,23 +220,11 @@ export function appCommands(): Command[] {
       },
     },
     { id: 'reload-note', name: 'Reload entry from disk', hotkey: 'Ctrl+R', when: inEditor, run: () => reloadActive() },
-    { id: 'copy-live-url', name: 'Copy live URL', when: () => activeEntry() && activeLiveUrl() !== null, run: () => copyLiveUrl() },
-    { id: 'open-live-url', name: 'Open on the live site', when: () => activeEntry() && activeLiveUrl() !== null, run: () => openLiveUrl() },
-    { id: 'copy-heading-link', name: 'Copy heading link', when: inEditor, run: () => copyHeadingLink() },
-    { id: 'convert-remote-images', name: 'Download remote images into the content folder', when: inEditor, run: () => convertRemoteImages() },
     { id: 'repair-folder-notes', name: 'Repair misfiled entries', when: vaultOpen, run: () => repairFolderNotes() },
     { id: 'open-folder', name: 'Open another folder', run: () => chooseVault() },
     { id: 'check-for-updates', name: 'Check for updates', run: () => checkForUpdates() },
     { id: 'about', name: 'About Velk', run: () => openSettings('about') },
     { id: 'open-docs', name: 'Open documentation', run: () => updater.openPage('docs') },
-    {
-      id: 'open-astro-config', name: 'Open Astro config', hotkey: 'Ctrl+Shift+,', when: astroProject,
-      run: () => openProjectConfig('astro'),
-    },
-    { id: 'open-site-config', name: 'Open site config', when: astroProject, run: () => openProjectConfig('site') },
-    { id: 'open-content-config', name: 'Open content collections config', when: astroProject, run: () => openProjectConfig('content') },
-    { id: 'relearn-project', name: 'Re-learn project model', when: astroProject, run: () => relearnProject() },
-    { id: 'edit-data-collections', name: 'Edit data collections', when: astroProject, run: () => openDataEditor() },
     {
       id: 'new-window', name: 'New window', hotkey: 'Ctrl+Shift+N',
       run: async () => {
@@ -238,6 +235,14 @@ export function appCommands(): Command[] {
         }
       },
     },
+    { id: 'open-site-config', name: 'Open site config', when: astroProject, run: () => openProjectConfig('site') },
+    {
+      id: 'open-astro-config', name: 'Open Astro config', hotkey: 'Ctrl+Shift+,', when: astroProject,
+      run: () => openProjectConfig('astro'),
+    },
+    { id: 'open-content-config', name: 'Open content collections config', when: astroProject, run: () => openProjectConfig('content') },
+    { id: 'relearn-project', name: 'Re-learn project model', when: astroProject, run: () => relearnProject() },
+    { id: 'edit-data-collections', name: 'Edit data collections', when: astroProject, run: () => openDataEditor() },
   );
   for (const snippet of settingsStore.values.textSnippets) {
     list.push({ id: `snippet:${snippet.id}`, name: `Insert: ${snippet.name}`, when: inEditor, run: onView((view) => runSnippet(view, snippet.body)) });

@@ -86,6 +86,15 @@ describe('the prepared tree', () => {
     ]);
   });
 
+  it('names site files from the project root, the vault folder among them included, and vault entries from the vault', () => {
+    const siteFile = (rel: string, children?: Node[]): Node => ({
+      name: rel.split('/').pop()!, path: `/site/${rel}`, isDir: !!children, modifiedMs: 0, createdMs: 0, children,
+    });
+    const project = [siteFile('src', [siteFile('src/content', [folder('blog', [])])]), siteFile('astro.config.mjs')];
+    const [src, config] = prepareTree(project, options()).items;
+    expect([src.rel, config.rel, src.children[0].rel, src.children[0].children[0].rel]).toEqual(['src', 'astro.config.mjs', 'src/content', 'blog']);
+  });
+
   it('narrows to the focused folder and reports a focused folder that is gone', () => {
     expect(prepareTree(tree, options({ focusFolder: `${V}/blog` })).items.map((i) => i.rel)).toEqual([
       'blog/deep', 'blog/first.md',

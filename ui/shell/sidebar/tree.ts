@@ -65,7 +65,7 @@ export interface TreeOptions {
 /** One entry of the prepared tree. */
 export interface TreeItem {
   node: Node;
-  /** Vault-relative path with "/" (relative to the project root outside the vault). */
+  /** Vault-relative path with "/" (relative to the project root outside the vault and for the vault itself). */
   rel: string;
   /** The path key that expansion and reveal go by. */
   key: string;
@@ -96,7 +96,8 @@ export function prepareTree(tree: readonly Node[], options: TreeOptions): { item
     }
   }
   const compare = compareNodes(options.order);
-  const relOf = (path: string) => relativeTo(path, options.vault) ?? (options.projectRoot ? relativeTo(path, options.projectRoot) : null) ?? slashPath(path);
+  // Vault-relative inside the vault; the vault's own folder, shown among the site files, by its project path.
+  const relOf = (path: string) => relativeTo(path, options.vault) || (options.projectRoot ? relativeTo(path, options.projectRoot) : null) || slashPath(path);
 
   const build = (nodes: readonly Node[]): TreeItem[] => {
     const items: TreeItem[] = [];
