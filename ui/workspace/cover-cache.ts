@@ -22,8 +22,8 @@ const CACHE_LIMIT = 2000;
 const MARKDOWN_IMAGE = /^!\[[^\]]*\]\(\s*<?([^)>\s]+)>?\s*\)$/;
 
 /** The files, most likely first, that an image value written in the note at `notePath` may name (a value in
- * Markdown image form by its address): the media source candidates, after "src" for an alias-like prefix the
- * project's tsconfig does not map; empty for a web or data address. */
+ * Markdown image form by its address): the media source candidates, led by the project's src folder for an
+ * alias-like prefix the project's tsconfig does not map; empty for a web or data address. */
 export function imageCandidates(notePath: string, value: string): string[] {
   const text = value.trim().replace(MARKDOWN_IMAGE, '$1');
   if (text === '' || /^(https?:|data:|\/\/)/i.test(text)) return [];
