@@ -111,13 +111,13 @@ test('edits in the properties panel change only their lines on disk', async () =
   await waitFor(() => session.find('.vk-fm-row[data-key="when"] input[type="date"]'), { what: 'the date editor' });
   assert.equal(onDisk(), expected);
 
-  // An image pasted on the cover field is saved beside the note, named by the alt text its file name gives,
-  // and referenced in the quote style the field had.
+  // An image pasted on the cover field under a clipboard name is saved beside the note, named after the note
+  // and the field, and referenced in the quote style the field had.
   await session.execute(`
     const bytes = Uint8Array.from(atob('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=='), (c) => c.charCodeAt(0));
     const file = new File([bytes], 'pasted.png', { type: 'image/png' });
     document.querySelector('.vk-fm-row[data-key="cover"]').dispatchEvent(new CustomEvent('vk-fm-image-drop', { detail: [file] }));`);
-  await waitFor(() => onDisk().includes('cover: "./pasted.png"'), { timeout: 5000, what: 'the image reference on disk' });
-  assert.equal(onDisk(), expected.replace('cover: ""', 'cover: "./pasted.png"'));
-  assert.ok(existsSync(join(site, 'src', 'pages', 'articles', 'pasted.png')), 'the saved image');
+  await waitFor(() => onDisk().includes('cover: "./field-tour-cover.png"'), { timeout: 5000, what: 'the image reference on disk' });
+  assert.equal(onDisk(), expected.replace('cover: ""', 'cover: "./field-tour-cover.png"'));
+  assert.ok(existsSync(join(site, 'src', 'pages', 'articles', 'field-tour-cover.png')), 'the saved image');
 });

@@ -139,7 +139,7 @@ export function noteExtensions({ ref, live, mode, dialect, onChange }: NoteSetup
     lineClasses,
     markdownFolding(),
     noteLanguage(),
-    slots.spellcheck.of(noteSpellcheck()),
+    slots.spellcheck.of(noteSpellcheck(ref)),
     isMdxPath(ref.path) ? siteMdxExtensions(ref.path) : [],
     noteServices(),
     typewriter,

@@ -9,6 +9,7 @@ import { brokenLinkMarks } from './broken-links';
 import { editorContextMenu, type ContextHost } from './context-menu';
 import { activeNoteFolder } from './documents';
 import { linkCompletion, type LinkTarget } from './link-completion';
+import { checksSpelling } from './spell-locale';
 import { spellcheckExtension } from './spellcheck';
 import { typingAids } from './typing-aids';
 
@@ -35,8 +36,9 @@ function host(): ContextHost {
 /** The marks on links that lead nowhere. */
 export const noteLinkChecks = (): Extension => brokenLinkMarks({ brokenSiteLink: () => noteServiceHooks.brokenSiteLink?.() ?? null });
 
-/** The spell checker, reading the setting at each check. */
-export const noteSpellcheck = (): Extension => spellcheckExtension({ enabled: () => settingsStore.values.spellcheck });
+/** The spell checker, reading the setting and the note's language at each check. */
+export const noteSpellcheck = (ref: { path: string }): Extension =>
+  spellcheckExtension({ enabled: () => settingsStore.values.spellcheck && checksSpelling(ref.path) });
 
 /** A pasted image file (after the typing aids had their say on a pasted address) goes to the image tools. */
 const imagePaste = EditorView.domEventHandlers({

@@ -107,8 +107,8 @@ export function collectSpellWords(view: EditorView): SpellWord[] {
 export const CHECK_DELAYS = { created: 120, typed: 600, scrolled: 150 };
 
 export interface SpellcheckOptions {
-  /** Read at each check. */
-  enabled: () => boolean;
+  /** Read at each check: whether the view's note is checked at all. */
+  enabled: (view: EditorView) => boolean;
   /** The checker; the core's by default. */
   check?: (words: string[]) => Promise<number[]>;
 }
@@ -174,7 +174,7 @@ export function spellcheckExtension({ enabled, check = (words) => commands.spell
       const clear = () => {
         if (view.state.field(misspelledWords).length > 0) view.dispatch({ effects: setMisspelled.of([]) });
       };
-      if (!enabled()) return clear();
+      if (!enabled(view)) return clear();
       const words = collectSpellWords(view);
       if (words.length === 0) return clear();
       const doc = view.state.doc;

@@ -39,6 +39,13 @@ describe('alt text in Markdown and file names', () => {
     expect(asked).toEqual(['Describe this image', 'Summer beach', 'Add image']);
     expect(answer).toBe('A \\[sunny\\] day');
     expect(await promptAltText('a.png', true, async () => null)).toBeNull();
+    // An image that is only decoration: the prompt takes an empty answer, which stays empty.
+    let allowEmpty = false;
+    expect(await promptAltText('IMG_2041.png', true, async (_title, options) => {
+      allowEmpty = options.allowEmpty;
+      return '';
+    })).toBe('');
+    expect(allowEmpty).toBe(true);
     expect(await promptAltText('summer_beach.jpg', false, async () => { throw new Error('not asked'); })).toBe('Summer beach');
   });
 });

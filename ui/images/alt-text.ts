@@ -24,18 +24,22 @@ export function altTextToName(alt: string): string {
   return alt.replace(/\\([[\]])/g, '$1').split(' ').filter(Boolean).slice(0, 8).join(' ').slice(0, 60).trim();
 }
 
+/** The alt-text prompt. Empty alt text is an answer: it marks an image that is only decoration. */
 export const ALT_PROMPT = {
   title: 'Describe this image',
   okLabel: 'Add image',
+  allowEmpty: true,
   detail: 'Alt text is read aloud to people who cannot see the image, and shown when it fails to load. Leave it empty for an image that is only decoration.',
 } as const;
 
-export type Ask = (title: string, options: { detail: string; value: string; okLabel: string }) => Promise<string | null>;
+export type Ask = (title: string, options: { detail: string; value: string; okLabel: string; allowEmpty: boolean }) => Promise<string | null>;
 
-/** Asks for alt text with the file name's guess (or takes the guess when `ask` is off); null on cancel. */
+/** Asks for alt text with the file name's guess (or takes the guess when `ask` is off); "" for an image
+ * that is only decoration, null on cancel. */
 export async function promptAltText(fileName: string, ask: boolean, prompt: Ask): Promise<string | null> {
   const guess = guessAltText(fileName);
   if (!ask) return escapeAltText(guess);
-  const answer = await prompt(ALT_PROMPT.title, { detail: ALT_PROMPT.detail, value: guess, okLabel: ALT_PROMPT.okLabel });
+  const { title, ...options } = ALT_PROMPT;
+  const answer = await prompt(title, { ...options, value: guess });
   return answer === null ? null : escapeAltText(answer);
 }

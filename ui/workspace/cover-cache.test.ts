@@ -58,16 +58,43 @@ describe('coverValue and coverCacheKey', () => {
 
 describe('imageCandidates', () => {
   it.each([
-    ['./img/a.png', [`${VAULT}/blog/2024/img/a.png`]],
-    ['../shared/b.jpg', [`${VAULT}/blog/shared/b.jpg`]],
-    ['![alt](<c.png>)', [`${VAULT}/blog/2024/c.png`]],
-    ['/covers/d.png', [`${ROOT}/public/covers/d.png`, `${VAULT}/covers/d.png`]],
-    ['/public/e.png', [`${ROOT}/public/e.png`, `${VAULT}/public/e.png`]],
+    ['./img/a.png', [`${VAULT}/blog/2024/img/a.png`, `${VAULT}/img/a.png`]],
+    ['![alt](<c.png>)', [`${VAULT}/blog/2024/c.png`, `${VAULT}/c.png`]],
+    ['/covers/d.png', [`${ROOT}/public/covers/d.png`, `${ROOT}/covers/d.png`, `${ROOT}/src/assets/covers/d.png`, `${VAULT}/covers/d.png`]],
+    ['/assets/a.png', [`${ROOT}/public/assets/a.png`, `${ROOT}/assets/a.png`, `${ROOT}/src/assets/a.png`, `${VAULT}/assets/a.png`]],
     ['@assets/f.webp', [`${ROOT}/src/assets/f.webp`]],
     ['~/g.png', [`${ROOT}/src/g.png`]],
     ['https://cdn.example/h.png', []],
-  ])('%s is looked for at %j', (value, candidates) => {
-    expect(imageCandidates(notePath, value)).toEqual(candidates);
+  ])('%s is looked for first at %j', (value, first) => {
+    expect(imageCandidates(notePath, value).slice(0, first.length)).toEqual(first);
+  });
+});
+
+describe('finding a card\'s image', () => {
+  const tree = (...paths: string[]) => paths.map((path) => ({ name: path.split('/').pop()!, path, isDir: false, modifiedMs: 0, createdMs: 0 }));
+  beforeEach(() => clearCoverCache());
+  afterEach(() => {
+    workspace.vault.tree = [];
+  });
+
+  it.each([
+    ['a site path kept under src/assets', '/assets/a.png', `${ROOT}/src/assets/a.png`],
+    ['a site path kept at the project root', '/assets/a.png', `${ROOT}/assets/a.png`],
+    ['a bare name kept in another folder of the vault', 'x.png', `${VAULT}/media/x.png`],
+    ['a bare name beside the note before one elsewhere', 'y.png', `${VAULT}/blog/2024/y.png`],
+  ])('%s is read from the file that exists', async (_name, value, file) => {
+    workspace.vault.tree = tree(`${VAULT}/media/x.png`, `${VAULT}/media/y.png`, `${VAULT}/blog/2024/y.png`);
+    core.files.set(file, 'PNG');
+    expect(await resolveCardImage(notePath, value)).toMatch(/^blob:/);
+    expect(reads()).toEqual([file]);
+  });
+
+  it('finds no file by name for a site path or a path beside the note', async () => {
+    workspace.vault.tree = tree(`${VAULT}/media/a.png`);
+    core.files.set(`${VAULT}/media/a.png`, 'PNG');
+    expect(await resolveCardImage(notePath, '/a.png')).toBe('missing');
+    expect(await resolveCardImage(notePath, './a.png')).toBe('missing');
+    expect(reads()).toEqual([]);
   });
 });
 
@@ -88,7 +115,7 @@ describe('resolveCoverImage', () => {
     expect(await resolveCoverImage({ path: notePath, frontmatter: {} }, 'cover')).toBeNull();
     expect(await resolveCoverImage({ path: notePath, frontmatter: { heroImage: 'https://x.example/a.png' } }, 'cover'))
       .toBe('https://x.example/a.png');
-    expect(reads()).toEqual([`${VAULT}/blog/2024/gone.png`]);
+    expect(reads()).toEqual([]);
   });
 });
 
@@ -96,9 +123,9 @@ describe('resolveCardImage', () => {
   it('answers "missing" when no candidate exists, else an address from the first that does, cached per note', async () => {
     core.files.set(`${VAULT}/covers/d.png`, 'PNG');
     expect(await resolveCardImage(notePath, '/covers/d.png')).toMatch(/^blob:/);
-    expect(reads()).toEqual([`${ROOT}/public/covers/d.png`, `${VAULT}/covers/d.png`]);
+    expect(reads()).toEqual([`${VAULT}/covers/d.png`]);
     await resolveCardImage(notePath, '/covers/d.png');
-    expect(reads()).toHaveLength(2);
+    expect(reads()).toHaveLength(1);
     expect(await resolveCardImage(notePath, 'nope.png')).toBe('missing');
     expect(await resolveCardImage(notePath, '  ')).toBeNull();
   });

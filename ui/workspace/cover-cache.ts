@@ -1,9 +1,9 @@
 // Images of entries as the dashboard shows them: the files an image value may name, the entry's cover scaled
 // down for its card, and the small thumbnails of a card's image fields, each cached so that a grid of entries
 // reads every file once.
-import { joinPath } from '../frontmatter/content-types/images';
 import { site } from '../frontmatter/site-model.svelte';
 import { applyAlias } from '../frontmatter/tsconfig-aliases';
+import { firstExisting, imageFileByName, sourceCandidates } from '../images/media-sources';
 import { commands } from '../shell/commands';
 import type { NoteMeta } from '../shell/records';
 import { entryTypeOf } from './entry-types';
@@ -19,52 +19,40 @@ export const COVER_SIZE = { width: 540, height: 150 } as const;
 export const THUMB_SIZE = { width: 44, height: 28 } as const;
 const CACHE_LIMIT = 2000;
 
-function dirOf(path: string): string {
-  const at = path.lastIndexOf('/');
-  return at < 0 ? '' : path.slice(0, at);
-}
-
 const MARKDOWN_IMAGE = /^!\[[^\]]*\]\(\s*<?([^)>\s]+)>?\s*\)$/;
 
-/** The files, most likely first, that an image value written in the note at `notePath` may name; empty for a
- * web address. */
+/** The files, most likely first, that an image value written in the note at `notePath` may name (a value in
+ * Markdown image form by its address): the media source candidates, led by the project's src folder for an
+ * alias-like prefix the project's tsconfig does not map; empty for a web or data address. */
 export function imageCandidates(notePath: string, value: string): string[] {
-  const vault = workspace.vault.contentRoot;
-  if (!vault) return [];
   const text = value.trim().replace(MARKDOWN_IMAGE, '$1');
   if (text === '' || /^(https?:|data:|\/\/)/i.test(text)) return [];
+  const candidates = sourceCandidates(notePath, text);
   const project = site.projectRoot;
-  const candidates: string[] = [];
-  if (text.startsWith('/')) {
-    if (project) candidates.push(`${project}${text.startsWith('/public/') ? '' : '/public'}${text}`);
-    candidates.push(`${vault}${text}`);
-  } else if (project && applyAlias(text, site.pathAliases) !== null) {
-    candidates.push(`${project}/${applyAlias(text, site.pathAliases)}`);
-  } else if (/^[~@#]\//.test(text)) {
-    // Without a tsconfig alias for it, the starter templates' "src" is the likeliest folder.
-    if (project) candidates.push(`${project}/src/${text.slice(2)}`);
-  } else {
-    candidates.push(`${vault}/${joinPath(dirOf(workspace.vaultRelative(notePath)), text)}`);
+  // Without a tsconfig alias for it, the starter templates' "src" is the likeliest folder.
+  if (project && /^[~@#]\//.test(text) && applyAlias(text, site.pathAliases) === null) {
+    return [`${project}/src/${text.slice(2)}`, ...candidates];
   }
   return candidates;
 }
 
-/** The bytes of the image a value names, "missing" when no candidate file can be read, null for a web address
- * or without an open project. */
+/** The bytes of the image a value names: the first candidate that exists, else (for a bare name) the vault's
+ * image of that name nearest the note; "missing" when there is none or it cannot be read, null for a web
+ * address or without an open project. */
 export async function readImage(notePath: string, value: string): Promise<Blob | 'missing' | null> {
   const vault = workspace.vault.contentRoot;
   const candidates = imageCandidates(notePath, value);
   if (!vault || candidates.length === 0) return null;
-  for (const candidate of candidates) {
-    try {
-      const bytes = await commands.readFileBytes(vault, candidate, site.projectRoot);
-      const type = /\.svg$/i.test(candidate) ? 'image/svg+xml' : '';
-      return new Blob([bytes as BlobPart], type ? { type } : {});
-    } catch {
-      // The next candidate.
-    }
+  const text = value.trim().replace(MARKDOWN_IMAGE, '$1');
+  const path = (await firstExisting(candidates)) ?? imageFileByName(notePath, text);
+  if (path === null) return 'missing';
+  try {
+    const bytes = await commands.readFileBytes(vault, path, site.projectRoot);
+    const type = /\.svg$/i.test(path) ? 'image/svg+xml' : '';
+    return new Blob([bytes as BlobPart], type ? { type } : {});
+  } catch {
+    return 'missing';
   }
-  return 'missing';
 }
 
 /** The image scaled down to `size` (cut to fill it, or whole inside it), for twice the pixels on dense screens;

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { cleanMediaSource, firstImageCandidate, mediaCandidates, tryCandidates } from './candidates';
+import type { Node } from '../../shell/records';
+import { cleanMediaSource, firstImageCandidate, imagesByName, mediaCandidates, tryCandidates, vaultImageFiles } from './candidates';
 
 const site = { vault: '/s/src/content', projectRoot: '/s' };
 
@@ -51,5 +52,35 @@ describe('mediaCandidates', () => {
     expect(tried).toEqual(['a', 'b']);
     await expect(tryCandidates(['a'], read)).rejects.toThrow('no a');
     await expect(tryCandidates([], read)).rejects.toThrow('no media candidates');
+  });
+});
+
+describe('images by name', () => {
+  const file = (path: string): Node => ({ name: path.split('/').pop()!, path, isDir: false, modifiedMs: 0, createdMs: 0 });
+  const folder = (path: string, children: Node[]): Node => ({ ...file(path), isDir: true, children });
+  const tree = [
+    file('/v/x.png'),
+    folder('/v/blog', [file('/v/blog/post.md'), file('/v/blog/x.png'), file('/v/blog/notes.txt')]),
+    folder('/v/img', [folder('/v/img/deep', [file('/v/img/deep/X.PNG'), file('/v/img/deep/ax.png')])]),
+  ];
+  const files = vaultImageFiles(tree, '/V');
+
+  it('lists the image files of the tree once per tree, vault-relative', () => {
+    expect(files).toEqual(['x.png', 'blog/x.png', 'img/deep/X.PNG', 'img/deep/ax.png']);
+    expect(vaultImageFiles(tree, '/V')).toBe(files);
+    expect(vaultImageFiles([...tree], '/V')).not.toBe(files);
+  });
+
+  it.each([
+    ['the note\'s own folder first, then shorter paths', 'x.png', '/v/blog/post.md', ['/v/blog/x.png', '/v/x.png', '/v/img/deep/X.PNG']],
+    ['trailing folders narrow it down, letter case aside', 'Deep/x.png', '/v/blog/post.md', ['/v/img/deep/X.PNG']],
+    ['an embed by the part before its size', '![[ax.png|200]]', '/v/post.md', ['/v/img/deep/ax.png']],
+    ['a site path has none', '/x.png', '/v/blog/post.md', []],
+    ['a path beside the note has none', './x.png', '/v/blog/post.md', []],
+    ['a path climbing from the note has none', '../x.png', '/v/blog/post.md', []],
+    ['an address with a scheme has none', 'mailto:x.png', '/v/blog/post.md', []],
+    ['nothing of that name', 'y.png', '/v/blog/post.md', []],
+  ])('%s', (_name, src, note, expected) => {
+    expect(imagesByName(src, note, '/v', files)).toEqual(expected);
   });
 });

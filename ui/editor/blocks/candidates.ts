@@ -1,5 +1,7 @@
 // Where a media reference written in a note may lie: an ordered list of absolute paths to try, the way an
-// Astro site finds it (public folder for "/" paths, beside the note, the vault's top, src/assets).
+// Astro site finds it (public folder for "/" paths, beside the note, the vault's top, src/assets), and the
+// vault's image files that a bare name may mean wherever they are kept.
+import type { Node } from '../../shell/records';
 
 export interface MediaLookup {
   src: string;
@@ -102,6 +104,51 @@ export function mediaCandidates({ src, noteAbsPath, vault, projectRoot }: MediaL
     unique.push(sep === '/' ? path : path.replace(/\//g, sep));
   }
   return unique;
+}
+
+const imageFilesOf = new WeakMap<readonly Node[], string[]>();
+
+/** The image files of the vault tree, vault-relative, in tree order; made once per tree object, so the tree
+ * is walked again only when the workspace replaces it. */
+export function vaultImageFiles(tree: readonly Node[], vault: string): string[] {
+  const cached = imageFilesOf.get(tree);
+  if (cached) return cached;
+  const top = `${normalisePath(vault)}/`.toLowerCase();
+  const files: string[] = [];
+  const walk = (nodes: readonly Node[]) => {
+    for (const node of nodes) {
+      if (node.isDir) walk(node.children ?? []);
+      else if (IMAGE.test(node.name)) {
+        const path = normalisePath(node.path);
+        if (path.toLowerCase().startsWith(top)) files.push(path.slice(top.length));
+      }
+    }
+  };
+  walk(tree);
+  imageFilesOf.set(tree, files);
+  return files;
+}
+
+/** The vault's image files (vault-relative, as `vaultImageFiles` gives them) that a bare reference names by
+ * its file name or trailing folders, as absolute paths: those in the note's own folder first, then shorter
+ * paths first. None for a site path, a path relative to the note, or an address with a scheme. */
+export function imagesByName(src: string, noteAbsPath: string, vault: string, files: readonly string[]): string[] {
+  const clean = cleanMediaSource(src).replace(/\\/g, '/');
+  if (clean === '' || /^(?:\/|\.\.?\/|[a-z]+:)/i.test(clean)) return [];
+  const name = normaliseRelative(clean).toLowerCase();
+  if (name === '') return [];
+  const V = normalisePath(vault);
+  const note = normalisePath(noteAbsPath);
+  const noteFolder = isUnder(note, V) ? note.slice(V.length + 1, Math.max(V.length + 1, note.lastIndexOf('/'))) : null;
+  const folderOf = (rel: string) => rel.slice(0, Math.max(0, rel.lastIndexOf('/')));
+  const found = files.filter((rel) => {
+    const lower = rel.toLowerCase();
+    return lower === name || lower.endsWith(`/${name}`);
+  });
+  const rank = (rel: string) => (noteFolder !== null && folderOf(rel) === noteFolder ? 0 : 1);
+  found.sort((a, b) => rank(a) - rank(b) || a.length - b.length);
+  const sep = vault.includes('\\') ? '\\' : '/';
+  return found.map((rel) => (sep === '/' ? `${V}/${rel}` : `${V}/${rel}`.replace(/\//g, sep)));
 }
 
 /** The first candidate of a local image reference, or null. */

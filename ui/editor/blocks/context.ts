@@ -7,10 +7,10 @@ import { settingsStore } from '../../settings/settings.svelte';
 import { workspace } from '../../workspace/workspace.svelte';
 import type { DocRef } from '../extensions';
 import type { BannerConfig } from './banner';
-import { site } from '../../frontmatter/site-model.svelte';
-import { applyAlias } from '../../frontmatter/tsconfig-aliases';
+import { onSiteModelChange, site } from '../../frontmatter/site-model.svelte';
+import { findMediaFile, namesItsPlace, sourceCandidates } from '../../images/media-sources';
+import { entryTypeOf } from '../../workspace/entry-types';
 import { isWithin } from '../../shell/paths';
-import { cleanMediaSource, mediaCandidates } from './candidates';
 import type { EmbedContext } from './embeds';
 
 const treeFiles = new WeakMap<readonly Node[], Set<string>>();
@@ -31,24 +31,11 @@ function filesOf(tree: readonly Node[]): Set<string> {
   return files;
 }
 
-/** The paths `src` may name, best first: through the project's tsconfig path aliases when one applies, then
- * the media source candidates; `explicit` when the reference names its place itself (an alias, a site path or
- * a path relative to the note), so its first path is taken outside the vault without the tree to check it. */
-function mediaPaths(ref: DocRef, src: string): { paths: string[]; explicit: boolean } {
-  const vault = workspace.vault.contentRoot;
-  if (!vault || /^https?:/i.test(src.trim())) return { paths: [], explicit: false };
-  const project = site.projectRoot;
-  const clean = cleanMediaSource(src);
-  const aliased = project ? applyAlias(clean, site.pathAliases) : null;
-  const paths = mediaCandidates({ src, noteAbsPath: ref.path, vault, projectRoot: project });
-  if (aliased === null) return { paths, explicit: /^(?:\/|\.\.?\/)/.test(clean) };
-  return { paths: [`${project!.replace(/\/+$/, '')}/${aliased}`, ...paths], explicit: true };
-}
-
 /** The first path of `src` that the vault's tree holds (the first path when the tree is not known), or the
  * place a reference names itself when that lies outside the vault. */
 export function resolveMedia(ref: DocRef, src: string): string | null {
-  const { paths, explicit } = mediaPaths(ref, src);
+  const paths = sourceCandidates(ref.path, src);
+  const explicit = namesItsPlace(src);
   const tree = workspace.vault.tree;
   if (!tree.length) return paths[0] ?? null;
   const files = filesOf(tree);
@@ -66,10 +53,11 @@ export function embedContext(ref: DocRef, markdownEmbeds: boolean): EmbedContext
   return { resolve: (src) => resolveMedia(ref, src), load: loadMedia, markdownEmbeds };
 }
 
-/** A frontmatter value of the note as the notes index holds it; a dotted name not itself a key is a path. */
+/** A frontmatter value of the note as the notes index holds it, trimmed; a dotted name not itself a key is a
+ * path of members. Anything but a text gives "". */
 function frontmatterValue(ref: DocRef, field: string): string {
   const note = workspace.vault.notesIndex.find((n) => n.path === ref.path);
-  if (!note) return '';
+  if (!note || !field) return '';
   let value: unknown = note.frontmatter[field];
   if (value === undefined && field.includes('.')) {
     value = field.split('.').reduce<unknown>((v, k) => (v && typeof v === 'object' ? (v as Record<string, unknown>)[k] : undefined), note.frontmatter);
@@ -77,14 +65,22 @@ function frontmatterValue(ref: DocRef, field: string): string {
   return typeof value === 'string' ? value.trim() : '';
 }
 
+/** The fields holding the note's cover and its alt text: its content type's, or "image" and "imageAlt" for a
+ * note of no type. */
+function coverFields(ref: DocRef): { image: string; alt: string } {
+  const type = entryTypeOf(ref.path);
+  return type ? { image: type.imageField ?? '', alt: type.altField ?? '' } : { image: 'image', alt: 'imageAlt' };
+}
+
 export function bannerConfig(ref: DocRef): BannerConfig {
   const values = settingsStore.values as unknown as { showBanner?: boolean; bannerHeight?: number };
   return {
     enabled: () => values.showBanner === true,
     height: () => Math.min(480, Math.max(80, Number(values.bannerHeight) || 180)),
-    src: (_state: EditorState) => frontmatterValue(ref, 'image'),
-    alt: (_state: EditorState) => frontmatterValue(ref, 'imageAlt'),
-    resolve: (src) => resolveMedia(ref, src),
+    src: (_state: EditorState) => frontmatterValue(ref, coverFields(ref).image),
+    alt: (_state: EditorState) => frontmatterValue(ref, coverFields(ref).alt),
+    resolve: (src) => findMediaFile(ref.path, src),
     load: loadMedia,
+    watch: onSiteModelChange,
   };
 }

@@ -1,3 +1,4 @@
+import { ensureSyntaxTree } from '@codemirror/language';
 import { EditorState } from '@codemirror/state';
 import { describe, expect, it } from 'vitest';
 import { noteLanguage } from '../markdown';
@@ -6,9 +7,12 @@ import { allCandidates, blockFields } from './registry';
 
 const CHART = 'x\n\n```mermaid\nxychart-beta\n  x-axis [jan, feb]\n  bar [1, 2]\n```\n';
 
-/** The code each diagram of `text` is drawn from. */
+/** The code each diagram of `text` is drawn from, once the whole text is parsed (on a busy machine the
+ * parse at creation may stop early). */
 function drawnCode(text: string, renderer: DiagramRenderer): string[] {
-  const state = EditorState.create({ doc: text, extensions: [noteLanguage(), diagrams(() => renderer)] });
+  let state = EditorState.create({ doc: text, extensions: [noteLanguage(), diagrams(() => renderer)] });
+  ensureSyntaxTree(state, state.doc.length, 5000);
+  state = state.update({}).state;
   return state.facet(blockFields).flatMap((f) => allCandidates(state.field(f)).map((c) => (c as unknown as { code: string }).code));
 }
 

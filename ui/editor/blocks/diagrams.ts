@@ -23,7 +23,9 @@ export async function loadMermaid(): Promise<Mermaid> {
   const mermaid = await (engine ??= import('mermaid').then(({ default: m }) => m));
   const theme = currentTheme();
   if (engineTheme !== theme) {
-    mermaid.initialize({ startOnLoad: false, securityLevel: 'strict', theme });
+    // Without suppressErrorRendering the engine leaves its own error drawing in the page's body when a
+    // diagram does not parse, which grows the page under the editor; the widget shows the error itself.
+    mermaid.initialize({ startOnLoad: false, securityLevel: 'strict', theme, suppressErrorRendering: true });
     engineTheme = theme;
   }
   return mermaid;
@@ -78,8 +80,11 @@ async function draw(el: HTMLElement, code: string, view: EditorView): Promise<vo
     const { svg } = await mermaid.render(`vk-mermaid-${++counter}`, code);
     // The engine's output in strict mode: sanitised, with no script or handler.
     el.innerHTML = svg;
+    el.classList.remove('vk-mermaid-failed');
   } catch (error) {
     el.textContent = '';
+    // The drawing area centres a diagram in a row; the note and the source stack at full width instead.
+    el.classList.add('vk-mermaid-failed');
     const note = el.appendChild(document.createElement('div'));
     note.className = 'vk-mermaid-error';
     note.textContent = `Mermaid: ${shortError(error instanceof Error ? error.message : String(error))}`;

@@ -2,7 +2,7 @@
 // step into a block (revealing its source) instead of jumping over it, and a press on a block puts the
 // cursor there.
 import { syntaxTree } from '@codemirror/language';
-import { EditorSelection, type EditorState, Facet, type Range, RangeSet, RangeValue, StateField, type Transaction } from '@codemirror/state';
+import { EditorSelection, type EditorState, Facet, type Line, type Range, RangeSet, RangeValue, StateField, type Transaction } from '@codemirror/state';
 import { Decoration, type DecorationSet, EditorView, keymap, WidgetType } from '@codemirror/view';
 import type { SyntaxNode } from '@lezer/common';
 import { changedRegion } from './changed-region';
@@ -41,17 +41,35 @@ export function registeredBlocks(state: EditorState): BlockRange[] {
   return blocks.sort((a, b) => a.from - b.from);
 }
 
-/** The block Up or Down would step over from a single cursor, or null when the plain move does not reach one. */
+/** Whether `line` and the line a vertical move from it reaches are drawn. Off the drawn part, the view only
+ * estimates heights, so a vertical move from there can land many lines away. */
+function drawnAround(view: EditorView, line: Line, forward: boolean): boolean {
+  const { doc } = view.state;
+  const { from, to } = view.viewport;
+  const number = Math.min(doc.lines, Math.max(1, line.number + (forward ? 1 : -1)));
+  return line.from >= from && line.to <= to && doc.line(number).from >= from && doc.line(number).to <= to;
+}
+
+/** Where Up or Down lands from a single cursor: into the nearest drawn block when a plain move would reach
+ * or pass it, else, when the cursor's line is not drawn, on the next or previous line of the note at the
+ * same column. Null leaves the key to the plain move. */
 export function blockStep(view: EditorView, forward: boolean): number | null {
   const { state } = view;
   if (state.selection.ranges.length !== 1 || !state.selection.main.empty) return null;
   const head = state.selection.main.head;
   const line = state.doc.lineAt(head);
-  const target = forward ? nearestBlock(state, line.to, true) : nearestBlock(state, line.from, false);
-  if (!target) return null;
-  const moved = view.moveVertically(state.selection.main, forward).head;
-  if (forward ? moved < target.from : moved > target.to) return null;
   const column = head - line.from;
+  const drawn = drawnAround(view, line, forward);
+  let moved: number | null;
+  if (drawn) moved = view.moveVertically(state.selection.main, forward).head;
+  else {
+    const number = line.number + (forward ? 1 : -1);
+    if (number < 1 || number > state.doc.lines) return null;
+    const next = state.doc.line(number);
+    moved = next.from + Math.min(column, next.length);
+  }
+  const target = forward ? nearestBlock(state, line.to, true) : nearestBlock(state, line.from, false);
+  if (!target || (forward ? moved < target.from : moved > target.to)) return drawn ? null : moved;
   const landing = state.doc.lineAt(forward ? target.from : target.to);
   if (column <= landing.length) return landing.from + column;
   return forward ? landing.from : landing.to;

@@ -58,7 +58,9 @@ export const blockTheme = EditorView.baseTheme({
   '.vk-math-block': { display: 'block', textAlign: 'center', padding: '0.4em 0', overflowX: 'auto' },
   '.vk-math-error': { color: 'var(--danger, #e5534b)', fontFamily: 'var(--mono-font, monospace)' },
   '.vk-mermaid': { display: 'flex', justifyContent: 'center', padding: '0.5em 0', overflowX: 'auto' },
-  '.vk-mermaid-source': { fontFamily: 'var(--mono-font, monospace)', fontSize: '0.85em', whiteSpace: 'pre-wrap' },
+  // Stacked, its text lined up with the lines around it, which the editor pads on the left.
+  '.vk-mermaid.vk-mermaid-failed': { display: 'block', paddingLeft: '6px', paddingRight: '2px' },
+  '.vk-mermaid-source': { fontFamily: 'var(--mono-font, monospace)', fontSize: '0.85em', whiteSpace: 'pre-wrap', margin: '0.3em 0 0' },
   '.vk-mermaid-error': { color: 'var(--danger, #e5534b)' },
   '.vk-code-header': {
     // Inline, filling the line: a block box here would leave the line's widget buffer a line box of its own.

@@ -4,12 +4,11 @@
 // pictures refreshed when another program changes image files.
 import type { EditorView } from '@codemirror/view';
 import { site } from '../../frontmatter/site-model.svelte';
-import { applyAlias } from '../../frontmatter/tsconfig-aliases';
+import { firstExisting, sourceCandidates } from '../../images/media-sources';
 import { listen } from '../../shell/bridge';
 import { commands } from '../../shell/commands';
 import type { VaultChange } from '../../workspace/outside-changes';
 import { workspace } from '../../workspace/workspace.svelte';
-import { mediaCandidates } from '../blocks/candidates';
 import type { DocRef } from '../extensions';
 import { type DialectView, featureOn } from '../store';
 import { defaultImageGridRules } from './grid-rules';
@@ -38,29 +37,11 @@ function forgetResolved(): void {
   resolved.clear();
 }
 
-/** The files a reference may name, best first. */
-function candidatesOf(notePath: string, src: string): string[] {
-  const vault = workspace.vault.contentRoot;
-  if (!vault) return [];
-  const project = site.projectRoot;
-  const found = mediaCandidates({ src, noteAbsPath: notePath, vault, projectRoot: project });
-  const aliased = project ? applyAlias(src.trim(), site.pathAliases) : null;
-  return aliased !== null ? [`${project}/${aliased}`, ...found] : found;
-}
-
-async function firstExisting(paths: readonly string[]): Promise<string | null> {
-  for (const path of paths) {
-    if (!imageType(path)) continue;
-    if (await commands.pathExists(path).catch(() => false)) return path;
-  }
-  return null;
-}
-
 function resolveFor(ref: DocRef, src: string): string | null {
   const key = `${ref.path}\n${src}`;
   const known = resolved.get(key);
   if (known === undefined) {
-    const lookup = firstExisting(candidatesOf(ref.path, src)).then((path) => {
+    const lookup = firstExisting(sourceCandidates(ref.path, src), (path) => !!imageType(path)).then((path) => {
       if (resolved.get(key) !== lookup) return;
       resolved.set(key, path);
       const before = stale.get(key) ?? null;

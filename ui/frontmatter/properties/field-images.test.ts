@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { typesFromFolders, type ContentType } from '../content-types';
-import { altGuess, saveFieldImage, type FieldImageDeps } from './field-images';
+import { saveFieldImage, type FieldImageDeps } from './field-images';
 
 const blog: ContentType = { ...typesFromFolders(['blog'])[0], imageField: 'image', altField: '' };
 
@@ -108,9 +108,19 @@ describe('saveFieldImage', () => {
     expect(statuses).toEqual(['Could not save the image: path escapes vault']);
   });
 
-  it('guesses alt text only from names that say something', () => {
-    expect(altGuess('IMG_2041.png')).toBe('');
-    expect(altGuess('Screenshot 2026-10-03 at 09.30.png')).toBe('');
-    expect(altGuess('harbour_at-dusk.jpg')).toBe('harbour at dusk');
+  it.each([
+    ['image.png', 'my-trip.png', ''],
+    ['pasted.png', 'my-trip.png', ''],
+    ['Capture.PNG', 'my-trip.png', ''],
+    ['untitled.png', 'my-trip.png', ''],
+    ['IMG_2041.png', 'my-trip.png', ''],
+    ['harbour_at-dusk.jpg', 'harbour-at-dusk.jpg', 'Harbour at dusk'],
+  ])('names an image pasted as %s on the image field %s', async (clipboardName, name, description) => {
+    const heroBlog = { ...blog, imageField: 'heroImage' };
+    const { deps: d, writes } = deps({ type: heroBlog, projectRoot: null, vault: '/vault' });
+    const file = new File([new Uint8Array([1, 2])], clipboardName, { type: 'image/png' });
+    const saved = await saveFieldImage(d, 'heroImage', file);
+    expect(writes[0].name).toBe(name);
+    expect(saved?.description).toBe(description);
   });
 });

@@ -5,6 +5,7 @@ import {
   bestAltField, commonImageFolder, commonStyle, fileSlug, joinPath, relativePath, slugForTitle, writeImageRef,
   type ContentType, type ImageRefStyle, type TypedNote,
 } from '../content-types';
+import { guessAltText } from '../../images/alt-text';
 import { applyAlias, type PathAlias } from '../tsconfig-aliases';
 import type { SavedFieldImage } from './context';
 
@@ -26,7 +27,8 @@ export interface FieldImageDeps {
   askAltText: boolean;
   /** The folder for body images: relative to the content root, or starting "./" for the note's folder. */
   assetsDir: string;
-  prompt(title: string, options: { detail: string; value: string; okLabel: string }): Promise<string | null>;
+  /** Asks for a text: trimmed, "" when the prompt allows an empty answer and gets one, null on cancel. */
+  prompt(title: string, options: { detail: string; value: string; okLabel: string; allowEmpty: boolean }): Promise<string | null>;
   /** Saves bytes under a free name in `relDir` of `root` (the core refuses a folder that escapes it);
    * answers the absolute path written. */
   write(root: string, relDir: string, name: string, bytes: Uint8Array): Promise<string>;
@@ -43,14 +45,6 @@ function extensionOf(file: File): string {
   if (fromName) return fromName === 'jpeg' ? 'jpg' : fromName;
   const fromType = /^image\/([a-z0-9+]+)/.exec(file.type)?.[1] ?? 'png';
   return fromType === 'jpeg' ? 'jpg' : fromType === 'svg+xml' ? 'svg' : fromType;
-}
-
-/** The alt-text guess from a file name: its stem with separators as spaces; none for camera and screenshot
- * names, which say nothing of the picture. */
-export function altGuess(fileName: string): string {
-  const stem = fileName.replace(/\.[^.]+$/, '');
-  if (/^(img|dsc|pxl|screenshot|screen shot|image|photo)[\s_-]*\d/i.test(stem) || /^\d+$/.test(stem)) return '';
-  return stem.replace(/[-_]+/g, ' ').replace(/\s+/g, ' ').trim();
 }
 
 function relativeTo(path: string, root: string): string {
@@ -76,12 +70,13 @@ export async function saveFieldImage(deps: FieldImageDeps, key: string, file: Fi
     }
   }
 
-  let alt = altGuess(file.name);
+  let alt = guessAltText(file.name);
   if (deps.askAltText) {
     const detail = altKey
       ? `Velk names the file after it and puts it in ${altKey}, the alt text that is read aloud to people who cannot see the image.`
       : 'Velk names the file after it, which says more in a folder of images than the name a screenshot arrives with.';
-    const answer = await deps.prompt('Describe this image', { detail, value: alt, okLabel: 'Add image' });
+    // No alt text is an answer too: the file then takes the entry's name.
+    const answer = await deps.prompt('Describe this image', { detail, value: alt, okLabel: 'Add image', allowEmpty: true });
     if (answer === null) return null;
     alt = answer.replace(/\s+/g, ' ').trim();
   }

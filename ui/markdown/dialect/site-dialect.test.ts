@@ -1,3 +1,4 @@
+import { ensureSyntaxTree } from '@codemirror/language';
 import { EditorState } from '@codemirror/state';
 import { describe, expect, it, vi } from 'vitest';
 import type { FakeCore } from '../../workspace/fake-core';
@@ -48,10 +49,13 @@ describe('the open site\'s dialect reaches the editor', () => {
   ])('the diagrams read an xychart as the renderer found in %j reads it', async (deps, renderer, code) => {
     await openSite(deps);
     expect(store.dialect?.mermaidRenderer).toBe(renderer);
-    const state = EditorState.create({
+    let state = EditorState.create({
       doc: 'x\n\n```mermaid\nxychart-beta\n  x-axis [jan, feb]\n```\n',
       extensions: [noteLanguage(), structureBlocks({ path: '/site/src/content/a.md' }, store.dialect)],
     });
+    // On a busy machine the parse at creation may stop early; the blocks follow the whole tree.
+    ensureSyntaxTree(state, state.doc.length, 5000);
+    state = state.update({}).state;
     const drawn = state.facet(blockFields).flatMap((f) => allCandidates(state.field(f)).map((c) => (c as { code?: string }).code)).filter(Boolean);
     expect(drawn).toEqual([code]);
   });

@@ -18,6 +18,8 @@ export interface PromptState {
   detail: string;
   value: string;
   okLabel: string;
+  /** An empty answer counts as one (else the OK button waits for text). */
+  allowEmpty: boolean;
 }
 
 export interface ConfirmState {
@@ -80,22 +82,26 @@ export function dismissNotice(id: number): void {
 let promptAnswer: ((value: string | null) => void) | null = null;
 let confirmAnswer: ((value: boolean) => void) | null = null;
 
-/** Asks for a text; answers it trimmed, or null when cancelled. A pending prompt is answered with null. */
+/** Asks for a text; answers it trimmed, or null when cancelled. A blank answer is none unless `allowEmpty`,
+ * which answers "". A pending prompt is answered with null. */
 export function prompt(
   title: string,
-  options: { detail?: string; value?: string; okLabel?: string } = {},
+  options: { detail?: string; value?: string; okLabel?: string; allowEmpty?: boolean } = {},
 ): Promise<string | null> {
   answerPrompt(null);
-  dialogs.prompt = { title, detail: options.detail ?? '', value: options.value ?? '', okLabel: options.okLabel ?? 'OK' };
+  dialogs.prompt = {
+    title, detail: options.detail ?? '', value: options.value ?? '', okLabel: options.okLabel ?? 'OK', allowEmpty: !!options.allowEmpty,
+  };
   return new Promise((resolve) => (promptAnswer = resolve));
 }
 
-/** Closes the prompt with an answer (trimmed; blank counts as none). */
+/** Closes the prompt with an answer (trimmed; blank counts as none unless the prompt allows it). */
 export function answerPrompt(value: string | null): void {
   const answer = promptAnswer;
+  const allowEmpty = dialogs.prompt?.allowEmpty ?? false;
   promptAnswer = null;
   dialogs.prompt = null;
-  answer?.(value === null ? null : value.trim() || null);
+  answer?.(value === null ? null : value.trim() || (allowEmpty ? '' : null));
 }
 
 /** Asks a yes-or-no question; a pending confirmation is answered with false. */
