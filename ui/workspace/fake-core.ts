@@ -1,6 +1,7 @@
 // A small in-memory core for the workspace tests: files in a map, recovery copies, and the watcher's event.
 // Tests mock the bridge with it, the command client's one entry.
 import { bytesToBase64 } from '../shell/base64';
+import { packNoteTexts } from '../search/test-support';
 
 export interface FakeCore {
   files: Map<string, string>;
@@ -12,6 +13,8 @@ export interface FakeCore {
   hanging: Set<string>;
   /** Folders whose content root lies elsewhere. */
   contentRoots: Map<string, string>;
+  /** How many read_note_texts answers were given. */
+  answers: number;
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   emit(event: string, payload: unknown): void;
   listen(event: string, listener: (payload: unknown) => void): () => void;
@@ -27,6 +30,7 @@ export function createFakeCore(): FakeCore {
     failing: new Map(),
     hanging: new Set(),
     contentRoots: new Map(),
+    answers: 0,
     async invoke(cmd, args = {}) {
       core.calls.push({ cmd, args });
       if (core.hanging.has(cmd)) return new Promise(() => {});
@@ -46,6 +50,14 @@ export function createFakeCore(): FakeCore {
         case 'read_file_bytes':
           if (!core.files.has(path)) throw missing();
           return bytesToBase64(new TextEncoder().encode(core.files.get(path)));
+        case 'read_note_texts': {
+          // Every text each time, in the core's order: by relative path lower-cased.
+          const root = `${args.vault}/`;
+          const notes = [...core.files].filter(([p]) => p.startsWith(root) && /\.(md|mdx|markdown)$/i.test(p))
+            .map(([p, text]) => ({ path: p, relPath: p.slice(root.length), text }))
+            .sort((a, b) => (a.relPath.toLowerCase() < b.relPath.toLowerCase() ? -1 : a.relPath.toLowerCase() > b.relPath.toLowerCase() ? 1 : 0));
+          return bytesToBase64(packNoteTexts(String(++core.answers), notes));
+        }
         case 'write_note':
           if (!core.files.has(path)) throw missing();
           core.files.set(path, args.content as string);
