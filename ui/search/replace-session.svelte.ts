@@ -48,7 +48,7 @@ const NO_FILES: SessionMatcher = {
 const sameOptions = (a: FindOptions, b: FindOptions) =>
   a.matchCase === b.matchCase && a.wholeWord === b.wholeWord && a.regex === b.regex && a.frontmatter === b.frontmatter;
 
-/** Paints first: resolves after the next frame has been drawn. */
+/** Resolves once the next frame has been painted (a hidden window paints none). */
 export function afterNextPaint(): Promise<void> {
   return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 }
