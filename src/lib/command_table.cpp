@@ -32,6 +32,8 @@ std::vector<CommandEntry> build_table()
         { "list_vault", Async, { req("path", String), opt("includeHidden", Bool) } },
         { "scan_notes", Async, { req("vault", String) } },
         { "read_notes", Async, { req("vault", String) } },
+        // The notes' texts as bytes, only the changed ones for a reader that keeps them (read_notes' order).
+        { "read_note_texts", Async, { req("vault", String), opt("since", String) } },
         { "read_note", Sync, { req("vault", String), req("path", String) } },
         { "write_note", Sync, { req("vault", String), req("path", String), req("content", String) } },
         { "recreate_note", Async, { req("vault", String), req("path", String), req("content", String) } },

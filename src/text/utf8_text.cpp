@@ -1,5 +1,6 @@
 #include "text/utf8_text.hpp"
 
+#include <cstring>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -45,9 +46,13 @@ std::size_t first_invalid(std::string_view bytes, std::size_t from)
     auto const length = static_cast<std::int32_t>(bytes.size());
     auto i = static_cast<std::int32_t>(from);
     while (i < length) {
-        // ASCII runs dominate notes; skip them without the decoder.
+        // ASCII runs dominate notes; skip them without the decoder, eight bytes at a time where it can.
         if (s[i] < 0x80) {
-            ++i;
+            std::uint64_t word = 0;
+            while (i + 8 <= length && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080ULL) == 0))
+                i += 8;
+            while (i < length && s[i] < 0x80)
+                ++i;
             continue;
         }
         auto const start = i;

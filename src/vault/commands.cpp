@@ -4,6 +4,7 @@
 #include "vault/grants.hpp"
 #include "vault/list_vault.hpp"
 #include "vault/note_commands.hpp"
+#include "vault/note_text_updates.hpp"
 #include "vault/notes_index.hpp"
 #include "vault/site_file_commands.hpp"
 #include "vault/watch_commands.hpp"
@@ -22,6 +23,13 @@ void bind_commands(Dispatcher& dispatcher)
     });
     dispatcher.bind("scan_notes", [](Call const& call) { return to_command_result(scan_notes(call.args.string("vault"))); });
     dispatcher.bind("read_notes", [](Call const& call) { return to_command_result(read_notes(call.args.string("vault"))); });
+    // Answered as bytes: the window's byte route sends them as they are, JSON text carries them as base64.
+    dispatcher.bind("read_note_texts", [](Call const& call) -> CommandResult {
+        auto packed = read_note_texts(call.args.string("vault"), call.args.optional_string("since"));
+        if (!packed)
+            return std::unexpected(std::move(packed).error());
+        return nlohmann::json::binary(std::move(*packed));
+    });
     dispatcher.bind("read_note", [](Call const& call) {
         return to_command_result(read_note(call.args.string("vault"), call.args.string("path")));
     });

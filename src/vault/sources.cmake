@@ -15,6 +15,8 @@ target_sources(velk_core PRIVATE
   src/vault/new_target.cpp
   src/vault/note_commands.cpp
   src/vault/note_files.cpp
+  src/vault/note_text_files.cpp
+  src/vault/note_text_updates.cpp
   src/vault/note_walk.cpp
   src/vault/notes_index.cpp
   src/vault/parallel_for.cpp

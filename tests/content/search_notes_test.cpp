@@ -92,3 +92,42 @@ TEST_F(SearchNotes, ReadsOnlyTheFirstMebibyte)
 
 }
 }
+
+namespace velk::content {
+namespace {
+
+TEST_F(SearchNotes, ReadsLinesAndPositionsTheSameWhateverTheirCharacters)
+{
+    std::string japanese;
+    for (int i = 0; i < 300; ++i)
+        japanese += "語";
+    auto const long_line = japanese + "Needle" + std::string(94, 'x');
+    struct Row {
+        char const* name;
+        std::string text;
+        char const* query;
+        std::vector<std::tuple<std::uint32_t, std::string, bool>> hits;
+    };
+    std::vector<Row> const rows {
+        { "the two fences are never hits, the lines between them are frontmatter, a later fence is text",
+            "---\ntitle: a--b\n---\nx--y\n---\n", "--", { { 2, "title: a--b", true }, { 4, "x--y", false }, { 5, "---", false } } },
+        { "line ends and a mark", "\xEF\xBB\xBFone\r\nfind me\r\nthree find\r\n", "FIND", { { 2, "find me", false }, { 3, "three find", false } } },
+        { "a window counted in characters, not bytes", long_line + "\n", "needle",
+            { { 1, long_line.substr(220 * 3, 80 * 3) + "Needle" + std::string(74, 'x'), false } } },
+        { "the Kelvin sign folds onto k", "\xE2\x84\xAA" "elvin\nkelvin\nnone\n", "kelvin", { { 1, "\xE2\x84\xAA" "elvin", false }, { 2, "kelvin", false } } },
+        { "a query of several lines never matches", "two\nlines\n", "two\nlines", {} },
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::write_text(vault / "note.md", row.text);
+        auto hits = search_notes(vault, row.query, 10);
+        ASSERT_TRUE(hits) << hits.error();
+        std::vector<std::tuple<std::uint32_t, std::string, bool>> found;
+        for (auto const& hit : *hits)
+            found.emplace_back(hit.line, hit.snippet, hit.title_hit);
+        EXPECT_EQ(found, row.hits);
+    }
+}
+
+}
+}

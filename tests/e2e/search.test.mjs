@@ -114,3 +114,66 @@ test('replace across the site: one match left out, an outside change left alone,
   assert.equal(readFileSync(join(site, 'src/pages/guide/beta.md'), 'utf8'), betaOutside);
   await waitFor(async () => (await editorText()).includes('keeps a zebra'), { what: 'the open tab back' });
 });
+
+test('Replace applies only the preview on screen: a find text retyped and clicked at once replaces nothing', async () => {
+  await session.press(Session.ESCAPE);
+  await waitFor(async () => (await session.find('.vk-replace-dialog')) === null, { what: 'the dialog closed' });
+  const before = Object.fromEntries(Object.keys(notes).map((rel) => [rel, readFileSync(join(site, rel))]));
+  await session.press('f', [Session.CONTROL, Session.SHIFT]);
+  await waitFor(() => session.find('.vk-replace-dialog'), { what: 'the replace dialog' });
+  await session.press('a', [Session.CONTROL]);
+  await session.press('zebra');
+  await session.press(TAB);
+  await session.press('okapi');
+  const button = '.vk-find-foot .vk-primary';
+  await waitFor(() => session.execute(`const b = document.querySelector('${button}'); return !b.disabled && b.textContent.trim() === 'Replace 5'`), {
+    what: 'Replace offered for the five zebras',
+  });
+
+  // Retype the find text and press Replace in the same moment, as fast as a script can.
+  const atOnce = await session.execute(`
+    const input = document.querySelector('.vk-replace-fields input');
+    input.value = 'keep';
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    document.querySelector('${button}').click();
+    return new Promise((resolve) => setTimeout(() => resolve({
+      disabled: document.querySelector('${button}').disabled,
+      count: document.querySelector('.vk-replace-count').textContent.trim(),
+      report: document.querySelector('.vk-replace-report') !== null,
+    }), 0));`);
+  assert.deepEqual(atOnce, { disabled: true, count: 'Searching…', report: false });
+
+  // Keys and a pointer click in one breath: the button is already taken away. Notices (the site's package
+  // manager may be missing here) must not take the click instead.
+  const rect = await session.execute(`
+    document.querySelectorAll('.vk-notice-dismiss').forEach((b) => b.click());
+    document.querySelector('.vk-replace-fields input').focus();
+    const r = document.querySelector('${button}').getBoundingClientRect();
+    return [r.x + r.width / 2, r.y + r.height / 2];`);
+  assert.ok(await session.execute(`return document.elementFromPoint(arguments[0], arguments[1])?.closest('${button}') !== null`, rect), 'the pointer lands on Replace');
+  await session.command('POST', '/actions', {
+    actions: [
+      { type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: 's' }, { type: 'keyUp', value: 's' }, { type: 'pause' }, { type: 'pause' }] },
+      {
+        type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+        actions: [{ type: 'pause' }, { type: 'pause' }, { type: 'pointerMove', x: Math.round(rect[0]), y: Math.round(rect[1]) }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }],
+      },
+    ],
+  });
+  await session.command('DELETE', '/actions');
+  assert.equal(await session.find('.vk-replace-report'), null, 'nothing was replaced');
+  for (const rel of Object.keys(notes)) assert.deepEqual(readFileSync(join(site, rel)), before[rel], rel);
+
+  // Once the preview of "keeps" is painted, Replace writes exactly that preview.
+  await waitFor(() => session.execute(`const b = document.querySelector('${button}'); return !b.disabled && b.textContent.trim() === 'Replace 1'`), {
+    what: 'Replace offered for the preview of "keeps"',
+  });
+  await session.click(button);
+  await waitFor(() => session.find('.vk-replace-report'), { what: 'the replace report' });
+  assert.match(await session.execute('return document.querySelector(".vk-replace-report").innerText'), /Replaced 1 match in 1 file\./);
+  assert.equal(readFileSync(join(site, 'src/pages/guide/gamma.md'), 'utf8'), '\uFEFF---\ntitle: Gamma\n---\nGamma okapi a zebra.\n');
+  await session.execute(`[...document.querySelectorAll('.vk-replace-dialog button')].find((b) => b.textContent.trim() === 'Undo').click()`);
+  await waitFor(() => session.execute('return document.querySelector(".vk-replace-report")?.innerText.includes("Put back 1 file.")'), {
+    what: 'the undo report',
+  });
+});

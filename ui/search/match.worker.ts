@@ -1,15 +1,16 @@
-// The site-wide matcher's thread: holds the loaded notes and answers each find request in turn.
-import type { NoteText } from '../shell/records';
-import { matchFiles, type MatchAnswer, type MatchRequest } from './matching';
+// The site-wide matcher's thread: keeps the notes' texts between openings of the replace dialog, answers
+// each find in slices (so a newer find ends an older one at its next slice) and builds the written changes
+// from the latest answer.
+import { MatchEngine, serveMatchRequests, type MatchRequest } from './match-engine';
 
-let files: NoteText[] = [];
+/** Lets the messages that came meanwhile run, without a timer's clamped delay. */
+function pause(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(null);
+  });
+}
 
-self.onmessage = (event: MessageEvent<MatchRequest>) => {
-  const request = event.data;
-  if (request.kind === 'files') {
-    files = request.files;
-    return;
-  }
-  const answer: MatchAnswer = { id: request.id, found: matchFiles(files, request.find, request.options) };
-  self.postMessage(answer);
-};
+const serve = serveMatchRequests(new MatchEngine(pause), (reply) => self.postMessage(reply));
+self.onmessage = (event: MessageEvent<MatchRequest>) => void serve(event.data);

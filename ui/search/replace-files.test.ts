@@ -4,14 +4,6 @@ import type { FakeCore } from '../workspace/fake-core';
 vi.mock('../shell/bridge', async () => {
   const { createFakeCore } = await import('../workspace/fake-core');
   const core = createFakeCore();
-  const invoke = core.invoke;
-  core.invoke = async (cmd, args = {}) => {
-    if (cmd !== 'read_notes') return invoke(cmd, args);
-    core.calls.push({ cmd, args });
-    const root = `${args.vault}/`;
-    return [...core.files].filter(([path]) => path.startsWith(root))
-      .map(([path, text]) => ({ path, relPath: path.slice(root.length), text }));
-  };
   return { invoke: (cmd: string, args?: Record<string, unknown>) => core.invoke(cmd, args), listen: core.listen, shellCall: async () => null, core };
 });
 
@@ -20,8 +12,7 @@ import * as editor from '../editor';
 import { installLayoutShims } from '../editor/test-support';
 import { openFile, switchVault, workspace } from '../workspace';
 import { loadReplaceFiles, undoReplacements, writeReplacements, BREAKS_FRONTMATTER, CHANGED_AFTER_PREVIEW } from './replace-files';
-import { planChanges, matchKey } from './replace-plan';
-import { matchFiles } from './matching';
+import { matchKey } from './replace-plan';
 import { DEFAULT_FIND_OPTIONS } from './replace';
 
 const core = (bridge as unknown as { core: FakeCore }).core;
@@ -36,10 +27,10 @@ async function openVault(files: Record<string, string>): Promise<string> {
 
 /** Plans replacing `find` with `replace` over the notes as read now, leaving out the matches `skip` names. */
 async function plan(find: string, replace: string, skip: (path: string, from: number) => boolean = () => false) {
-  const notes = await loadReplaceFiles();
-  const found = matchFiles(notes, find, DEFAULT_FIND_OPTIONS);
-  const excluded = new Set(found.flatMap((f) => f.matches.filter((m) => skip(notes[f.file].path, m.from)).map((m) => matchKey(notes[f.file].path, m))));
-  return planChanges(notes, found, excluded, replace, false);
+  const matcher = (await loadReplaceFiles())!;
+  const answer = (await matcher.find(find, DEFAULT_FIND_OPTIONS))!;
+  const excluded = new Set(answer.files.flatMap((f) => f.starts.filter((from) => skip(f.path, from)).map((from) => matchKey(f.path, from))));
+  return matcher.plan(answer.id, excluded, replace, false);
 }
 
 describe('site-wide replace on disk', () => {

@@ -2,12 +2,13 @@
 // when replacing, the old ones when undoing. A file is written only when the disk still holds the side the
 // preview was made from.
 import { commands } from '../shell/commands';
-import type { NoteText } from '../shell/records';
+import { byteRequest } from '../shell/byte-route';
 import { workspace } from '../workspace/workspace.svelte';
 import { refreshIndex, saveAllDirty } from '../workspace/saving';
 import { checkChangedPath } from '../workspace/outside-changes';
 import { samePath } from '../shell/paths';
 import { frontmatterParses } from './replace';
+import { SiteMatcher } from './site-matcher';
 
 export interface PlannedChange {
   path: string;
@@ -29,12 +30,45 @@ export interface WriteResult {
 export const CHANGED_AFTER_PREVIEW = 'it changed after the preview';
 export const BREAKS_FRONTMATTER = 'the change would break its frontmatter';
 
-/** Saves every unsaved entry, then reads every note of the content folder. */
-export async function loadReplaceFiles(): Promise<NoteText[]> {
+let kept: { root: string; matcher: SiteMatcher } | null = null;
+
+/** The matcher that keeps the texts of the content folder `root` between openings of the replace dialog;
+ * another folder's is let go. */
+export function siteMatcher(root: string): SiteMatcher {
+  if (kept?.root !== root) {
+    kept?.matcher.dispose();
+    kept = {
+      root,
+      matcher: new SiteMatcher({
+        read: (since) => commands.readNoteTexts(root, since),
+        request: typeof location !== 'undefined' && location.protocol === 'velk:'
+          ? (since) => byteRequest('read_note_texts', { vault: root, since })
+          : null,
+      }),
+    };
+  }
+  return kept.matcher;
+}
+
+/** Lets go of the texts kept for any content folder but `root` (null: for all). */
+export function keepSiteTextsOf(root: string | null): void {
+  if (kept && kept.root !== root) {
+    kept.matcher.dispose();
+    kept = null;
+  }
+}
+
+/** Saves every unsaved entry, then brings the kept texts of every note of the content folder up to date,
+ * reading only the notes that changed since the last opening. Answers the matcher, or null without a
+ * content folder. */
+export async function loadReplaceFiles(): Promise<SiteMatcher | null> {
   const root = workspace.vault.contentRoot;
-  if (!root) return [];
+  if (!root) return null;
+  const matcher = siteMatcher(root);
+  matcher.warm();
   await saveAllDirty();
-  return commands.readNotes(root);
+  await matcher.load();
+  return matcher;
 }
 
 const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });

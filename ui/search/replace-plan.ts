@@ -4,33 +4,31 @@ import type { NoteText } from '../shell/records';
 import type { PlannedChange } from './replace-files';
 import { applyEdits, expandReplacement, type TextMatch } from './replace';
 
-/** The matches of one loaded note; `file` indexes the loaded notes. */
-export interface FileMatches {
-  file: number;
-  matches: TextMatch[];
-}
-
 /** The key of a match in the set of excluded matches. */
-export const matchKey = (path: string, match: TextMatch) => `${path}:${match.from}`;
+export const matchKey = (path: string, from: number) => `${path}:${from}`;
 
 /** "1 match", "2 matches". */
 export function counted(n: number, one: string, many: string): string {
   return `${n} ${n === 1 ? one : many}`;
 }
 
+/** A planned file change and how many of its matches it replaces. */
+export interface PlannedFile extends PlannedChange {
+  matches: number;
+}
+
 /** The changed texts of the files with at least one included match, and how many matches were included. */
 export function planChanges(
-  files: NoteText[], found: FileMatches[], excluded: ReadonlySet<string>, replace: string, regex: boolean,
-): { changes: PlannedChange[]; count: number } {
-  const changes: PlannedChange[] = [];
+  found: { note: NoteText; matches: TextMatch[] }[], excluded: ReadonlySet<string>, replace: string, regex: boolean,
+): { changes: PlannedFile[]; count: number } {
+  const changes: PlannedFile[] = [];
   let count = 0;
-  for (const { file, matches } of found) {
-    const note = files[file];
-    const chosen = matches.filter((m) => !excluded.has(matchKey(note.path, m)));
+  for (const { note, matches } of found) {
+    const chosen = matches.filter((m) => !excluded.has(matchKey(note.path, m.from)));
     if (chosen.length === 0) continue;
     count += chosen.length;
     const after = applyEdits(note.text, chosen.map((m) => ({ from: m.from, to: m.to, insert: expandReplacement(replace, m.groups, regex) })));
-    if (after !== note.text) changes.push({ path: note.path, relPath: note.relPath, before: note.text, after });
+    if (after !== note.text) changes.push({ path: note.path, relPath: note.relPath, before: note.text, after, matches: chosen.length });
   }
   return { changes, count };
 }
@@ -50,15 +48,5 @@ export function previewParts(match: TextMatch, replacement: string): { before: s
   return { before, old: line.slice(match.col, end), added: replacement, after };
 }
 
-/** How many rows each file may show so that at most `limit` rows are shown in all, in file order. */
 /** How many match rows the replace dialog draws in all. */
 export const MATCH_ROW_LIMIT = 600;
-
-export function rowBudget(found: FileMatches[], limit: number): number[] {
-  let left = limit;
-  return found.map(({ matches }) => {
-    const shown = Math.min(left, matches.length);
-    left -= shown;
-    return shown;
-  });
-}

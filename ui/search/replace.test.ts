@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  applyEdits, buildPattern, DEFAULT_FIND_OPTIONS, expandReplacement, findMatches, frontmatterBlockRange, frontmatterParses,
+  applyEdits, asciiLiteralPattern, buildPattern, FOLDS_TO_ASCII, scanMatches, DEFAULT_FIND_OPTIONS, expandReplacement, findMatches, frontmatterBlockRange, frontmatterParses,
   type FindOptions,
 } from './replace';
 
@@ -138,5 +138,61 @@ describe('frontmatterParses', () => {
     ['an empty block', '---\n\n---\n', true],
   ])('%s', (_, text, expected) => {
     expect(frontmatterParses(text)).toBe(expected);
+  });
+});
+
+describe('asciiLiteralPattern', () => {
+  const texts = [
+    'Straße STRASSE strasse', 'ı İ i I Iİ', 'café CAFÉ Cafe', '😀a😀A', 'ǅ Ǆ ǆ dz DZ', 'ﬀ ff FF', 'Σσς s', 'x\r\ny (a) [a]', 'µ m M',
+  ];
+  const finds = ['strasse', 'ss', 'i', 'a', 'caf', 'dz', 'ff', 's', '(a)', 'm', 'y (a'];
+
+  it('finds exactly what the Unicode pattern finds in texts without the two folding characters', () => {
+    for (const matchCase of [false, true]) {
+      for (const text of texts) {
+        expect(FOLDS_TO_ASCII.test(text)).toBe(false);
+        for (const find of finds) {
+          const unicode = buildPattern(find, opts({ matchCase })).pattern!;
+          const plain = asciiLiteralPattern(find, opts({ matchCase }))!;
+          expect(findMatches(text, plain, opts()), `${find} in ${text}, match case ${matchCase}`).toEqual(findMatches(text, unicode, opts()));
+        }
+      }
+    }
+  });
+
+  it('the long s and the Kelvin sign are why a text holding them takes the Unicode pattern', () => {
+    for (const [text, find] of [['ſ', 's'], ['\u212a', 'k']]) {
+      expect(FOLDS_TO_ASCII.test(text)).toBe(true);
+      expect(findMatches(text, buildPattern(find, opts()).pattern!, opts())).toHaveLength(1);
+      expect(findMatches(text, asciiLiteralPattern(find, opts())!, opts())).toHaveLength(0);
+    }
+  });
+
+  it('is only for literal ASCII find texts', () => {
+    expect(asciiLiteralPattern('a.b', opts({ regex: true }))).toBeNull();
+    expect(asciiLiteralPattern('köln', opts())).toBeNull();
+    expect(asciiLiteralPattern('', opts())).toBeNull();
+  });
+});
+
+describe('scanMatches', () => {
+  const text = '---\ntitle: cat Cat\n---\ncat concat cat_ cat.\r\nCAT\n😀cat';
+  it.each([
+    ['literal', 'cat', {}],
+    ['whole word', 'cat', { wholeWord: true }],
+    ['without frontmatter', 'cat', { frontmatter: false }],
+    ['match case', 'cat', { matchCase: true }],
+    ['regex with empty matches', 'c?', { regex: true }],
+    ['regex with groups', '(c)(a)t', { regex: true }],
+  ])('%s: every start, and the first ones in full, as findMatches finds them', (_, find, over) => {
+    const options = opts(over);
+    const all = findMatches(text, buildPattern(find, options).pattern!, options);
+    const ascii = asciiLiteralPattern(find, options);
+    for (const [pattern, literal] of [[buildPattern(find, options).pattern!, 0], ...(ascii ? [[ascii, find.length] as const] : [])] as const) {
+      const starts: number[] = [];
+      const rows = scanMatches(text, pattern, options, 2, literal, starts);
+      expect(starts).toEqual(all.map((m) => m.from));
+      expect(rows).toEqual(all.slice(0, 2));
+    }
   });
 });

@@ -65,21 +65,52 @@ const WORD_AFTER = /^[\p{L}\p{N}_]/u;
 /** Every non-empty match of `pattern` (global and Unicode, so an empty match steps on by a whole code point)
  * in `text`, in order. */
 export function findMatches(text: string, pattern: RegExp, options: Pick<FindOptions, 'wholeWord' | 'frontmatter'>): TextMatch[] {
-  const block = frontmatterBlockRange(text);
+  return scanMatches(text, pattern, options, Infinity, 0, []);
+}
+
+/** The matches `findMatches` finds, only the first `detailed` of them in full; of every one, where it starts,
+ * pushed onto `starts`. The others cost no line, no groups and no object: a site-wide find over thousands
+ * of notes may have hundreds of thousands of matches, and draws only the first few hundred. A `literal`
+ * length above 0 says the pattern is a literal of that many code units, which needs no match objects at
+ * all. */
+export function scanMatches(
+  text: string, pattern: RegExp, options: Pick<FindOptions, 'wholeWord' | 'frontmatter'>, detailed: number, literal: number,
+  starts: number[],
+): TextMatch[] {
+  // Looked for once a match is there: most notes of a site-wide find have none.
+  let block: { from: number; to: number } | null | undefined;
   const found: TextMatch[] = [];
   let line = 1;
   let lineStart = 0;
   let scanned = 0;
   pattern.lastIndex = 0;
-  for (const match of text.matchAll(pattern)) {
-    const from = match.index;
-    const to = from + match[0].length;
-    if (to === from) continue;
+  for (;;) {
+    let from: number;
+    let to: number;
+    let match: RegExpExecArray | null = null;
+    if (literal > 0 && found.length >= detailed) {
+      if (!pattern.test(text)) break;
+      to = pattern.lastIndex;
+      from = to - literal;
+    } else {
+      match = pattern.exec(text);
+      if (!match) break;
+      from = match.index;
+      to = from + match[0].length;
+    }
+    if (to === from) {
+      // As a Unicode pattern steps on after an empty match: by a whole code point.
+      pattern.lastIndex = from + ((text.codePointAt(from) ?? 0) > 0xffff ? 2 : 1);
+      continue;
+    }
     if (options.wholeWord && (WORD_BEFORE.test(text.slice(Math.max(0, from - 2), from)) || WORD_AFTER.test(text.slice(to, to + 2)))) {
       continue;
     }
+    if (block === undefined) block = frontmatterBlockRange(text);
     const inFrontmatter = block !== null && from < block.to && to > block.from;
     if (inFrontmatter && !options.frontmatter) continue;
+    starts.push(from);
+    if (found.length >= detailed || !match) continue;
     for (let nl = text.indexOf('\n', scanned); nl >= 0 && nl < from; nl = text.indexOf('\n', nl + 1)) {
       line++;
       lineStart = nl + 1;
@@ -87,14 +118,26 @@ export function findMatches(text: string, pattern: RegExp, options: Pick<FindOpt
     scanned = from;
     let lineEnd = text.indexOf('\n', from);
     if (lineEnd < 0) lineEnd = text.length;
-    const lineText = text.slice(lineStart, lineEnd).replace(/\r$/, '');
     found.push({
-      from, to, line, lineText, col: from - lineStart, inFrontmatter,
+      from, to, line, lineText: text.slice(lineStart, lineEnd).replace(/\r$/, ''), col: from - lineStart, inFrontmatter,
       groups: { list: [...match], named: match.groups ? { ...match.groups } : undefined },
     });
   }
   return found;
 }
+
+/** For a literal ASCII find text, the same search without the Unicode rules, which runs several times faster
+ * and finds the very same matches in any text without a character that folds onto an ASCII letter (the
+ * long s and the Kelvin sign, see `FOLDS_TO_ASCII`): no other character outside ASCII matches an ASCII one,
+ * case-blind or not. Null for regular expressions and other find texts. */
+export function asciiLiteralPattern(find: string, options: Pick<FindOptions, 'matchCase' | 'regex'>): RegExp | null {
+  // eslint-disable-next-line no-control-regex
+  if (options.regex || find === '' || !/^[\x00-\x7f]*$/.test(find)) return null;
+  return new RegExp(find.replace(SYNTAX, '\\$&'), options.matchCase ? 'gm' : 'gim');
+}
+
+/** Whether a text holds a character that folds onto an ASCII letter in a case-blind Unicode pattern. */
+export const FOLDS_TO_ASCII = /[\u017f\u212a]/;
 
 /** The replacement for one match. Literal unless `regex`; then "$$", "$&", "$<name>" and "$n" / "$nn" as a
  * replace call reads them, and anything else as written. */

@@ -5,10 +5,15 @@ import type { ByteChannel } from './commands';
 
 const route = '/_bytes/';
 
+/** The request of a byte command: its address and the header that marks the app's own page (a frame's plain
+ * load or form post cannot carry it). A worker of the page may send it too, to read a long answer as it comes. */
+export function byteRequest(cmd: string, args: Record<string, unknown>): { url: string; headers: Record<string, string> } {
+  return { url: `${route}${cmd}?args=${encodeURIComponent(JSON.stringify(args))}`, headers: { 'X-Velk-Bytes': '1' } };
+}
+
 async function send(cmd: string, args: Record<string, unknown>, init: RequestInit): Promise<Response> {
-  const address = `${route}${cmd}?args=${encodeURIComponent(JSON.stringify(args))}`;
-  // The header marks the app's own page: a frame's plain load or form post cannot carry it.
-  const response = await fetch(address, { ...init, headers: { 'X-Velk-Bytes': '1' } });
+  const { url, headers } = byteRequest(cmd, args);
+  const response = await fetch(url, { ...init, headers });
   // A failed command answers with its message, which the promise rejects with unchanged, as the bridge's.
   if (!response.ok) return Promise.reject(await response.text());
   return response;

@@ -56,6 +56,8 @@ export function createCommands(invoke: Invoke, bytes: ByteChannel = invokeBytes(
       call<R.Node[]>('list_vault', { path, includeHidden: includeHidden ?? false }),
     scanNotes: (vault: string) => call<R.NoteMeta[]>('scan_notes', { vault }),
     readNotes: (vault: string) => call<R.NoteText[]>('read_notes', { vault }),
+    /** The notes' texts packed as bytes: only those changed since the answer `since` names, all for null. */
+    readNoteTexts: (vault: string, since?: Str) => bytes.read('read_note_texts', { vault, since: opt(since) }),
     readNote: (vault: string, path: string) => call<string>('read_note', { vault, path }),
     writeNote: (vault: string, path: string, content: string) => call<null>('write_note', { vault, path, content }),
     recreateNote: (vault: string, path: string, content: string) =>

@@ -1,6 +1,7 @@
 // A small in-memory core for the workspace tests: files in a map, recovery copies, and the watcher's event.
 // Tests mock the bridge with it, the command client's one entry.
 import { bytesToBase64 } from '../shell/base64';
+import { packNoteTexts } from '../search/test-support';
 
 /** The window the fake core answers for. */
 export const OWN_WINDOW = '100-1';
@@ -22,6 +23,8 @@ export interface FakeCore {
   contentRoots: Map<string, string>;
   /** Answers of the window shell's calls by name; others answer null. */
   shellAnswers: Map<string, (args: Record<string, unknown>) => unknown>;
+  /** How many read_note_texts answers were given. */
+  answers: number;
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   shellCall(name: string, args?: Record<string, unknown>): Promise<unknown>;
   emit(event: string, payload: unknown): void;
@@ -42,6 +45,7 @@ export function createFakeCore(): FakeCore {
     async shellCall(name, args = {}) {
       return core.shellAnswers.get(name)?.(args) ?? null;
     },
+    answers: 0,
     async invoke(cmd, args = {}) {
       core.calls.push({ cmd, args });
       if (core.hanging.has(cmd)) return new Promise(() => {});
@@ -61,6 +65,14 @@ export function createFakeCore(): FakeCore {
         case 'read_file_bytes':
           if (!core.files.has(path)) throw missing();
           return bytesToBase64(new TextEncoder().encode(core.files.get(path)));
+        case 'read_note_texts': {
+          // Every text each time, in the core's order: by relative path lower-cased.
+          const root = `${args.vault}/`;
+          const notes = [...core.files].filter(([p]) => p.startsWith(root) && /\.(md|mdx|markdown)$/i.test(p))
+            .map(([p, text]) => ({ path: p, relPath: p.slice(root.length), text }))
+            .sort((a, b) => (a.relPath.toLowerCase() < b.relPath.toLowerCase() ? -1 : a.relPath.toLowerCase() > b.relPath.toLowerCase() ? 1 : 0));
+          return bytesToBase64(packNoteTexts(String(++core.answers), notes));
+        }
         case 'write_note':
           if (!core.files.has(path)) throw missing();
           core.files.set(path, args.content as string);

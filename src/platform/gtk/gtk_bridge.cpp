@@ -118,8 +118,11 @@ void Bridge::deliver(std::string const& text)
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert_value(&arguments, "text", g_variant_new_string(text.c_str()));
-    webkit_web_view_call_async_javascript_function(m_main.view, receive_source, -1, g_variant_dict_end(&arguments),
-        nullptr, "velk://app/bridge", nullptr, nullptr, nullptr);
+    // Held by us, not handed over floating: WebKit never drops a floating argument, and every answer it
+    // was given (its text and its serialised copy, tens of megabytes for the notes' texts) stayed in memory.
+    g_autoptr(GVariant) held = g_variant_ref_sink(g_variant_dict_end(&arguments));
+    webkit_web_view_call_async_javascript_function(m_main.view, receive_source, -1, held, nullptr, "velk://app/bridge",
+        nullptr, nullptr, nullptr);
 }
 
 }

@@ -27,6 +27,7 @@ struct ByteCommand {
 };
 constexpr ByteCommand byte_commands[] {
     { "read_file_bytes", "GET" },
+    { "read_note_texts", "GET" },
     { "write_binary_file", "POST" },
     { "overwrite_image", "POST" },
     // Not a core command: the shell reads the desktop clipboard's image.
