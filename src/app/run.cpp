@@ -35,8 +35,8 @@ namespace {
 }
 
 // Ended by a signal (a logout, a kill, Ctrl+C in a terminal), Velk still stops the site's dev server and
-// any theme step it started, then lets the signal end it as before. Both stops only read an atomic and
-// signal a process group, which is safe in a handler.
+// any theme step it started, then lets the signal end it as before. Both stops only read atomics, signal
+// process groups and wait for them with system calls, which is safe in a handler.
 extern "C" void end_on_signal(int signal)
 {
     site::kill_dev_group_at_exit();
