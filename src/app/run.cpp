@@ -40,7 +40,7 @@ namespace {
 
 // Ended by a signal (a logout, a kill, Ctrl+C in a terminal), Velk still stops the site's dev server, any
 // theme step and every git it started, then lets the signal end it as before. The stops only read atomics,
-// signal process groups and sleep, which is safe in a handler.
+// signal process groups and wait for them with system calls, which is safe in a handler.
 extern "C" void end_on_signal(int signal)
 {
     site::kill_dev_group_at_exit();

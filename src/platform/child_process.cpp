@@ -1,5 +1,7 @@
 #include "platform/child_process.hpp"
 
+#include "platform/child_launch.hpp"
+#include "platform/group_keeper.hpp"
 #include "platform/spawn.hpp"
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <spawn.h>
 #include <string_view>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -69,26 +70,6 @@ struct Pipe {
     int take(int end) { return std::exchange(fds[end], -1); }
 };
 
-// Owns the attributes and file actions of one posix_spawn call.
-class SpawnSetup {
-public:
-    SpawnSetup()
-    {
-        ::posix_spawnattr_init(&attributes);
-        ::posix_spawn_file_actions_init(&actions);
-    }
-    ~SpawnSetup()
-    {
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(SpawnSetup const&) = delete;
-    SpawnSetup& operator=(SpawnSetup const&) = delete;
-
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_t actions;
-};
-
 std::string_view env_name(std::string_view entry)
 {
     return entry.substr(0, entry.find('='));
@@ -133,50 +114,6 @@ std::expected<std::string, std::error_code> program_path(ChildRequest const& req
     return found->string();
 }
 
-// The child's three standard streams: the given descriptor, or the null device for -1.
-int prepare(SpawnSetup& setup, ChildRequest const& request, std::array<int, 3> const& streams)
-{
-    // An ignored signal stays ignored across exec: give the child SIGPIPE's default back. Worker threads
-    // may block signals, so the mask is cleared too.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigset_t empty;
-    sigemptyset(&empty);
-    auto* attributes = &setup.attributes;
-    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (request.group == ProcessGroup::Own) {
-        flags |= POSIX_SPAWN_SETPGROUP;
-        if (int e = ::posix_spawnattr_setpgroup(attributes, 0))
-            return e;
-    } else if (request.group == ProcessGroup::OwnSession) {
-        flags |= POSIX_SPAWN_SETSID;
-    }
-    if (int e = ::posix_spawnattr_setsigdefault(attributes, &defaults))
-        return e;
-    if (int e = ::posix_spawnattr_setsigmask(attributes, &empty))
-        return e;
-    if (int e = ::posix_spawnattr_setflags(attributes, flags))
-        return e;
-
-    auto* actions = &setup.actions;
-    for (int target = 0; target < 3 && !request.inherit_streams; ++target) {
-        int e = streams[target] >= 0
-            ? ::posix_spawn_file_actions_adddup2(actions, streams[target], target)
-            : ::posix_spawn_file_actions_addopen(actions, target, "/dev/null", target == 0 ? O_RDONLY : O_WRONLY, 0);
-        if (e)
-            return e;
-    }
-    // Descriptors that a library opened without close-on-exec must not reach the child.
-    if (int e = ::posix_spawn_file_actions_addclosefrom_np(actions, 3))
-        return e;
-    if (!request.working_dir.empty()) {
-        if (int e = ::posix_spawn_file_actions_addchdir_np(actions, request.working_dir.c_str()))
-            return e;
-    }
-    return 0;
-}
-
 ExitStatus status_of(int raw)
 {
     if (WIFEXITED(raw))
@@ -186,11 +123,38 @@ ExitStatus status_of(int raw)
     return {};
 }
 
-void reap_in_background(pid_t pid)
+void reap_in_background(pid_t pid, bool kept)
 {
-    std::thread([pid] {
+    std::thread([pid, kept] {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
+        if (kept)
+            forget_group(pid);
     }).detach();
+}
+
+// The polite end of a group, then the certain one: SIGTERM, then while `signal(0)` says the group is still
+// there and the grace lasts, `collect` every 50 ms (a zombie leader counts as a member), then SIGKILL.
+// Only system calls, for `end_group_now`.
+template <typename Signal, typename Collect>
+void terminate_then_kill(Signal const& signal, Collect const& collect, std::chrono::milliseconds grace) noexcept
+{
+    if (!signal(SIGTERM))
+        return;
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    auto const deadline = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) + grace;
+    while (true) {
+        collect();
+        if (!signal(0))
+            return;
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) >= deadline) {
+            signal(SIGKILL);
+            return;
+        }
+        timespec pause { 0, std::chrono::nanoseconds(stop_poll).count() };
+        ::nanosleep(&pause, nullptr);
+    }
 }
 
 // The three pipes of a child being started: our ends are kept, the child's ends closed after the spawn.
@@ -246,11 +210,12 @@ std::optional<unsigned long long> group_ticks(std::string_view stat, pid_t group
 
 // Fills in a child just spawned.
 struct ChildSpawner {
-    static Child made(pid_t pid, bool own_group, int standard_output, int standard_error)
+    static Child made(pid_t pid, bool own_group, bool kept, int standard_output, int standard_error)
     {
         Child child;
         child.m_pid = pid;
         child.m_own_group = own_group;
+        child.m_kept = kept;
         child.m_stdout = standard_output;
         child.m_stderr = standard_error;
         return child;
@@ -260,6 +225,7 @@ struct ChildSpawner {
 Child::Child(Child&& other) noexcept
     : m_pid(std::exchange(other.m_pid, 0))
     , m_own_group(other.m_own_group)
+    , m_kept(other.m_kept)
     , m_status(std::move(other.m_status))
     , m_stdout(std::exchange(other.m_stdout, -1))
     , m_stderr(std::exchange(other.m_stderr, -1))
@@ -272,6 +238,7 @@ Child& Child::operator=(Child&& other) noexcept
         release();
         m_pid = std::exchange(other.m_pid, 0);
         m_own_group = other.m_own_group;
+        m_kept = other.m_kept;
         m_status = std::move(other.m_status);
         m_stdout = std::exchange(other.m_stdout, -1);
         m_stderr = std::exchange(other.m_stderr, -1);
@@ -289,7 +256,7 @@ void Child::release()
     close_fd(m_stdout);
     close_fd(m_stderr);
     if (m_pid > 0 && !m_status)
-        reap_in_background(m_pid);
+        reap_in_background(m_pid, m_kept);
     m_pid = 0;
 }
 
@@ -303,6 +270,14 @@ int Child::take_stderr()
     return std::exchange(m_stderr, -1);
 }
 
+std::optional<ExitStatus> const& Child::collected(ExitStatus status)
+{
+    m_status = status;
+    if (m_kept)
+        forget_group(m_pid);
+    return m_status;
+}
+
 std::optional<ExitStatus> Child::try_wait()
 {
     if (m_status || m_pid <= 0)
@@ -311,8 +286,7 @@ std::optional<ExitStatus> Child::try_wait()
     pid_t result = ::waitpid(m_pid, &raw, WNOHANG);
     if (result == 0)
         return std::nullopt;
-    m_status = result == m_pid ? status_of(raw) : ExitStatus {};
-    return m_status;
+    return collected(result == m_pid ? status_of(raw) : ExitStatus {});
 }
 
 ExitStatus Child::wait()
@@ -322,8 +296,7 @@ ExitStatus Child::wait()
     int raw = 0;
     pid_t result;
     while ((result = ::waitpid(m_pid, &raw, 0)) < 0 && errno == EINTR) { }
-    m_status = result == m_pid ? status_of(raw) : ExitStatus {};
-    return *m_status;
+    return *collected(result == m_pid ? status_of(raw) : ExitStatus {});
 }
 
 void Child::stop()
@@ -335,25 +308,34 @@ void Child::stop()
     auto signal = [this](int number) {
         return m_own_group ? signal_group(m_pid, number) : (!m_status && ::kill(m_pid, number) == 0);
     };
-    if (signal(SIGTERM)) {
-        auto deadline = Clock::now() + stop_grace;
-        while (true) {
-            try_wait();
-            if (!signal(0))
-                break;
-            if (Clock::now() >= deadline) {
-                signal(SIGKILL);
-                break;
-            }
-            std::this_thread::sleep_for(stop_poll);
-        }
-    }
+    terminate_then_kill(signal, [this] { try_wait(); }, stop_grace);
     if (!m_status)
         ::kill(m_pid, SIGKILL);
     wait();
 }
 
+void end_group_now(pid_t group, std::chrono::milliseconds grace) noexcept
+{
+    if (group <= 0)
+        return;
+    auto signal = [group](int number) { return signal_group(group, number); };
+    auto collect = [group] {
+        int raw = 0;
+        ::waitpid(group, &raw, WNOHANG);
+    };
+    terminate_then_kill(signal, collect, grace);
+}
+
 namespace {
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (auto& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
 
 std::expected<StartedChild, std::error_code> spawn_child(ChildRequest const& request, bool with_input)
 {
@@ -377,29 +359,30 @@ std::expected<StartedChild, std::error_code> spawn_child(ChildRequest const& req
             return std::unexpected(e);
     }
 
-    SpawnSetup setup;
-    if (int e = prepare(setup, request, { input.fds[0], output.fds[1], error.fds[1] }))
-        return std::unexpected(from_errno(e));
-
     std::vector<std::string> argv_text { request.program };
     argv_text.insert(argv_text.end(), request.arguments.begin(), request.arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : argv_text)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    auto argv = pointers_to(argv_text);
     auto environment_text = child_environment(request);
-    std::vector<char*> environment;
-    for (auto& entry : environment_text)
-        environment.push_back(entry.data());
-    environment.push_back(nullptr);
+    auto environment = pointers_to(environment_text);
+    auto const pid = launch({
+        .program = program->c_str(),
+        .arguments = argv.data(),
+        .environment = environment.data(),
+        .streams = { input.fds[0], output.fds[1], error.fds[1] },
+        .inherit_streams = request.inherit_streams,
+        .group = request.group,
+        .lifetime = request.lifetime,
+        .working_dir = request.working_dir.empty() ? nullptr : request.working_dir.c_str(),
+    });
+    if (!pid)
+        return std::unexpected(pid.error());
 
-    pid_t pid = 0;
-    // glibc's posix_spawn reports a failed exec (and a failed chdir) through its result.
-    if (int e = ::posix_spawn(&pid, program->c_str(), &setup.actions, &setup.attributes, argv.data(), environment.data()))
-        return std::unexpected(from_errno(e));
-
+    bool const own_group = request.group != ProcessGroup::Inherit;
+    bool const kept = own_group && request.lifetime == Lifetime::EndsWithVelk;
+    if (kept)
+        keep_group(*pid);
     StartedChild started;
-    started.child = ChildSpawner::made(pid, request.group != ProcessGroup::Inherit, output.take(0), error.take(0));
+    started.child = ChildSpawner::made(*pid, own_group, kept, output.take(0), error.take(0));
     started.input = input.take(1);
     return started;
 }

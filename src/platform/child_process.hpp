@@ -13,10 +13,10 @@
 #include <vector>
 
 // The one way the core runs the user's tools (git, the package manager, the login shell) as children.
-// Every child starts through posix_spawn with no descriptor but its three standard streams, SIGPIPE at its
-// default and an empty signal mask; this process ignores SIGPIPE from the first child on, so a child that
-// closes its end of a pipe cannot end us. Tools are looked up through the request's PATH, never relative
-// to the working folder.
+// Every child starts with no descriptor but its three standard streams, SIGPIPE at its default and an
+// empty signal mask; this process ignores SIGPIPE from the first child on, so a child that closes its end
+// of a pipe cannot end us. Tools are looked up through the request's PATH, never relative to the working
+// folder. Unless asked otherwise, a child ends with Velk, however Velk ends (see `Lifetime`).
 namespace velk::platform {
 
 // Where the child stands towards signals and terminals.
@@ -28,6 +28,18 @@ enum class ProcessGroup {
     // Leader of a new session and group, without a controlling terminal, so nothing it runs can prompt on
     // one; stopped like `Own`.
     OwnSession,
+};
+
+// Whether a child may outlive Velk.
+enum class Lifetime {
+    // The child gets SIGTERM when Velk ends in any way, a crash or SIGKILL included (PR_SET_PDEATHSIG; the
+    // children are started from one thread that lives as long as the process, so a worker thread that
+    // finishes ends none of them). A child leading its own group is also listed with the group keeper
+    // (platform/group_keeper.hpp), which ends that whole group once Velk is gone: what the child started
+    // does not get the parent-death signal.
+    EndsWithVelk,
+    // Runs on after Velk: a terminal, a browser helper, another Velk window.
+    Independent,
 };
 
 struct ChildRequest {
@@ -49,6 +61,7 @@ struct ChildRequest {
     // the null device. Only `run_child` writes input.
     std::optional<std::string> input;
     ProcessGroup group { ProcessGroup::Inherit };
+    Lifetime lifetime { Lifetime::EndsWithVelk };
     // The child shares this process's three standard streams as they are; `input` and the captures are then
     // not used.
     bool inherit_streams { false };
@@ -120,9 +133,13 @@ private:
     friend struct ChildSpawner;
 
     void release();
+    // Remembers how the child ended, and tells the group keeper its group is no longer Velk's to end.
+    std::optional<ExitStatus> const& collected(ExitStatus status);
 
     pid_t m_pid { 0 };
     bool m_own_group { false };
+    // Listed with the group keeper.
+    bool m_kept { false };
     std::optional<ExitStatus> m_status;
     int m_stdout { -1 };
     int m_stderr { -1 };
@@ -135,6 +152,11 @@ std::expected<Child, std::error_code> start_child(ChildRequest const& request);
 // Runs a child to its end, writing its input and collecting its captured output. A child that ends while a
 // program it started still holds its pipes is collected after a short wait for their end.
 std::expected<ChildOutput, std::error_code> run_child(ChildRequest const& request);
+
+// Ends the process group `group` now: SIGTERM, then up to `grace` for the group to go (polled every
+// 50 ms, its leader collected when it is our child, since a zombie still counts as a member), then SIGKILL.
+// Only makes system calls, so a signal handler or an exit hook may call it.
+void end_group_now(pid_t group, std::chrono::milliseconds grace = std::chrono::milliseconds(1500)) noexcept;
 
 // killpg: true unless the group is known not to exist (ESRCH), so true means it may still be there.
 // Signal 0 tests for existence.

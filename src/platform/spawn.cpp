@@ -17,8 +17,8 @@ namespace {
 
 constexpr std::size_t max_error_output = 16 * 1024;
 
-// A detached child runs in its own session: no signal of this process's terminal reaches it. The program
-// is never looked up.
+// A detached child runs in its own session, where no signal of this process's terminal reaches it, and
+// runs on after Velk. The program is never looked up.
 std::expected<Child, std::error_code> start(SpawnRequest const& request, bool watch_errors)
 {
     if (!request.program.is_absolute())
@@ -28,6 +28,7 @@ std::expected<Child, std::error_code> start(SpawnRequest const& request, bool wa
         .arguments = request.arguments,
         .working_dir = request.working_dir,
         .group = ProcessGroup::OwnSession,
+        .lifetime = Lifetime::Independent,
         .inherit_streams = request.streams == StandardStreams::Inherit && !watch_errors,
         .capture_stdout = false,
         .capture_stderr = watch_errors,

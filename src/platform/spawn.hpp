@@ -29,10 +29,10 @@ struct SpawnRequest {
     StandardStreams streams { StandardStreams::Null };
 };
 
-// Starts a child detached: in its own session (no signal of this process's terminal reaches it), with
-// SIGPIPE back at its default and an empty signal mask, and with every descriptor above 2 closed. A
-// background thread waits for it, so it never lingers as a zombie. Fails with the error that kept the
-// program from starting (ENOENT for a missing program).
+// Starts a child detached: in its own session (no signal of this process's terminal reaches it), free to
+// outlive Velk, with SIGPIPE back at its default and an empty signal mask, and with every descriptor above
+// 2 closed. A background thread waits for it, so it never lingers as a zombie. Fails with the error that
+// kept the program from starting (ENOENT for a missing program).
 std::expected<void, std::error_code> spawn_detached(SpawnRequest const& request);
 
 // How a child watched by `spawn_watched` ended within its grace period.

@@ -61,10 +61,8 @@ std::string start_error_text(std::string_view pm, std::error_code error)
 void read_lines(int fd, std::shared_ptr<DevLog> log, std::uint64_t generation)
 {
     std::array<char, 8192> buffer;
-    std::string pending;
-    auto take = [&](std::string_view raw) {
-        while (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r'))
-            raw.remove_suffix(1);
+    LineCutter lines;
+    auto const take = [&](std::string_view raw) {
         auto line = text::lossy_utf8(raw);
         std::scoped_lock lock(log->mutex);
         push_line(*log, generation, line, std::chrono::steady_clock::now());
@@ -75,16 +73,9 @@ void read_lines(int fd, std::shared_ptr<DevLog> log, std::uint64_t generation)
             continue;
         if (got <= 0)
             break;
-        pending.append(buffer.data(), static_cast<std::size_t>(got));
-        std::size_t start = 0;
-        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
-            take(std::string_view(pending).substr(start, end + 1 - start));
-            start = end + 1;
-        }
-        pending.erase(0, start);
+        lines.feed({ buffer.data(), static_cast<std::size_t>(got) }, take);
     }
-    if (!pending.empty())
-        take(pending);
+    lines.finish(take);
     ::close(fd);
     std::scoped_lock lock(log->mutex);
     if (log->generation == generation && log->open_streams > 0)

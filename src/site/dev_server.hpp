@@ -35,7 +35,8 @@ std::optional<std::uint16_t> announced_port(std::string_view line);
 void push_line(DevLog& log, std::uint64_t generation, std::string_view line, MonoTime time);
 
 // Starts one reader thread per pipe (standard output first; -1 for none). Each owns its pipe and a share of
-// the log, and counts itself in `open_streams` while it reads.
+// the log, and counts itself in `open_streams` while it reads. Lines end at "\n", "\r" or "\r\n", and a
+// line is kept to its first and last 4 KiB (see `LineCutter`).
 void read_dev_output(int standard_output, int standard_error, std::shared_ptr<DevLog> const& log, std::uint64_t generation);
 
 }

@@ -2,8 +2,6 @@
 
 #include "lib/app_context.hpp"
 
-#include <csignal>
-
 namespace velk {
 
 AppContext::AppContext()
@@ -36,7 +34,7 @@ void kill_dev_group_at_exit()
 {
     pid_t group = DEV_PGID.exchange(0);
     if (group > 0)
-        ::killpg(group, SIGTERM);
+        platform::end_group_now(group);
 }
 
 void stop_dev_server_child(DevChild child)

@@ -64,7 +64,9 @@ struct DevLog {
 // it is a plain atomic rather than part of DevServer.
 extern std::atomic<pid_t> DEV_PGID;
 
-// The process-exit hook: sends SIGTERM to a dev-server group that is still recorded. Errors are ignored.
+// The process-exit hook, also run from the handler of the signals that end Velk: a dev-server group that is
+// still recorded gets SIGTERM, up to 1.5 s to go, then SIGKILL (a script that ignores SIGTERM must not
+// outlive Velk). Only makes system calls; errors are ignored.
 void kill_dev_group_at_exit();
 
 // Stops a dev server taken out of DevServer: its group gets SIGTERM, polled every 50 ms for up to 1.5 s,

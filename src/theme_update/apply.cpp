@@ -95,7 +95,26 @@ void maybe_stop_for_test(int& changes)
         ::kill(::getpid(), SIGKILL);
 }
 
-// Writes the plan's changes and deletes its removed files; the first failure's message.
+std::string unreadable_release_file(std::string const& path)
+{
+    return fmt::format("Velk could not read the new release's copy of {}. Check for the update again.", path);
+}
+
+// The sentence for a site file the update could not write. The writer refuses a link that leads out of the
+// site as a cross-device error, whose own text says nothing to the user.
+std::string write_failure(std::filesystem::path const& target, std::string const& path, std::error_code error)
+{
+    struct stat info {};
+    if (error == std::errc::cross_device_link && ::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        return fmt::format("Could not write {}: in this site it is a link to a file outside the site, and a theme "
+                           "update only writes inside the site. Replace the link with a copy of the file, then "
+                           "update again.",
+            path);
+    return fmt::format("Could not write {}: {}", path, files::system_error_text(error));
+}
+
+// Writes the plan's changes and deletes its removed files; the first failure's message. The release's own
+// copies are read one at a time.
 std::expected<void, std::string> write_plan(std::filesystem::path const& root, Prepared const& prepared)
 {
     int changes = 0;
@@ -103,10 +122,12 @@ std::expected<void, std::string> write_plan(std::filesystem::path const& root, P
         auto target = inside_site(root, change.path);
         if (!target)
             return std::unexpected(target.error());
-        auto written = files::write_file_atomically(*target, change.bytes, { .beneath = root });
+        auto const bytes = prepared.plan.bytes_of(change);
+        if (!bytes)
+            return std::unexpected(unreadable_release_file(change.path));
+        auto written = files::write_file_atomically(*target, *bytes, { .beneath = root });
         if (!written)
-            return std::unexpected(
-                fmt::format("Could not write {}: {}", change.path, files::system_error_text(written.error())));
+            return std::unexpected(write_failure(*target, change.path, written.error()));
         maybe_stop_for_test(changes);
     }
     for (auto const& path : prepared.plan.removed) {
@@ -249,7 +270,10 @@ std::expected<Applied, std::string> theme_apply(std::string const& root)
         change_paths.push_back(change.path);
         if (!exists_here(*resolved / change.path))
             journal.added.push_back(change.path);
-        journal.written[change.path] = content_hash(change.bytes);
+        auto const bytes = prepared->plan.bytes_of(change);
+        if (!bytes)
+            return std::unexpected(unreadable_release_file(change.path));
+        journal.written[change.path] = content_hash(*bytes);
     }
     journal.folders = folders_to_make(*resolved, change_paths);
     if (auto kept = write_journal(*resolved, journal); !kept)

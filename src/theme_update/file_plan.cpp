@@ -22,15 +22,6 @@ bool has_crlf(std::string_view bytes)
     return bytes.find("\r\n") != std::string_view::npos;
 }
 
-// The release's bytes for a file the site already has: in the site's CR LF line ends when it uses them and
-// the release's copy is text.
-std::string release_content(std::string_view release, bool crlf)
-{
-    if (crlf && is_text(release) && !has_crlf(release))
-        return restore_newlines(normalize_newlines(release), true);
-    return std::string(release);
-}
-
 // A folder of the merge's own, made private by mkdtemp so no other account can place or swap its files.
 class ScratchFolder {
 public:
@@ -135,29 +126,49 @@ std::optional<std::string> merge_three_way(std::string_view ours, std::string_vi
     return text::lossy_utf8(output->standard_output);
 }
 
-Plan plan_file(FileMap const& site, std::optional<FileMap> const& base, FileMap const& release)
+std::optional<std::string> Plan::bytes_of(Change const& change) const
+{
+    if (change.from_release)
+        return release.read(change.path);
+    return change.bytes;
+}
+
+Plan plan_file(FileMap const& site, std::optional<ReleaseFiles> const& base, ReleaseFiles const& release)
 {
     Plan plan;
     plan.has_base = base.has_value();
+    plan.release = release;
     auto change = [&](std::string const& path, std::string bytes, ChangeKind kind) {
         plan.changes.push_back(Change { path, std::move(bytes), kind });
     };
+    // The release's bytes, in the site's CR LF line ends when it uses them and the release's copy is text.
+    auto take_release = [&](std::string const& path, std::string_view theirs, bool crlf, ChangeKind kind) {
+        if (crlf && is_text(theirs) && !has_crlf(theirs))
+            change(path, restore_newlines(normalize_newlines(theirs), true), kind);
+        else
+            plan.changes.push_back(Change { .path = path, .kind = kind, .from_release = true });
+    };
     auto const replaced_kind = plan.has_base ? ChangeKind::Replaced : ChangeKind::Updated;
 
-    for (auto const& [path, theirs] : release) {
+    for (auto const& path : release.paths()) {
         auto const mine = site.find(path);
         if (mine == site.end()) {
-            change(path, theirs, ChangeKind::Added);
+            take_release(path, {}, false, ChangeKind::Added);
             continue;
         }
         auto const& ours = mine->second;
+        auto const read = release.read(path);
+        if (!read) {
+            // Applying reads it again and says so if it still cannot.
+            take_release(path, {}, false, replaced_kind);
+            continue;
+        }
+        auto const& theirs = *read;
         if (same_bytes(ours, theirs))
             continue;
-        std::optional<std::string_view> original;
-        if (base) {
-            if (auto const found = base->find(path); found != base->end())
-                original = found->second;
-        }
+        std::optional<std::string> original;
+        if (base)
+            original = base->read(path);
         bool const crlf = has_crlf(ours);
 
         if (path == "package.json" && is_text(ours) && is_text(theirs)) {
@@ -170,19 +181,19 @@ Plan plan_file(FileMap const& site, std::optional<FileMap> const& base, FileMap 
             continue;
         }
         if (std::ranges::find(lock_and_version_files, path) != lock_and_version_files.end()) {
-            change(path, release_content(theirs, crlf), ChangeKind::Updated);
+            take_release(path, theirs, crlf, ChangeKind::Updated);
             continue;
         }
         if (original) {
             if (same_bytes(ours, *original)) {
-                change(path, release_content(theirs, crlf), ChangeKind::Updated);
+                take_release(path, theirs, crlf, ChangeKind::Updated);
                 continue;
             }
             if (same_bytes(*original, theirs))
                 continue;
         }
         if (!is_text(ours) || !is_text(theirs) || (original && !is_text(*original))) {
-            change(path, release_content(theirs, crlf), replaced_kind);
+            take_release(path, theirs, crlf, replaced_kind);
             continue;
         }
         auto const site_text = normalize_newlines(ours);
@@ -206,17 +217,18 @@ Plan plan_file(FileMap const& site, std::optional<FileMap> const& base, FileMap 
             change(path, restore_newlines(text, crlf), kind);
             continue;
         }
-        change(path, release_content(theirs, crlf), replaced_kind);
+        take_release(path, theirs, crlf, replaced_kind);
     }
 
     if (base) {
-        for (auto const& [path, original] : *base) {
+        for (auto const& path : base->paths()) {
             if (release.contains(path))
                 continue;
             auto const mine = site.find(path);
             if (mine == site.end())
                 continue;
-            (same_bytes(mine->second, original) ? plan.removed : plan.kept).push_back(path);
+            auto const original = base->read(path);
+            (original && same_bytes(mine->second, *original) ? plan.removed : plan.kept).push_back(path);
         }
     }
     return plan;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme_update/carry_marked.hpp"
+#include "theme_update/unzip.hpp"
 
 #include <map>
 #include <optional>
@@ -12,9 +13,6 @@
 // edits on both sides merged by git and the site's settings and own dependencies carried in.
 namespace velk::theme_update {
 
-// Path (relative, "/"-separated) to the file's bytes, in byte order of the path.
-using FileMap = std::map<std::string, std::string>;
-
 enum class ChangeKind { Added, Updated, Merged, Carried, Replaced };
 
 // "added", "updated", "merged", "carried", "replaced".
@@ -22,8 +20,12 @@ std::string_view kind_name(ChangeKind kind);
 
 struct Change {
     std::string path;
+    // What to write, unless `from_release`.
     std::string bytes;
     ChangeKind kind { ChangeKind::Added };
+    // The release's own copy of `path` is written as it is: read from the unpacked release when the plan is
+    // applied, so a plan never holds a whole release in memory.
+    bool from_release { false };
     bool operator==(Change const&) const = default;
 };
 
@@ -37,11 +39,17 @@ struct Plan {
     Carry settings;
     std::vector<std::string> deps_kept;
     bool has_base { false };
+    // The release the changes `from_release` are read from.
+    ReleaseFiles release;
+
+    // The bytes `change` writes; nothing when the release's copy cannot be read.
+    std::optional<std::string> bytes_of(Change const& change) const;
 };
 
-// Plans every path of `release` against `site` and, when given, `base`. Never fails: a merge that cannot be
-// made falls back to the release's content (kind replaced when there is a base).
-Plan plan_file(FileMap const& site, std::optional<FileMap> const& base, FileMap const& release);
+// Plans every path of `release` against `site` and, when given, `base`, reading the release's and the
+// base's files one at a time. Never fails: a merge that cannot be made falls back to the release's content
+// (kind replaced when there is a base).
+Plan plan_file(FileMap const& site, std::optional<ReleaseFiles> const& base, ReleaseFiles const& release);
 
 // The paths of the changes and the removed paths, sorted by bytes, each once.
 std::vector<std::string> touched(Plan const& plan);

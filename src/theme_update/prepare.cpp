@@ -33,20 +33,11 @@ PreparedSlot& prepared_slot()
     return slot;
 }
 
-std::vector<std::string> paths_of(ReleaseFiles const& files)
-{
-    std::vector<std::string> paths;
-    paths.reserve(files.size());
-    for (auto const& entry : files)
-        paths.push_back(entry.first);
-    return paths;
-}
-
 // Drops the paths the update must not write: ignored by git, below a link inside the site, or (for the
 // base, unpacked with the theme's paths only) in the content folder.
 void drop_paths(ReleaseFiles& files, std::set<std::string> const& drop)
 {
-    std::erase_if(files, [&](auto const& entry) { return drop.contains(entry.first); });
+    files.erase_if([&](std::string const& path) { return drop.contains(path); });
 }
 
 std::vector<std::string> paths_of_kind(Plan const& plan, ChangeKind kind)
@@ -173,11 +164,11 @@ std::expected<Preview, std::string> prepare(std::string const& root, std::option
         return std::unexpected("The download does not look like a theme release.");
     auto base = base_release(*theme);
     if (base)
-        std::erase_if(*base, [&](auto const& entry) { return is_under(entry.first, user); });
+        base->erase_if([&](std::string const& path) { return is_under(path, user); });
 
-    auto paths = paths_of(*release);
+    auto paths = release->paths();
     if (base)
-        std::ranges::move(paths_of(*base), std::back_inserter(paths));
+        std::ranges::move(base->paths(), std::back_inserter(paths));
     // A path below a link inside the site is never read or written, and git's ignore check, which stops
     // answering at the first such path, must not see it either.
     std::set<std::string> beyond_links;
@@ -195,7 +186,7 @@ std::expected<Preview, std::string> prepare(std::string const& root, std::option
     std::erase_if(paths, [&](std::string const& path) { return dropped.contains(path); });
 
     auto const site_files = read_site_files(*resolved, paths);
-    auto plan = plan_file(site_files, base ? std::optional<FileMap>(std::move(*base)) : std::nullopt, *release);
+    auto plan = plan_file(site_files, base, *release);
     auto const touched_paths = touched(plan);
     auto pending = uncommitted_among(*resolved, touched_paths);
     if (!pending)

@@ -34,16 +34,6 @@ std::string_view outcome_word(platform::TrashFailure::Kind kind)
     return "failed";
 }
 
-// The entry the user named: a link itself rather than what it points to.
-std::expected<fs::path, std::string> entry_to_trash(fs::path const& path, fs::path const& resolved)
-{
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return resolved;
-    auto const parent = VELK_TRY(canonicalize(path.parent_path().empty() ? fs::path(".") : path.parent_path()));
-    return parent / path.filename();
-}
-
 }
 
 void to_json(nlohmann::json& json, TrashResult const& value)
@@ -79,7 +69,8 @@ std::expected<TrashResult, std::string> trash_path(fs::path const& vault, fs::pa
         return TrashResult { "missing", "" };
     auto const resolved = VELK_TRY(resolve_vault_target(vault, path));
     auto const root = VELK_TRY(resolve_in_project(vault));
-    auto const target = VELK_TRY(entry_to_trash(path, resolved));
+    // A link is trashed itself, never what it points to.
+    auto const target = VELK_TRY(resolve_vault_entry(vault, path));
     if (resolved == root || target == root)
         return std::unexpected("cannot delete the vault root");
     record_self_write(target, FileState::pending());

@@ -41,13 +41,23 @@ std::string clean_folder_name(std::string_view name)
     return std::string(text);
 }
 
-// True when both paths lead to one file (links followed).
-bool same_file(fs::path const& a, fs::path const& b)
+// True when both paths name one entry, a link itself rather than what it leads to: two links to one folder
+// are two entries.
+bool same_entry(fs::path const& a, fs::path const& b)
 {
     struct stat first {};
     struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev
+    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev
         && first.st_ino == second.st_ino;
+}
+
+// The path with its folder canonical and its own name as given, so a final link is not followed.
+std::optional<fs::path> entry_path(fs::path const& path)
+{
+    auto folder = canonicalize(path.has_parent_path() ? path.parent_path() : fs::path("."));
+    if (!folder)
+        return std::nullopt;
+    return *folder / path.filename();
 }
 
 std::optional<std::string> utf8_text(fs::path const& part)
@@ -105,11 +115,11 @@ bool is_case_only_rename(fs::path const& from, fs::path const& to)
 {
     if (from == to)
         return false;
-    auto const canonical_from = canonicalize(from);
-    auto const canonical_to = canonicalize(to);
-    if (canonical_from && canonical_to && *canonical_from == *canonical_to)
+    auto const entry_from = entry_path(from);
+    auto const entry_to = entry_path(to);
+    if (entry_from && entry_to && *entry_from == *entry_to)
         return true;
-    return same_file(from, to) && text::unicode_lower(path_text(from)) == text::unicode_lower(path_text(to));
+    return same_entry(from, to) && text::unicode_lower(path_text(from)) == text::unicode_lower(path_text(to));
 }
 
 std::expected<void, std::error_code> rename_path(fs::path const& from, fs::path const& to)
@@ -125,7 +135,7 @@ std::expected<void, std::error_code> rename_path(fs::path const& from, fs::path 
     auto moved = move_no_replace(temp, to);
     // Still there after the first step: a second hard link of the same file, so dropping the temporary
     // name loses nothing (rename(2) between two links of one file does nothing at all).
-    if (!moved && moved.error() == std::errc::file_exists && same_file(temp, to)) {
+    if (!moved && moved.error() == std::errc::file_exists && same_entry(temp, to)) {
         record_self_write(temp, FileState::pending());
         moved = ::unlink(temp.c_str()) == 0 ? std::expected<void, std::error_code> {}
                                             : std::unexpected(std::error_code(errno, std::generic_category()));
@@ -164,7 +174,8 @@ std::size_t count_other_notes(fs::path const& folder, fs::path const& page)
 
 std::expected<std::string, std::string> rename_note(fs::path const& vault, fs::path const& path, std::string_view new_slug)
 {
-    auto const source = VELK_TRY(resolve_vault_target(vault, path));
+    // A link is renamed itself: it is the entry the user picked.
+    auto const source = VELK_TRY(resolve_vault_entry(vault, path));
     std::error_code error;
     if (!has_markdown_extension(source) || fs::is_directory(source, error))
         return std::unexpected("not a markdown file");
@@ -182,7 +193,8 @@ std::expected<std::string, std::string> rename_note(fs::path const& vault, fs::p
 
 std::expected<std::string, std::string> rename_folder(fs::path const& vault, fs::path const& path, std::string_view new_name)
 {
-    auto const folder = VELK_TRY(resolve_vault_target(vault, path));
+    // A link to a folder is renamed itself, never the folder it leads to.
+    auto const folder = VELK_TRY(resolve_vault_entry(vault, path));
     std::error_code error;
     if (!fs::is_directory(folder, error))
         return std::unexpected("not a folder");

@@ -6,6 +6,7 @@
 #include "vault/write_errors.hpp"
 
 #include <array>
+#include <sys/stat.h>
 #include <mutex>
 #include <vector>
 
@@ -185,6 +186,29 @@ std::expected<fs::path, std::string> resolve_vault_target(fs::path const& vault,
         if (auto root = resolve_in_project(*project_root); root && is_within(key, path_key(*root)))
             return canonical_target;
     }
+    return std::unexpected("path escapes vault");
+}
+
+std::expected<fs::path, std::string> resolve_vault_entry(fs::path const& vault, fs::path const& target)
+{
+    auto const resolved = resolve_vault_target(vault, target);
+    if (!resolved)
+        return resolved;
+    // "shortcut/" names what the link leads to; the entry is "shortcut".
+    auto const entry = target.has_filename() || !target.has_parent_path() ? target : target.parent_path();
+    struct stat info {};
+    if (::lstat(entry.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return resolved;
+    auto const root = resolve_in_project(vault);
+    if (!root)
+        return root;
+    auto const folder = canonicalize(entry.has_parent_path() ? entry.parent_path() : fs::path("."));
+    if (!folder)
+        return folder;
+    if (is_within(path_key(*folder), path_key(*root)))
+        return *folder / entry.filename();
+    if (*resolved == *root)
+        return resolved;
     return std::unexpected("path escapes vault");
 }
 

@@ -74,4 +74,12 @@ bool is_plain_name(std::string_view name);
 std::expected<std::filesystem::path, std::string> resolve_vault_target(std::filesystem::path const& vault,
     std::filesystem::path const& target, std::optional<std::filesystem::path> const& project_root = std::nullopt);
 
+// The gate of commands that act on the entry the user picked rather than on what it leads to (renaming,
+// trashing). `target` must pass `resolve_vault_target` (a link whose target escapes the vault is still
+// refused). When `target` is a symbolic link the answer is the link itself, its folder canonical, and that
+// folder must lie within the canonical vault, else "path escapes vault"; the vault itself named through a
+// link outside it answers the canonical vault. Anything else answers its canonical path.
+std::expected<std::filesystem::path, std::string> resolve_vault_entry(std::filesystem::path const& vault,
+    std::filesystem::path const& target);
+
 }

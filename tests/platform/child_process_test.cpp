@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -238,4 +239,88 @@ TEST(ChildProcess, GroupCpuTimeCountsEveryBusyMember)
     auto empty = group_cpu_time(quick->pid());
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->count(), 0);
+}
+
+namespace {
+
+// The parent-death signal of a child that reports its own (PR_GET_PDEATHSIG); -1 when it could not say.
+int reported_death_signal(Lifetime lifetime)
+{
+    auto done = run_child({ .program = "/usr/bin/python3",
+        .arguments = { "-c", "import ctypes; v = ctypes.c_int(); ctypes.CDLL(None).prctl(2, ctypes.byref(v)); print(v.value)" },
+        .lifetime = lifetime });
+    if (!done || !done->status.success())
+        return -1;
+    return std::stoi(done->standard_output);
+}
+
+// True once the thread `tid` of this process has gone entirely: the kernel sends the parent-death signal
+// on the way out, after a join has already returned.
+bool thread_gone(pid_t tid)
+{
+    auto const task = "/proc/self/task/" + std::to_string(tid);
+    for (int i = 0; i < 500; ++i) {
+        if (!fs::exists(task))
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+}
+
+TEST(ChildProcess, AChildEndsWithVelkUnlessItIsIndependent)
+{
+    EXPECT_EQ(reported_death_signal(Lifetime::EndsWithVelk), SIGTERM);
+    EXPECT_EQ(reported_death_signal(Lifetime::Independent), 0);
+}
+
+TEST(ChildProcess, AChildStartedByAWorkerThreadOutlivesTheThread)
+{
+    std::optional<Child> child;
+    pid_t worker = 0;
+    std::thread([&] {
+        worker = ::gettid();
+        auto started = start_child({ .program = "/bin/sleep", .arguments = { "30" }, .capture_stdout = false,
+            .capture_stderr = false });
+        if (started)
+            child = std::move(*started);
+    }).join();
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(thread_gone(worker));
+    // A parent-death signal would have been sent by now, when the worker's exit was complete.
+    EXPECT_FALSE(child->try_wait()) << "the child ended with the thread that started it";
+    child->stop();
+}
+
+TEST(ChildProcess, EndingAGroupNowKillsWhatIgnoresSigterm)
+{
+    struct Case {
+        char const* name;
+        char const* script;
+        bool waits_out_the_grace;
+    };
+    for (auto const& row : { Case { "ends on SIGTERM", "echo up; exec sleep 30", false },
+             Case { "ignores SIGTERM", "trap '' TERM; echo up; while :; do sleep 0.1; done", true } }) {
+        SCOPED_TRACE(row.name);
+        auto request = shell(row.script);
+        request.group = ProcessGroup::Own;
+        auto child = start_child(request);
+        ASSERT_TRUE(child);
+        // The trap is set once the script speaks.
+        int out = child->take_stdout();
+        char buffer[8] {};
+        ASSERT_GT(::read(out, buffer, sizeof buffer), 0);
+        ::close(out);
+        pid_t group = child->pid();
+
+        auto began = Clock::now();
+        end_group_now(group);
+        // A killed leader stays a zombie member until collected.
+        child->wait();
+        EXPECT_TRUE(group_gone(group)) << "a process of the group is left";
+        if (row.waits_out_the_grace) {
+            EXPECT_GE(Clock::now() - began, 1400ms);
+        }
+    }
 }

@@ -94,3 +94,15 @@ TEST(Spawn, FindsProgramsOnlyThroughAbsoluteEntries)
     EXPECT_EQ(find_program("tool", ".:"), std::nullopt);
     fs::current_path(old);
 }
+
+TEST(Spawn, ADetachedChildMayOutliveVelk)
+{
+    // A terminal or another window the user opened stays when Velk ends: no parent-death signal.
+    TempFolder temp;
+    auto out = temp / "signal";
+    ASSERT_TRUE(spawn_detached({ "/usr/bin/python3",
+        { "-c", "import ctypes, sys; v = ctypes.c_int(); ctypes.CDLL(None).prctl(2, ctypes.byref(v)); "
+                "open(sys.argv[1] + '.tmp', 'w').write(str(v.value)); import os; os.rename(sys.argv[1] + '.tmp', sys.argv[1])",
+            out.string() } }));
+    EXPECT_EQ(wait_for(out), "0");
+}

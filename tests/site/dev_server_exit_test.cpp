@@ -1,3 +1,4 @@
+#include "dev_site.hpp"
 #include "lib/app_context.hpp"
 #include "platform/child_process.hpp"
 #include "shell/run_events.hpp"
@@ -8,11 +9,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -35,44 +39,144 @@ std::filesystem::path const& hanging_tools()
 
 auto const hanging_tools_on_path = hanging_tools();
 
-// Starts `sleep` as the leader of its own process group, the way a dev server is started.
-pid_t start_group_leader()
+// The ids of the processes of `group`, read from /proc.
+std::vector<pid_t> group_members(pid_t group)
 {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        ::execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
-        ::_exit(127);
+    std::vector<pid_t> members;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc")) {
+        auto const name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string state;
+        long parent = 0, member_of = 0;
+        fields >> state >> parent >> member_of;
+        if (member_of == group)
+            members.push_back(std::stoi(name));
     }
-    ::setpgid(pid, pid);
-    return pid;
+    return members;
 }
 
-TEST(DevServerAtExit, ExitHookSendsSigtermToTheRecordedGroup)
+// Waits until `group` has a process running `program` (its name as /proc/PID/comm gives it).
+bool group_runs(pid_t group, std::string const& program, std::chrono::seconds limit = std::chrono::seconds(20))
 {
-    // Become the reaper of orphans, so the dev server that outlives its parent is ours to wait for.
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    pid_t app = ::fork();
-    if (app == 0) {
-        pid_t server = start_group_leader();
-        velk::site::DEV_PGID = server;
-        std::atexit(velk::site::kill_dev_group_at_exit);
-        ::write(channel[1], &server, sizeof server);
-        std::exit(0);
+    auto const until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        for (pid_t member : group_members(group)) {
+            std::ifstream comm("/proc/" + std::to_string(member) + "/comm");
+            std::string name;
+            if (std::getline(comm, name) && name == program)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ::close(channel[1]);
-    pid_t server = 0;
-    ASSERT_EQ(::read(channel[0], &server, sizeof server), static_cast<ssize_t>(sizeof server));
-    ::close(channel[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(app, &status, 0), app);
-    EXPECT_TRUE(WIFEXITED(status));
+    return false;
+}
 
-    ASSERT_EQ(::waitpid(server, &status, 0), server);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+// velk-cmd with a dev server of `site` running under it, for `seconds` after the start answered.
+struct VelkCmdWithDevServer {
+    velk::platform::Child velk_cmd;
+    pid_t server { 0 };
+};
+
+std::optional<VelkCmdWithDevServer> start_velk_cmd_with_dev_server(std::filesystem::path const& data,
+    std::filesystem::path const& site, int seconds)
+{
+    auto const path_args = nlohmann::json { { "path", site.string() } }.dump();
+    auto const start_args = nlohmann::json { { "root", site.string() }, { "packageManager", "npm" } }.dump();
+    auto started = velk::platform::start_child({
+        .program = VELK_CMD,
+        .arguments = { "--grant", site.string(), "--events", std::to_string(seconds), "list_vault", path_args,
+            "start_dev_server", start_args },
+        .set_env = { { "XDG_DATA_HOME", data.string() } },
+        .capture_stderr = false,
+    });
+    if (!started)
+        return std::nullopt;
+    // The second answer is the server's process id.
+    FILE* out = ::fdopen(started->take_stdout(), "r");
+    char line[1 << 16];
+    int answers = 0;
+    pid_t server = 0;
+    while (server == 0 && std::fgets(line, sizeof line, out)) {
+        if (std::string_view(line).starts_with("event "))
+            continue;
+        if (++answers == 2)
+            server = std::atoi(line);
+    }
+    // Read on (and drop) until velk-cmd ends, so it never blocks on a full pipe.
+    std::thread([out] {
+        char rest[4096];
+        while (std::fgets(rest, sizeof rest, out)) { }
+        std::fclose(out);
+    }).detach();
+    if (server <= 0)
+        return std::nullopt;
+    return VelkCmdWithDevServer { std::move(*started), server };
+}
+
+}
+
+// A script that ignores SIGTERM does not outlive Velk: the exit hook follows its SIGTERM with SIGKILL.
+TEST(DevServerAtExit, ExitHookEndsTheRecordedGroupEvenWhenItIgnoresSigterm)
+{
+    struct Case {
+        char const* name;
+        char const* script;
+    };
+    for (auto const& row : { Case { "ends on SIGTERM", "echo up; exec sleep 30" },
+             Case { "ignores SIGTERM", "trap '' TERM; echo up; while :; do sleep 0.1; done" } }) {
+        SCOPED_TRACE(row.name);
+        auto server = velk::platform::start_child({ .program = "/bin/sh", .arguments = { "-c", row.script },
+            .group = velk::platform::ProcessGroup::Own, .capture_stderr = false });
+        ASSERT_TRUE(server);
+        int out = server->take_stdout();
+        char said[8] {};
+        ASSERT_GT(::read(out, said, sizeof said), 0);
+        ::close(out);
+        velk::site::DEV_PGID = server->pid();
+
+        velk::site::kill_dev_group_at_exit();
+        EXPECT_EQ(velk::site::DEV_PGID.load(), 0);
+        // A killed leader stays a zombie member until collected.
+        for (int i = 0; i < 100 && !server->try_wait(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(velk::test::group_ends(server->pid())) << "a process of the dev server's group is left";
+        velk::platform::signal_group(server->pid(), SIGKILL);
+    }
+}
+
+// However velk-cmd ends, killed outright or at the end of its events, the dev server it started (npm, the
+// shell of the dev script, and what that runs) ends with it, one that ignores SIGTERM included.
+TEST(DevServerAtExit, TheDevServerEndsWithVelkCmd)
+{
+    struct Case {
+        char const* name;
+        char const* script;
+        bool kill_velk_cmd;
+    };
+    for (auto const& row : { Case { "killed outright", "echo up\nsleep 600\n", true },
+             Case { "killed outright, the script ignoring SIGTERM", "trap '' TERM\necho up\nsleep 600\n", true },
+             Case { "ending on its own", "echo up\nsleep 600\n", false } }) {
+        SCOPED_TRACE(row.name);
+        velk::test::DevSite site;
+        auto const folder = site.fake_site(row.script);
+        auto run = start_velk_cmd_with_dev_server(site.temp / "data", folder, row.kill_velk_cmd ? 600 : 1);
+        ASSERT_TRUE(run) << "velk-cmd did not start the dev server";
+        ASSERT_TRUE(group_runs(run->server, "sleep")) << "the dev script never ran";
+
+        if (row.kill_velk_cmd)
+            ::kill(run->velk_cmd.pid(), SIGKILL);
+        run->velk_cmd.wait();
+        EXPECT_TRUE(velk::test::group_ends(run->server, std::chrono::seconds(10)))
+            << "a process of the dev server's group is left";
+        // Whatever the test fails on, nothing of the group outlives it.
+        velk::platform::signal_group(run->server, SIGKILL);
+    }
 }
 
 TEST(DevServerAtExit, ExitEventsStopTheServerOnce)
@@ -93,8 +197,6 @@ TEST(DevServerAtExit, ExitEventsStopTheServerOnce)
     // Exit finds nothing left to stop.
     velk::shell::on_run_event(app, velk::shell::RunEvent::Exit);
     EXPECT_FALSE(app.dev_server->child.has_value());
-}
-
 }
 
 TEST(DevServerAtExit, QuittingDoesNotWaitForAStartProbingAHungPackageManager)

@@ -1,5 +1,6 @@
 #include "dev_site.hpp"
 #include "site/dev_server.hpp"
+#include "site/output_text.hpp"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -90,18 +91,60 @@ TEST(DevServerOutput, ReadersSplitLinesAndCountThemselvesOut)
     ASSERT_EQ(::pipe(out), 0);
     ASSERT_EQ(::pipe(err), 0);
     read_dev_output(out[0], err[0], log, 1);
-    std::string_view text = "one\r\ntwo\rstill two\n\xff bad\nlast without end";
-    ASSERT_EQ(::write(out[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    // A progress bar redraws its line with "\r"; a line that never ends is kept to its first and last 4 KiB.
+    std::string const endless = "start" + std::string(1 << 20, '.') + "end";
+    std::string const text = "one\r\ntwo\r50%\r100%\n\xff bad\n" + endless + "\nlast without end";
+    ASSERT_EQ(::write(err[1], "on stderr\n", 10), 10);
+    std::string_view left = text;
+    while (!left.empty()) {
+        auto wrote = ::write(out[1], left.data(), left.size());
+        ASSERT_GT(wrote, 0);
+        left.remove_prefix(static_cast<std::size_t>(wrote));
+    }
     ::close(out[1]);
     ::close(err[1]);
-    for (int i = 0; i < 200 && dev_server_log(*log).size() < 4; ++i)
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::scoped_lock lock(log->mutex);
+            if (log->open_streams == 0)
+                break;
+        }
         std::this_thread::sleep_for(10ms);
-    for (int i = 0; i < 200; ++i) {
-        std::scoped_lock lock(log->mutex);
-        if (log->open_streams == 0)
-            break;
     }
-    EXPECT_EQ(dev_server_log(*log), std::vector<std::string>({ "one", "two\rstill two", "\xef\xbf\xbd bad", "last without end" }));
+    auto lines = dev_server_log(*log);
+    std::erase(lines, "on stderr");
+    auto const capped = endless.substr(0, 4096) + "\u2026" + endless.substr(endless.size() - 4096);
+    EXPECT_EQ(lines,
+        std::vector<std::string>({ "one", "two", "50%", "100%", "\xef\xbf\xbd bad", capped, "last without end" }));
+}
+
+TEST(DevServerOutput, TheLineCutterEndsLinesAtEitherEndingAndKeepsBothEndsOfALongOne)
+{
+    struct Case {
+        char const* name;
+        std::vector<std::string_view> reads;
+        std::vector<std::string> lines;
+    };
+    for (auto const& row : std::initializer_list<Case> {
+             { "line feeds", { "a\nb\n" }, { "a", "b" } },
+             { "carriage returns, alone or before a line feed", { "one\r\ntwo\rthree\n" }, { "one", "two", "three" } },
+             { "a pair split between two reads", { "one\r", "\ntwo\n" }, { "one", "two" } },
+             { "empty lines", { "\n\r\r" }, { "", "", "" } },
+             { "the last line without an ending", { "a\nrest" }, { "a", "rest" } },
+             { "exactly head and tail", { "abcdefg\n" }, { "abcdefg" } },
+             { "one byte more", { "abcdefgh\n" }, { "abcd\u2026fgh" } },
+             { "in small reads", { "ab", "cd", "ef", "gh", "ij", "k\n" }, { "abcd\u2026ijk" } },
+             { "a long read then a short one", { "abcdefghijklmnop", "q\n" }, { "abcd\u2026opq" } },
+         }) {
+        SCOPED_TRACE(row.name);
+        LineCutter cutter(4, 3);
+        std::vector<std::string> lines;
+        auto const take = [&](std::string_view line) { lines.emplace_back(line); };
+        for (auto read : row.reads)
+            cutter.feed(read, take);
+        cutter.finish(take);
+        EXPECT_EQ(lines, row.lines);
+    }
 }
 
 TEST(DevServer, StartingTwiceReusesTheServerAndAnotherFolderStopsIt)

@@ -214,3 +214,27 @@ TEST_F(ThemeApply, UndoRefusesAnythingButACommitId)
     }
     EXPECT_EQ(status(), "");
 }
+
+// A theme file of the site that is a link to a file outside it is not written through, and the refusal says
+// which file and why.
+TEST_F(ThemeApply, ASiteFileLinkedOutsideIsRefusedWithASentence)
+{
+    make_demo_site();
+    auto const outside = temp / "outside";
+    write_text(outside / "Base.astro", "base\n");
+    fs::remove(site / "src/layouts/Base.astro");
+    fs::create_symlink(outside / "Base.astro", site / "src/layouts/Base.astro");
+    sh(repo, "git add -A && git commit -qm link");
+    auto const status_before = status();
+
+    ASSERT_TRUE(prepare(site.string(), std::nullopt, std::nullopt));
+    auto const applied = theme_apply(site.string());
+    ASSERT_FALSE(applied);
+    EXPECT_EQ(applied.error(),
+        "Could not write src/layouts/Base.astro: in this site it is a link to a file outside the site, and a theme "
+        "update only writes inside the site. Replace the link with a copy of the file, then update again.\n\n"
+        "Nothing was changed.");
+    EXPECT_EQ(read_text(outside / "Base.astro"), "base\n");
+    EXPECT_TRUE(fs::is_symlink(site / "src/layouts/Base.astro"));
+    EXPECT_EQ(status(), status_before);
+}

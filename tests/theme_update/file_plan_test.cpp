@@ -14,6 +14,24 @@ void PrintTo(Change const& change, std::ostream* out)
 
 namespace {
 
+// Plans with the base and the release unpacked as `unzip` unpacks them.
+Plan plan_of(FileMap const& site, std::optional<FileMap> const& base, FileMap const& release)
+{
+    std::optional<ReleaseFiles> base_files;
+    if (base)
+        base_files = ReleaseFiles::holding(*base).value();
+    return plan_file(site, base_files, ReleaseFiles::holding(release).value());
+}
+
+// The plan's changes with the bytes each writes, the release's own copies read back.
+std::vector<Change> written(Plan const& plan)
+{
+    std::vector<Change> changes;
+    for (auto const& change : plan.changes)
+        changes.push_back({ change.path, plan.bytes_of(change).value_or("(unreadable)"), change.kind });
+    return changes;
+}
+
 using Kind = ChangeKind;
 
 struct PlanCase {
@@ -90,8 +108,8 @@ TEST_F(FilePlan, EachPathGetsItsOutcome)
             { "plain.txt" }, { "edited.txt" } },
     };
     for (auto const& test : cases) {
-        auto const plan = plan_file(test.site, test.base, test.release);
-        EXPECT_EQ(plan.changes, test.changes) << test.name;
+        auto const plan = plan_of(test.site, test.base, test.release);
+        EXPECT_EQ(written(plan), test.changes) << test.name;
         EXPECT_EQ(plan.removed, test.removed) << test.name;
         EXPECT_EQ(plan.kept, test.kept) << test.name;
         EXPECT_EQ(plan.has_base, test.base.has_value()) << test.name;
@@ -132,12 +150,12 @@ TEST_F(FilePlan, MarkedSettingsAndOwnDependenciesAreCarried)
     // The conflicting config cannot be merged, so its marks are carried into the release's text; the
     // config without a base copy is decided by carrying alone. The release changed only marked places, so
     // carrying gives back the site's text, in its CR LF line ends.
-    auto const plan = plan_file(
+    auto const plan = plan_of(
         { { "package.json", site_package }, { "src/config.ts", site_config }, { "src/extra.ts", site_config } },
         FileMap { { "package.json", "{\"name\": \"theme\"}" }, { "src/config.ts", base_config } },
         { { "package.json", release_package }, { "src/config.ts", release_config },
             { "src/extra.ts", release_config } });
-    EXPECT_EQ(plan.changes,
+    EXPECT_EQ(written(plan),
         (std::vector<Change> { { "package.json", carried_package, Kind::Carried },
             { "src/config.ts", site_config, Kind::Carried }, { "src/extra.ts", site_config, Kind::Carried } }));
     EXPECT_EQ(plan.deps_kept, std::vector<std::string> { "mine" });
@@ -147,13 +165,24 @@ TEST_F(FilePlan, MarkedSettingsAndOwnDependenciesAreCarried)
     std::string const mergeable_site = "// [CONFIG:TITLE]\ntitle: 'Mine',\n// [X_START]\n// [X_END]\n\nA\nb\nc\n";
     std::string const mergeable_base = "// [CONFIG:TITLE]\ntitle: 'Theme',\n// [X_START]\n// [X_END]\n\na\nb\nc\n";
     std::string const mergeable_release = "// [CONFIG:TITLE]\ntitle: 'Theme',\n// [X_START]\n// [X_END]\n\na\nb\nC\n";
-    auto const merged = plan_file({ { "a.ts", mergeable_site }, { "b.ts", mergeable_site } },
+    auto const merged = plan_of({ { "a.ts", mergeable_site }, { "b.ts", mergeable_site } },
         FileMap { { "a.ts", mergeable_base } }, { { "a.ts", mergeable_release }, { "b.ts", mergeable_site + "\n" } });
-    EXPECT_EQ(merged.changes,
+    EXPECT_EQ(written(merged),
         (std::vector<Change> { { "a.ts", "// [CONFIG:TITLE]\ntitle: 'Mine',\n// [X_START]\n// [X_END]\n\nA\nb\nC\n",
                                    Kind::Merged },
             { "b.ts", mergeable_site + "\n", Kind::Updated } }));
     EXPECT_EQ(merged.settings, (Carry { { "TITLE" }, {}, {} }));
+}
+
+// The release's own copies stay on disk until the plan is applied; only what the plan made is held.
+TEST_F(FilePlan, ThePlanHoldsOnlyTheBytesItMade)
+{
+    auto const plan = plan_of({ { "a.txt", "old\r\n" }, { "b.txt", "old\n" } }, std::nullopt,
+        { { "a.txt", "new\n" }, { "b.txt", "new\n" }, { "c.txt", "added\n" } });
+    std::vector<std::pair<std::string, bool>> held;
+    for (auto const& change : plan.changes)
+        held.emplace_back(change.bytes, change.from_release);
+    EXPECT_EQ(held, (std::vector<std::pair<std::string, bool>> { { "new\r\n", false }, { "", true }, { "", true } }));
 }
 
 TEST_F(FilePlan, TouchedListsEveryWriteAndRemovalOnceInByteOrder)

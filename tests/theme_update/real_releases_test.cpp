@@ -21,9 +21,9 @@ using velk::test::TempFolder;
 namespace {
 
 // Every file below `folder` by its "/"-separated relative path.
-ReleaseFiles read_tree(std::filesystem::path const& folder)
+FileMap read_tree(std::filesystem::path const& folder)
 {
-    ReleaseFiles files;
+    FileMap files;
     for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) {
         if (!entry.is_regular_file())
             continue;
@@ -36,7 +36,7 @@ ReleaseFiles read_tree(std::filesystem::path const& folder)
 }
 
 // The release as a GitHub zipball holds it: a folder entry, then every file under one top folder.
-std::string repack(ReleaseFiles const& files, std::string const& top)
+std::string repack(FileMap const& files, std::string const& top)
 {
     std::vector<velk::test::ArchiveEntry> entries { { top + "/", "" } };
     for (auto const& [path, content] : files)
@@ -59,7 +59,7 @@ protected:
     static void TearDownTestSuite() { delete folder; }
     void SetUp() override { ASSERT_TRUE(fetched) << "npm pack of the pinned astro-pure releases failed"; }
 
-    static ReleaseFiles tree(char const* version) { return read_tree(*folder / (std::string("astro-pure-") + version)); }
+    static FileMap tree(char const* version) { return read_tree(*folder / (std::string("astro-pure-") + version)); }
 
     static inline TempFolder* folder = nullptr;
     static inline bool fetched = false;
@@ -77,14 +77,14 @@ TEST_F(RealReleases, RepackedReleasesUnpackToTheirFilesLessTheUserPaths)
         for (auto const& [path, content] : files) {
             bool const users = path == "README.md" || path.starts_with("components/user/");
             user_files += users;
-            EXPECT_EQ(unpacked->count(path), users ? 0u : 1u) << path;
-            if (!users && unpacked->count(path)) {
-                EXPECT_EQ(unpacked->at(path), content) << path;
+            EXPECT_EQ(unpacked->contains(path), !users) << path;
+            if (!users && unpacked->contains(path)) {
+                EXPECT_EQ(unpacked->read(path), content) << path;
             }
         }
         EXPECT_GT(user_files, 10u);
         EXPECT_EQ(unpacked->size(), files.size() - user_files);
-        EXPECT_EQ(json::parse(unpacked->at("package.json"))["version"], version);
+        EXPECT_EQ(json::parse(unpacked->read("package.json").value())["version"], version);
     }
 }
 
@@ -125,14 +125,14 @@ TEST_F(RealReleases, ASiteOnTheOlderReleaseFindsAndFetchesTheNewer)
     EXPECT_EQ(download->version, "1.4.9");
     auto const release = unzip(download->archive, theme->user);
     ASSERT_TRUE(release) << release.error();
-    EXPECT_EQ(release->at("package.json"), new_files.at("package.json"));
-    EXPECT_FALSE(release->count("README.md"));
-    EXPECT_FALSE(release->count("components/user/Card.astro"));
+    EXPECT_EQ(release->read("package.json"), new_files.at("package.json"));
+    EXPECT_FALSE(release->contains("README.md"));
+    EXPECT_FALSE(release->contains("components/user/Card.astro"));
 
     auto const base = base_release(*theme);
     ASSERT_TRUE(base);
-    EXPECT_EQ(base->at("package.json"), old_files.at("package.json"));
-    EXPECT_NE(base->at("package.json"), release->at("package.json"));
+    EXPECT_EQ(base->read("package.json"), old_files.at("package.json"));
+    EXPECT_NE(base->read("package.json"), release->read("package.json"));
     velk::vault::clear_scope();
 }
 
@@ -157,7 +157,8 @@ TEST_F(RealReleases, PlanningTheNewerReleaseKeepsTheSitesOwnWork)
         "import { getCollection, type CollectionEntry }");
     replace_once(site["package.json"], "    \"astro\": \"6.1.8\",\n", "    \"astro\": \"6.1.8\",\n    \"my-own-lib\": \"^1.0.0\",\n");
 
-    auto const plan = velk::theme_update::plan_file(site, base, release);
+    auto const plan = velk::theme_update::plan_file(site, ReleaseFiles::holding(base).value(),
+        ReleaseFiles::holding(release).value());
 
     std::map<std::string, velk::theme_update::ChangeKind> kinds;
     for (auto const& change : plan.changes)
@@ -179,10 +180,10 @@ TEST_F(RealReleases, PlanningTheNewerReleaseKeepsTheSitesOwnWork)
     replace_once(package_expected, "    \"node-html-parser\"", "    \"my-own-lib\": \"^1.0.0\",\n    \"node-html-parser\"");
     for (auto const& change : plan.changes) {
         if (change.path == "components/pages/PostPreview.astro")
-            EXPECT_EQ(change.bytes, merged_expected);
+            EXPECT_EQ(plan.bytes_of(change), merged_expected);
         else if (change.path == "package.json")
-            EXPECT_EQ(change.bytes, package_expected);
+            EXPECT_EQ(plan.bytes_of(change), package_expected);
         else
-            EXPECT_EQ(change.bytes, release.at(change.path)) << change.path;
+            EXPECT_EQ(plan.bytes_of(change), release.at(change.path)) << change.path;
     }
 }

@@ -31,7 +31,7 @@ protected:
     }
     static void TearDownTestSuite() { delete folder; }
 
-    static ReleaseFiles release(char const* version)
+    static FileMap release(char const* version)
     {
         return velk::test::read_tree(*folder / (std::string("astro-pure-") + version));
     }

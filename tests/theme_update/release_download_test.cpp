@@ -136,7 +136,7 @@ TEST(ReleaseCache, ABaseComesFromTheCacheForHostThemesOnly)
     velk::test::write_text(cached, base_archive);
     auto const from_cache = base_release(theme);
     ASSERT_TRUE(from_cache);
-    EXPECT_EQ(*from_cache, (ReleaseFiles { { "a.txt", "cached" } }));
+    EXPECT_EQ(from_cache->read_all(), (FileMap { { "a.txt", "cached" } }));
     EXPECT_TRUE(services.server.requests().empty());
 
     // A truncated archive (an interrupted write) is no base; the server is not asked instead.
@@ -149,7 +149,7 @@ TEST(ReleaseCache, ABaseComesFromTheCacheForHostThemesOnly)
     services.server.set_routes({ { "/download?product=brevin&version=3.2.0", archive_route(archive, "3.2.0") } });
     auto const downloaded = base_release(theme);
     ASSERT_TRUE(downloaded);
-    EXPECT_EQ(downloaded->count("package.json"), 1u);
+    EXPECT_TRUE(downloaded->contains("package.json"));
     EXPECT_FALSE(std::filesystem::exists(cached));
 
     // A GitHub theme is never read from the cache, even when a file sits at its name.

@@ -1,6 +1,7 @@
 #include "archive_maker.hpp"
 #include "theme_update/unzip.hpp"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,12 +15,17 @@ namespace {
 
 std::vector<std::string> const user_paths = { "src/content", ".env*", "public/favicon*" };
 
-std::vector<std::string> paths_of(ReleaseFiles const& files)
+// Runs `work` in a child process and answers its peak memory in KiB, or -1 when `work` answered false.
+long peak_kib_of(std::function<bool()> const& work)
 {
-    std::vector<std::string> paths;
-    for (auto const& [path, content] : files)
-        paths.push_back(path);
-    return paths;
+    auto const pid = ::fork();
+    if (pid == 0)
+        ::_exit(work() ? 0 : 1);
+    int status = 0;
+    rusage usage {};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
 }
 
 }
@@ -64,7 +70,7 @@ TEST(Unzip, DropsTheTopFolderAndEveryNameAnUpdateMustNotWrite)
         SCOPED_TRACE(row.name);
         auto const files = unzip(make_archive(row.entries), user_paths);
         ASSERT_TRUE(files) << files.error();
-        EXPECT_EQ(paths_of(*files), row.kept);
+        EXPECT_EQ(files->paths(), row.kept);
     }
 }
 
@@ -74,8 +80,8 @@ TEST(Unzip, KeepsContentAndTheLastOfTwoSamePaths)
         { "t\\a.txt", "second" } });
     auto const files = unzip(archive, {});
     ASSERT_TRUE(files) << files.error();
-    EXPECT_EQ(files->at("a.txt"), "second");
-    EXPECT_EQ(files->at("b.bin"), std::string("\0\xFF\x01", 3));
+    EXPECT_EQ(files->read_all(), (FileMap { { "a.txt", "second" }, { "b.bin", std::string("\0\xFF\x01", 3) } }));
+    EXPECT_EQ(files->read("c.txt"), std::nullopt);
 }
 
 TEST(Unzip, RefusesDamagedAndOversizedArchives)
@@ -118,7 +124,7 @@ TEST(Unzip, RefusesDamagedAndOversizedArchives)
         EXPECT_EQ(files.error(), row.error);
     }
     auto const read_short = unzip(shorter, {});
-    EXPECT_FALSE(read_short && read_short->at("a.txt").size() > 5000);
+    EXPECT_FALSE(read_short && read_short->read("a.txt")->size() > 5000);
     // Skipped entries do not count toward the size limit.
     auto skipped = make_archive({ { "t/src/content/big", "x" }, { "t/a", "a" } });
     velk::test::set_recorded_size(skipped, 0, max_release_bytes + 1);
@@ -131,15 +137,26 @@ TEST(Unzip, LyingSizesCostLittleMemory)
 {
     auto bomb = make_archive({ { "t/a.txt", "a" }, { "t/bomb", "", false, false, std::uint64_t { 1 } << 30 } });
     velk::test::set_recorded_size(bomb, 1, 1000);
-    auto const pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    auto const peak = peak_kib_of([&] {
         auto const files = unzip(bomb, {});
-        ::_exit(!files && files.error() == unreadable_zip_error ? 0 : 1);
-    }
-    int status = 0;
-    rusage usage {};
-    ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "peak KiB";
+        return !files && files.error() == unreadable_zip_error;
+    });
+    ASSERT_GE(peak, 0);
+    EXPECT_LT(peak, 200 * 1024) << "peak KiB";
+}
+
+// A release just under the limit (390 MiB of zeros, from an archive of under 2 MiB) unpacks to disk: memory
+// holds a buffer, not the release. Runs in a child, whose peak memory is its own.
+TEST(Unzip, AReleaseUnpacksToDiskNotToMemory)
+{
+    constexpr std::uint64_t part = 130ULL << 20;
+    auto const archive = make_archive({ { "t/package.json", "{}" }, { "t/a.bin", "", false, false, part },
+        { "t/b.bin", "", false, false, part }, { "t/c.bin", "", false, false, part } });
+    auto const peak = peak_kib_of([&] {
+        auto const files = unzip(archive, {});
+        return files && files->paths() == std::vector<std::string> { "a.bin", "b.bin", "c.bin", "package.json" }
+            && files->read("package.json") == "{}";
+    });
+    ASSERT_GE(peak, 0) << "the release did not unpack";
+    EXPECT_LT(peak, 100 * 1024) << "peak KiB";
 }

@@ -58,7 +58,7 @@ protected:
     json root() const { return { { "root", site.string() } }; }
 
     // `theme_pending` answers the update; `theme_undo` with its answer puts the site back as it was.
-    void expect_undo_gives_back(std::string const& status_before, velk::theme_update::ReleaseFiles const& tree_before,
+    void expect_undo_gives_back(std::string const& status_before, velk::theme_update::FileMap const& tree_before,
         std::set<std::string> const& folders_before, std::string const& head_before)
     {
         auto pending = velk_cmd("", { { "theme_pending", root() } });

@@ -29,9 +29,9 @@ enum class Layout {
 };
 
 // Every file below `folder` by its "/"-separated relative path, git's folder left out.
-inline theme_update::ReleaseFiles read_tree(std::filesystem::path const& folder)
+inline theme_update::FileMap read_tree(std::filesystem::path const& folder)
 {
-    theme_update::ReleaseFiles files;
+    theme_update::FileMap files;
     for (auto it = std::filesystem::recursive_directory_iterator(folder); it != std::filesystem::recursive_directory_iterator(); ++it) {
         if (it->path().filename() == ".git") {
             it.disable_recursion_pending();
@@ -57,7 +57,7 @@ inline std::set<std::string> read_folders(std::filesystem::path const& folder)
 }
 
 // A release as a release host serves it: every file under one top folder.
-inline std::string release_archive(theme_update::ReleaseFiles const& files, std::string const& top)
+inline std::string release_archive(theme_update::FileMap const& files, std::string const& top)
 {
     std::vector<ArchiveEntry> entries;
     for (auto const& [path, content] : files)
@@ -67,7 +67,7 @@ inline std::string release_archive(theme_update::ReleaseFiles const& files, std:
 
 // The small theme "demo": 1.0.0 and 1.1.0 change a component on its first line, update a layout and the
 // package, add a page in a new folder and a file in another, and drop one file.
-inline theme_update::ReleaseFiles demo_release(std::string const& version)
+inline theme_update::FileMap demo_release(std::string const& version)
 {
     if (version == "1.0.0")
         return {
@@ -90,8 +90,8 @@ protected:
     // Makes the repository with the site's files committed (plus, in a sub-folder layout, a file of the
     // repository's own beside the site), opens the site as the project and serves the two releases of the
     // theme "demo" (release host product "demo"; the user paths are "components/user").
-    void make_site(Layout layout, theme_update::ReleaseFiles const& site_files, theme_update::ReleaseFiles const& old_release,
-        std::string const& old_version, theme_update::ReleaseFiles const& new_release, std::string const& new_version,
+    void make_site(Layout layout, theme_update::FileMap const& site_files, theme_update::FileMap const& old_release,
+        std::string const& old_version, theme_update::FileMap const& new_release, std::string const& new_version,
         bool commit = true)
     {
         repo = temp / "repo";

@@ -1,7 +1,9 @@
 #include "vault/rename_entries.hpp"
 #include "vault_support.hpp"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace velk::vault;
 using velk::test::read_text;
@@ -133,4 +135,79 @@ TEST_F(RenameEntries, NothingMovesOutOfTheVault)
     EXPECT_EQ(renamed_note("linked.md", "mine"), "error: path escapes vault");
     EXPECT_TRUE(fs::exists(temp / "outside/note.md"));
     EXPECT_TRUE(fs::exists(temp / "outside/folder"));
+}
+
+namespace {
+
+// Every entry below `folder`, links not followed: "dir", "-> target" or the file's text.
+std::map<std::string, std::string> entries_below(fs::path const& folder)
+{
+    std::map<std::string, std::string> entries;
+    for (auto const& entry : fs::recursive_directory_iterator(folder)) {
+        auto const rel = entry.path().lexically_relative(folder).string();
+        if (entry.is_symlink())
+            entries[rel] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            entries[rel] = "dir";
+        else
+            entries[rel] = read_text(entry.path());
+    }
+    return entries;
+}
+
+}
+
+// The entry the user picked is the one renamed: a link, never the folder or note it leads to.
+TEST_F(RenameEntries, RenamingALinkRenamesTheLinkItself)
+{
+    write_text(vault / "blog/post.md", "the real post");
+    fs::create_directories(vault / "drafts");
+    fs::create_directory_symlink("../blog", vault / "drafts/shortcut");
+    fs::create_directory_symlink("../blog", vault / "drafts/also");
+    fs::create_symlink("../blog/post.md", vault / "drafts/linked.md");
+    auto const before = entries_below(vault);
+
+    struct Case {
+        char const* name;
+        std::function<std::string()> rename;
+        std::string answer;
+        // The link that moved to the answer's path; none for a refusal.
+        char const* moved;
+    };
+    for (auto const& row : std::initializer_list<Case> {
+             { "a folder link", [&] { return renamed_folder("drafts/shortcut", "mine"); }, "drafts/mine", "drafts/shortcut" },
+             { "a folder link named with a final slash", [&] { return renamed_folder("drafts/shortcut/", "mine"); },
+                 "drafts/mine", "drafts/shortcut" },
+             { "a note link", [&] { return renamed_note("drafts/linked.md", "Renamed"); }, "drafts/renamed.md",
+                 "drafts/linked.md" },
+             { "a folder link onto another link to the same folder",
+                 [&] { return renamed_folder("drafts/shortcut", "also"); }, "error: \"also\" already exists here", nullptr },
+         }) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.rename(), row.answer);
+        auto expected = before;
+        if (row.moved) {
+            expected[row.answer] = expected[row.moved];
+            expected.erase(row.moved);
+        }
+        EXPECT_EQ(entries_below(vault), expected);
+        if (row.moved)
+            fs::rename(vault / row.answer, vault / row.moved);
+    }
+}
+
+// A link outside the vault that leads into it does not make its place part of the vault.
+TEST_F(RenameEntries, ALinkOutsideTheVaultIsNotRenamedOrFollowed)
+{
+    write_text(vault / "blog/post.md", "the real post");
+    fs::create_directories(temp / "outside");
+    fs::create_symlink(vault / "blog/post.md", temp / "outside/post.md");
+    fs::create_directory_symlink(vault / "blog", temp / "outside/blog");
+    fs::create_directory_symlink(vault, temp / "outside/vault");
+    auto const before = entries_below(temp.path());
+
+    EXPECT_EQ(rename_note(vault, temp / "outside/post.md", "x").error(), "path escapes vault");
+    EXPECT_EQ(rename_folder(vault, temp / "outside/blog", "x").error(), "path escapes vault");
+    EXPECT_EQ(rename_folder(vault, temp / "outside/vault", "x").error(), "cannot rename the vault root");
+    EXPECT_EQ(entries_below(temp.path()), before);
 }
