@@ -139,7 +139,7 @@ describe('ReplaceSession', () => {
   it('takes typing while the notes are read: the find waits for them and answers as if they had been there', async () => {
     let read = () => {};
     const { session, answer, paint, type } = await setup('', new Promise<void>((resolve) => (read = resolve)));
-    expect([session.listState, session.loaded]).toEqual(['prompt', false]);
+    expect([session.listState, session.loaded]).toEqual(['loading', false]);
     await type('find', 'defineConfig');
     await vi.advanceTimersByTimeAsync(150);
     await answer();

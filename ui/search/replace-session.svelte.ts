@@ -35,7 +35,7 @@ export interface Drawn {
 export type Phase = 'edit' | 'working' | 'done' | 'undone';
 
 /** What the results area shows. */
-export type ListState = 'prompt' | 'searching' | 'error' | 'none' | 'matches';
+export type ListState = 'loading' | 'prompt' | 'searching' | 'error' | 'none' | 'matches';
 
 /** The wait after the last keystroke in the find field before it is searched. */
 export const FIND_DEBOUNCE_MS = 150;
@@ -87,6 +87,7 @@ export class ReplaceSession {
   // The notes are read while the dialog is already open: the find field takes typing at once, and a find
   // typed meanwhile waits for them, shown as searching.
   readonly listState: ListState = $derived.by(() => {
+    if (!this.loaded && !this.searching) return 'loading';
     if (this.searching && this.total === 0) return 'searching';
     if (this.shown.find === '') return 'prompt';
     if (this.shown.error) return 'error';
