@@ -5,6 +5,37 @@ import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { Session, waitFor } from '../../tests/e2e/webdriver.mjs';
 
+/** About `bytes` of Markdown with every construct the live rendering draws. */
+export function mixedNote(bytes) {
+  const sections = [];
+  let total = 0;
+  for (let n = 1; total < bytes; n++) {
+    const section = [
+      `## Section ${n} with *emphasis*`,
+      '',
+      `Paragraph ${n} has **bold**, *italic*, ~~struck~~, ==highlighted== and \`inline code\` text, a [link](https://example.com/${n})`,
+      `and a [[Note ${n}|wikilink]] to another note, plus an internal [page](/posts/${n}) and some plain words to fill the line.`,
+      '',
+      `- a bullet with **strong** text`,
+      `  - a nested bullet`,
+      `- [ ] an open task ${n}`,
+      `- [x] a done task ${n}`,
+      `1. first`,
+      `2. second`,
+      '',
+      `> A quote with *style* in section ${n}.`,
+      '',
+      '```js',
+      `const value${n} = ${n} * 2; // code`,
+      '```',
+      '',
+    ].join('\n');
+    sections.push(section);
+    total += section.length + 1;
+  }
+  return `---\ntitle: Long note\n---\n\n# Long note\n\n${sections.join('\n')}\nThe end`;
+}
+
 export const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 
 /** The sorted times of `keys` keystrokes typed at the end of the open note, cycling through `letters`. */
@@ -14,6 +45,8 @@ export async function timeKeystrokes(session, keys, letters = 'the quick brown f
   await new Promise((resolve) => setTimeout(resolve, 1500));
   await session.execute(`
     window.__typing = [];
+    if (window.__typingHooked) return;
+    window.__typingHooked = true;
     window.addEventListener('keydown', (event) => {
       const start = event.timeStamp;
       requestAnimationFrame(() => {

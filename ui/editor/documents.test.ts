@@ -1,3 +1,4 @@
+import { Text } from '@codemirror/state';
 import { redo, undo } from '@codemirror/commands';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { workspace } from '../workspace/workspace.svelte';
@@ -24,7 +25,7 @@ import {
   showDocument,
   toggleSourceFor,
 } from './documents';
-import { countWords, initialCursor, minimalChange } from './text';
+import { countDocWords, countWords, initialCursor, minimalChange } from './text';
 import { installLayoutShims } from './test-support';
 
 installLayoutShims();
@@ -228,6 +229,36 @@ describe('text helpers', () => {
     // What the count means, spelt out: punctuation becomes space and the runs left are the words.
     const expected = text.replace(/[#>*_`[\]()|=-]/g, ' ').match(/\S+/g)?.length ?? 0;
     expect(countWords(text)).toBe(expected);
+  });
+
+  // Leaves hold 32 lines at most: the fixtures run over several, so fences, frontmatter and edits cross them.
+  const lines = (n: number, line: (i: number) => string) => Array.from({ length: n }, (_, i) => line(i)).join('\n');
+  it.each([
+    ['a fence opened in one leaf and closed three leaves on', `${lines(30, (i) => `word ${i}`)}\n\`\`\`js\n${lines(100, () => 'code code')}\n\`\`\`\nafter it`],
+    ['a fence never closed: its marks are plain text', `${lines(40, (i) => `w${i}`)}\n\`\`\`\n${lines(40, () => 'still words')}`],
+    ['fences on one line and a run of four marks', `${lines(50, () => 'a \`\`\`b c\`\`\` d \`\`\`\`e')}\n\`\`\`\nend`],
+    ['frontmatter longer than a leaf', `---\n${lines(70, (i) => `key${i}: a b`)}\n---\n${lines(40, () => 'body text')}`],
+    ['frontmatter never closed', `---\n${lines(70, (i) => `key${i}: a b`)}`],
+    ['frontmatter and nothing after it', '---\na: b\n---'],
+    ['import and export lines holding fence marks', `import A from "\`\`\`"\n${lines(40, () => 'x y')}\nexport const z = "\`\`\`"\nlast`],
+    ['empty', ''],
+  ])('an editor document counts as its text: %s', (_, text) => {
+    expect(countDocWords(Text.of(text.split('\n')))).toBe(countWords(text));
+  });
+
+  it('an editor document still counts as its text after edits anywhere in it', () => {
+    let doc = Text.of(lines(200, (i) => (i % 50 === 10 ? '```' : `line ${i} of prose`)).split('\n'));
+    const edits = [
+      { from: doc.length, insert: ' more words' },
+      { from: 0, insert: '---\ntitle: t\n---\n' },
+      { from: doc.line(100).from, insert: '```\n' },
+      { from: doc.line(120).from, to: doc.line(140).to, insert: '' },
+      { from: doc.length, insert: '\nand the end' },
+    ];
+    for (const { from, to = from, insert } of edits) {
+      doc = doc.replace(Math.min(from, doc.length), Math.min(to, doc.length), Text.of(insert.split('\n')));
+      expect(countDocWords(doc)).toBe(countWords(doc.toString()));
+    }
   });
 });
 

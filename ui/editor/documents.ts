@@ -18,7 +18,7 @@ import {
 import { presentationFor } from './live/lines';
 import { unrenderedMarks } from './live/unrendered';
 import { type DialectView, type EditorMode, store } from './store';
-import { countWords, detectForm, diskText, editorText, type FileForm, initialCursor, minimalChange } from './text';
+import { countDocWords, detectForm, diskText, editorText, type FileForm, initialCursor, minimalChange } from './text';
 import { AUTOSAVE_MAX_WAIT_MS, BACKUP_IDLE_MS, BACKUP_MAX_WAIT_MS, createPacedTimer } from '../workspace/autosave';
 
 export type DocumentKind = 'markdown' | 'text';
@@ -81,7 +81,7 @@ function recountWords(soon = false): void {
     wordTimer = null;
     const path = activeDocPath;
     const state = path ? stateOf(path) : null;
-    store.words = state && kinds.get(keyOf(path!)!) === 'markdown' ? countWords(state.doc.toString()) : 0;
+    store.words = state && kinds.get(keyOf(path!)!) === 'markdown' ? countDocWords(state.doc) : 0;
   };
   if (soon) wordTimer = setTimeout(count, WORD_DELAY);
   else count();
