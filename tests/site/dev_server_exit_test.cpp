@@ -165,7 +165,8 @@ TEST(DevServerAtExit, TheDevServerEndsWithVelkCmd)
         SCOPED_TRACE(row.name);
         velk::test::DevSite site;
         auto const folder = site.fake_site(row.script);
-        auto run = start_velk_cmd_with_dev_server(site.temp / "data", folder, row.kill_velk_cmd ? 600 : 1);
+        // Ending on its own, velk-cmd lives long enough for npm to reach the script on a busy machine.
+        auto run = start_velk_cmd_with_dev_server(site.temp / "data", folder, row.kill_velk_cmd ? 600 : 8);
         ASSERT_TRUE(run) << "velk-cmd did not start the dev server";
         ASSERT_TRUE(group_runs(run->server, "sleep")) << "the dev script never ran";
 
