@@ -78,6 +78,8 @@ async function open(rel, text) {
     setTimeout(() => { window.__velkReceive = receive; }, 3000);
   }, { capture: true, once: true });`);
   await openTreeNote(session, waitFor, rel);
+  // The tree marks the row once the note is the open entry: before that, the lines shown are the previous note's.
+  await waitFor(() => session.find(`[data-path="${rel}"][aria-selected="true"]`), { what: `${rel} as the open entry`, timeout: 20000 });
   assert.equal(await docText(), text, `the text of ${rel} in the editor`);
   const own = new Set(text.split('\n'));
   const lines = await shownLines();

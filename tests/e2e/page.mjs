@@ -48,8 +48,7 @@ export async function waitForReveal(session, waitFor) {
 }
 
 /** Opens a note from the file tree, unfolding its folders when the tree shows them folded, and waits until
- * the editor shows it (as lines, or as the properties panel of a note that is all frontmatter). The tree marks
- * the row once the note is the open entry: before that, the lines the editor shows are the previous note's. */
+ * the editor shows it (as lines, or as the properties panel of a note that is all frontmatter). */
 export async function openTreeNote(session, waitFor, rel) {
   await waitForReveal(session, waitFor);
   await waitFor(() => session.find('[data-path]'), { what: 'the file tree' });
@@ -61,7 +60,6 @@ export async function openTreeNote(session, waitFor, rel) {
     await waitFor(() => session.find(`[data-path="${next}"]`), { what: `the tree row of ${next}` });
   }
   await session.click(`[data-path="${rel}"]`);
-  await waitFor(() => session.find(`[data-path="${rel}"][aria-selected="true"]`), { what: `${rel} as the open entry`, timeout: 20000 });
   await waitFor(() => session.execute('return !!document.querySelector(".cm-editor .cm-content :is(.cm-line, .vk-fm-panel)")'), {
     what: 'the note in the editor',
   });
