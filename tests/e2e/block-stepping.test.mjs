@@ -4,17 +4,13 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { rmSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { openTreeNote, waitForReveal } from './page.mjs';
+import { openTreeNote, startOnboarded } from './page.mjs';
+import { copyAcceleratorSite } from './site-files.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const fixture = join(here, '../vault/fixtures/node_modules/astro-accelerator');
-const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
 const VIDEO_LINES = [32, 200, 380];
 
 let site;
@@ -28,20 +24,11 @@ function steppingNote() {
 }
 
 before(async () => {
-  site = mkdtempSync(join(tmpdir(), 'velk-stepping-site-'));
-  cpSync(fixture, site, { recursive: true, dereference: true });
+  site = copyAcceleratorSite('velk-stepping-site-', { files: { 'src/pages/stepping.md': steppingNote() }, features: { embeds: true } });
   const pages = join(site, 'src/pages');
-  writeFileSync(join(pages, 'stepping.md'), steppingNote());
   execFileSync('gst-launch-1.0', ['-q', 'videotestsrc', 'num-buffers=30', '!', 'video/x-raw,width=320,height=180,framerate=30/1',
     '!', 'vp8enc', 'deadline=1', '!', 'webmmux', '!', 'filesink', `location=${join(pages, 'clip.webm')}`]);
-  // The fixture site's plugins render no embeds: the user has marked them supported.
-  mkdirSync(join(site, '.velk'), { recursive: true });
-  writeFileSync(join(site, '.velk/config.json'), JSON.stringify({ markdownFeatures: { embeds: true } }));
-  session = await Session.start({
-    files: { [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } }) },
-    args: [`--vault=${site}`],
-  });
-  await waitForReveal(session, waitFor);
+  session = await startOnboarded(Session, waitFor, site);
 });
 
 after(async () => {

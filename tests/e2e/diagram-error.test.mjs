@@ -2,18 +2,14 @@
 // the diagram's source, both as wide as the block, and the engine leaves nothing of its own in the page.
 
 import assert from 'node:assert/strict';
-import { cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { rmSync } from 'node:fs';
+
 import { after, before, test } from 'node:test';
-import { openTreeNote, waitForReveal } from './page.mjs';
+import { openTreeNote, startOnboarded } from './page.mjs';
+import { copyAcceleratorSite } from './site-files.mjs';
 import { screenshot } from './shots.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const fixture = join(here, '../vault/fixtures/node_modules/astro-accelerator');
-const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
 
 const NOTE = `# Diagrams
 
@@ -38,17 +34,8 @@ let site;
 let session;
 
 before(async () => {
-  site = mkdtempSync(join(tmpdir(), 'velk-diagram-site-'));
-  cpSync(fixture, site, { recursive: true, dereference: true });
-  writeFileSync(join(site, 'src/pages/diagrams.md'), NOTE);
-  // The fixture site's plugins draw no diagrams: the user has marked them supported.
-  mkdirSync(join(site, '.velk'), { recursive: true });
-  writeFileSync(join(site, '.velk/config.json'), JSON.stringify({ markdownFeatures: { mermaid: true } }));
-  session = await Session.start({
-    files: { [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } }) },
-    args: [`--vault=${site}`],
-  });
-  await waitForReveal(session, waitFor);
+  site = copyAcceleratorSite('velk-diagram-site-', { files: { 'src/pages/diagrams.md': NOTE }, features: { mermaid: true } });
+  session = await startOnboarded(Session, waitFor, site);
 });
 
 after(async () => {

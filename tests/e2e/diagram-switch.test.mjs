@@ -2,17 +2,13 @@
 // other note's own lines as soon as the tree marks it open, and neither file on disk takes the other's text.
 
 import assert from 'node:assert/strict';
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { openTreeNote, waitForReveal } from './page.mjs';
+import { openTreeNote, startOnboarded } from './page.mjs';
+import { copyAcceleratorSite } from './site-files.mjs';
 import { Session, waitFor } from './webdriver.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const fixture = join(here, '../vault/fixtures/node_modules/astro-accelerator');
-const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
 
 const DIAGRAMS = `# Two diagrams
 
@@ -44,17 +40,11 @@ let site;
 let session;
 
 before(async () => {
-  site = mkdtempSync(join(tmpdir(), 'velk-diagram-switch-'));
-  cpSync(fixture, site, { recursive: true, dereference: true });
-  writeFileSync(join(site, 'src/pages/diagrams.md'), DIAGRAMS);
-  writeFileSync(join(site, 'src/pages/plain.md'), PLAIN);
-  mkdirSync(join(site, '.velk'), { recursive: true });
-  writeFileSync(join(site, '.velk/config.json'), JSON.stringify({ markdownFeatures: { mermaid: true } }));
-  session = await Session.start({
-    files: { [prefsPath]: JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } }) },
-    args: [`--vault=${site}`],
+  site = copyAcceleratorSite('velk-diagram-switch-', {
+    files: { 'src/pages/diagrams.md': DIAGRAMS, 'src/pages/plain.md': PLAIN },
+    features: { mermaid: true },
   });
-  await waitForReveal(session, waitFor);
+  session = await startOnboarded(Session, waitFor, site);
 });
 
 after(async () => {

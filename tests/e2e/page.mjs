@@ -37,6 +37,16 @@ export async function call(session, message) {
   return answer;
 }
 
+/** velk started on the vault `site` by a user past onboarding, its window shown. */
+export async function startOnboarded(Session, waitFor, site) {
+  const session = await Session.start({
+    files: { 'data/dev.velk.Velk/velk-prefs.json': JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } }) },
+    args: [`--vault=${site}`],
+  });
+  await waitForReveal(session, waitFor);
+  return session;
+}
+
 /** Waits until the page has asked to be shown and the reveal has reached it. The reveal comes after a fresh
  * web process has loaded the page and read the preferences through the bridge: on a busy machine that alone
  * takes longer than any one step of a test, so only a window that never shows fails here. */

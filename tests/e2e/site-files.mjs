@@ -1,7 +1,9 @@
 // Small Astro sites written on the spot for the end-to-end tests.
 
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 /** Writes `files` (a path below `root` → its text) under `root`, making the folders on the way; a path ending
  * in "/" is an empty folder. */
@@ -28,4 +30,15 @@ export function writeAstroSite(root, name, files = {}) {
     ...files,
   });
   return root;
+}
+
+const acceleratorFixture = join(dirname(fileURLToPath(import.meta.url)), '../vault/fixtures/node_modules/astro-accelerator');
+
+/** A copy of the astro-accelerator theme's site in a new temp folder named from `prefix`, with `files` written
+ * over it and the Markdown `features` marked supported (the site's own plugins draw none of them). */
+export function copyAcceleratorSite(prefix, { files = {}, features = {} } = {}) {
+  const site = mkdtempSync(join(tmpdir(), prefix));
+  cpSync(acceleratorFixture, site, { recursive: true, dereference: true });
+  writeTree(site, { ...files, '.velk/config.json': JSON.stringify({ markdownFeatures: features }) });
+  return site;
 }
