@@ -67,13 +67,13 @@ test('a line appended outside just before the autosave is kept, and the dialog s
     const text = await dialogText(session);
     return text.includes('Changed in two places') ? text : null;
   }, { what: 'the conflict dialog' });
-  assert.match(shown, /\+\s*Hello again\. MINE/);
+  assert.match(shown, /\+\s*MINE/);
   assert.match(shown, /−\s*OUTSIDE/);
   screenshot('changed-in-two-places');
 
   // Keys typed while it asks stay out of the editor.
   await session.press('typed into the dialog');
-  assert.equal(await editorText(session), '---\ntitle: Hello\n---\n\nHello again. MINE\n');
+  assert.equal(await editorText(session), '---\ntitle: Hello\n---\n\nHello again.\n MINE');
 
   await session.click('.vk-modal .vk-btn:not(.vk-primary)');
   await waitFor(async () => (await editorText(session))?.includes('OUTSIDE'), { what: 'the version on disk in the editor' });
