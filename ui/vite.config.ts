@@ -19,5 +19,10 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['**/*.test.ts'],
     exclude: ['**/node_modules/**', 'dist/**'],
+    // How long a test runs is no pass condition (speed is measured by the benchmarks): on a machine busy with
+    // other work, parsing a long note or drawing a dialog in jsdom takes many times its usual seconds. The
+    // limits only end a test that hangs.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
   },
 });

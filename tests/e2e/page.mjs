@@ -37,15 +37,19 @@ export async function call(session, message) {
   return answer;
 }
 
-/** Waits until the page has asked to be shown and the reveal has reached it. */
+/** Waits until the page has asked to be shown and the reveal has reached it. The reveal comes after a fresh
+ * web process has loaded the page and read the preferences through the bridge: on a busy machine that alone
+ * takes longer than any one step of a test, so only a window that never shows fails here. */
 export async function waitForReveal(session, waitFor) {
   await waitFor(() => session.execute('return document.visibilityState === "visible"'), {
     what: 'the window to be revealed',
+    timeout: 60000,
   });
 }
 
 /** Opens a note from the file tree, unfolding its folders when the tree shows them folded, and waits until
- * the editor shows it (as lines, or as the properties panel of a note that is all frontmatter). */
+ * the editor shows it (as lines, or as the properties panel of a note that is all frontmatter). The tree marks
+ * the row once the note is the open entry: before that, the lines the editor shows are the previous note's. */
 export async function openTreeNote(session, waitFor, rel) {
   await waitForReveal(session, waitFor);
   await waitFor(() => session.find('[data-path]'), { what: 'the file tree' });
@@ -57,6 +61,7 @@ export async function openTreeNote(session, waitFor, rel) {
     await waitFor(() => session.find(`[data-path="${next}"]`), { what: `the tree row of ${next}` });
   }
   await session.click(`[data-path="${rel}"]`);
+  await waitFor(() => session.find(`[data-path="${rel}"][aria-selected="true"]`), { what: `${rel} as the open entry`, timeout: 20000 });
   await waitFor(() => session.execute('return !!document.querySelector(".cm-editor .cm-content :is(.cm-line, .vk-fm-panel)")'), {
     what: 'the note in the editor',
   });

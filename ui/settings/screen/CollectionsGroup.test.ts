@@ -33,7 +33,6 @@ import {
 } from './content';
 
 Element.prototype.scrollIntoView = () => {};
-vi.setConfig({ testTimeout: 30_000 });
 
 const VAULT = '/sites/blog/src/content';
 const PROJECT: ProjectInfo = {

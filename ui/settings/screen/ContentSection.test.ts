@@ -20,9 +20,6 @@ import SettingsScreen from './SettingsScreen.svelte';
 import { shortPath, titlePlaceholder } from './content';
 
 Element.prototype.scrollIntoView = () => {};
-// The first render draws the whole screen and every module behind it: on a busy machine that takes longer
-// than the default allows.
-vi.setConfig({ testTimeout: 30_000 });
 
 const PROJECT: ProjectInfo = {
   root: '/sites/blog', hasAstro: true, packageManager: 'npm', packageManagerSource: 'lockfile', trailingSlash: 'ignore',

@@ -14,9 +14,6 @@ import { setPlatform } from '../../shell/registry/shortcut';
 import SettingsScreen from './SettingsScreen.svelte';
 
 Element.prototype.scrollIntoView = () => {};
-// The first render draws the whole screen and every module behind it: on a busy machine that takes longer
-// than the default allows.
-vi.setConfig({ testTimeout: 30_000 });
 
 beforeEach(() => {
   settingsStore.values = defaultSettings();
