@@ -5,7 +5,6 @@
 #include "files/file_bytes.hpp"
 #include "theme_update/site_git.hpp"
 
-#include <array>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
