@@ -70,11 +70,12 @@ void tell_after(WriteObserver const* observer, fs::path const& path)
 
 // Opens the folder `name` inside the folder `dir`, never leaving it: openat2 with RESOLVE_BENEATH refuses a
 // link that leads out (Linux 5.6 and later); where the call is missing, O_NOFOLLOW refuses every link.
-int open_child_beneath(int dir, char const* name)
+// With `no_links`, a link fails the open even where it stays inside.
+int open_child_beneath(int dir, char const* name, bool no_links)
 {
     open_how how {};
     how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (no_links ? RESOLVE_NO_SYMLINKS : 0);
     auto fd = ::syscall(SYS_openat2, dir, name, &how, sizeof how);
     if (fd < 0 && errno == ENOSYS)
         return ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
@@ -82,19 +83,20 @@ int open_child_beneath(int dir, char const* name)
 }
 
 // The folder at `rel` below the open folder `root`, reached one name at a time without leaving it;
-// missing folders are made on the way. A link that leads out, swapped in at any moment, fails the walk.
-std::expected<FileDescriptor, std::error_code> walk_beneath(FileDescriptor dir, fs::path const& rel)
+// missing folders are made on the way unless `walk` says otherwise. A link that leads out, swapped in at any
+// moment, fails the walk.
+std::expected<FileDescriptor, std::error_code> walk_beneath(FileDescriptor dir, fs::path const& rel, FolderWalk walk)
 {
     for (auto const& part : rel) {
         if (part.empty() || part == ".")
             continue;
         if (part == "..")
             return std::unexpected(std::make_error_code(std::errc::cross_device_link));
-        int next = open_child_beneath(dir.get(), part.c_str());
-        if (next < 0 && errno == ENOENT) {
+        int next = open_child_beneath(dir.get(), part.c_str(), walk.no_links);
+        if (next < 0 && errno == ENOENT && walk.make_missing) {
             if (::mkdirat(dir.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
                 return std::unexpected(last_errno());
-            next = open_child_beneath(dir.get(), part.c_str());
+            next = open_child_beneath(dir.get(), part.c_str(), walk.no_links);
         }
         if (next < 0) {
             // EXDEV: the walk would have left the folder; ELOOP: a link where a folder was.
@@ -129,12 +131,12 @@ std::expected<fs::path, std::error_code> canonical_beneath(fs::path const& path,
 // `open_folder_beneath` reaches it, and a link at the target leading out fails with EXDEV too. Without
 // it the folder is made and opened by its path.
 std::expected<FileDescriptor, std::error_code> open_parent(
-    fs::path const& target, std::optional<fs::path> const& beneath)
+    fs::path const& target, std::optional<fs::path> const& beneath, FolderWalk walk = {})
 {
     auto folder = target.parent_path();
     if (!beneath) {
         std::error_code error;
-        if (!folder.empty())
+        if (!folder.empty() && walk.make_missing)
             fs::create_directories(folder, error);
         if (error)
             return std::unexpected(error);
@@ -150,7 +152,7 @@ std::expected<FileDescriptor, std::error_code> open_parent(
         return std::unexpected(error);
     if (auto inside = canonical_beneath(absolute, root); !inside)
         return std::unexpected(inside.error());
-    return open_folder_beneath(absolute.parent_path(), root);
+    return open_folder_beneath(absolute.parent_path(), root, walk);
 }
 
 // The target's own name, refused where it names no file.
@@ -172,7 +174,8 @@ bool marked_read_only(struct stat const& info)
 
 }
 
-std::expected<FileDescriptor, std::error_code> open_folder_beneath(fs::path const& folder, fs::path const& beneath)
+std::expected<FileDescriptor, std::error_code> open_folder_beneath(fs::path const& folder, fs::path const& beneath,
+    FolderWalk walk)
 {
     std::error_code error;
     auto const root = fs::canonical(beneath, error);
@@ -184,7 +187,7 @@ std::expected<FileDescriptor, std::error_code> open_folder_beneath(fs::path cons
     FileDescriptor root_dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root_dir.get() < 0)
         return std::unexpected(last_errno());
-    return walk_beneath(std::move(root_dir), canonical->lexically_relative(root));
+    return walk_beneath(std::move(root_dir), canonical->lexically_relative(root), walk);
 }
 
 std::error_code write_all(int fd, std::string_view bytes)
@@ -320,6 +323,181 @@ std::expected<WriteOutcome, std::error_code> write_file_atomically(fs::path cons
     ::fsync(dir);
     remove_orphan_temp_files(dir, folder, options.observer);
     return WriteOutcome::Written;
+}
+
+namespace {
+
+bool same_file(DiskStamp const& a, DiskStamp const& b)
+{
+    return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size
+        && a.seconds == b.seconds && a.nanoseconds == b.nanoseconds && a.hash == b.hash;
+}
+
+// The folder a checked write goes to: the stamp's folder, found where the path leads without making
+// anything. Only where it is gone (and the write may re-create) are folders made again, past no link.
+std::expected<FileDescriptor, std::error_code> open_expected_folder(fs::path const& target, Expectation const& expected,
+    std::optional<fs::path> const& beneath)
+{
+    auto const& stamp = expected.stamp;
+    if (stamp.folder_inode == 0)
+        return open_parent(target, beneath);
+    auto folder = open_parent(target, beneath, { .make_missing = false });
+    if (!folder && folder.error() == std::errc::no_such_file_or_directory && expected.recreate)
+        return open_parent(target, beneath, { .make_missing = true, .no_links = true });
+    if (!folder)
+        return folder;
+    struct stat info {};
+    if (::fstat(folder->get(), &info) != 0)
+        return std::unexpected(last_errno());
+    if (info.st_dev != stamp.folder_device || info.st_ino != stamp.folder_inode)
+        return std::unexpected(make_error_code(DiskChange::FolderReplaced));
+    return folder;
+}
+
+// What is at the name now, checked against the stamp: the file found (nothing for an empty name), or why
+// the write must not go ahead.
+std::expected<std::optional<StampedBytes>, std::error_code> check_target(int dir, std::string const& name,
+    Expectation const& expected)
+{
+    auto found = read_stamped(dir, name);
+    if (!found) {
+        auto error = found.error();
+        if (error == std::errc::no_such_file_or_directory) {
+            if (expected.stamp.exists && !expected.recreate)
+                return std::unexpected(error);
+            return std::nullopt;
+        }
+        // A link or something other than a file where the stamp's file was.
+        if (error == std::errc::too_many_symbolic_link_levels || error == std::errc::invalid_argument)
+            return std::unexpected(make_error_code(DiskChange::ChangedOnDisk));
+        return std::unexpected(error);
+    }
+    return std::optional(std::move(*found));
+}
+
+bool not_supported(std::error_code error)
+{
+    return error == std::errc::invalid_argument || error == std::errc::function_not_supported
+        || error == std::errc::operation_not_supported;
+}
+
+// Puts the temp file in place of the file `found` described, and makes sure that is what it displaced:
+// the two are swapped, the displaced one is read again, and when it changed after the check they are
+// swapped back. Where the file system cannot swap, the check is repeated right before a plain rename.
+std::error_code swap_in(int dir, std::string const& temp_name, std::string const& name, DiskStamp const& found)
+{
+    if (::renameat2(dir, temp_name.c_str(), dir, name.c_str(), RENAME_EXCHANGE) != 0) {
+        auto error = last_errno();
+        if (!not_supported(error))
+            return error;
+        auto again = read_stamped(dir, name);
+        if (!again || !same_file(again->stamp, found))
+            return make_error_code(DiskChange::ChangedOnDisk);
+        return ::renameat(dir, temp_name.c_str(), dir, name.c_str()) == 0 ? std::error_code() : last_errno();
+    }
+    auto displaced = read_stamped(dir, temp_name);
+    if (displaced && same_file(displaced->stamp, found))
+        return {};
+    // Back to how it was: what the other program wrote stays at the name.
+    if (::renameat2(dir, temp_name.c_str(), dir, name.c_str(), RENAME_EXCHANGE) != 0)
+        return last_errno();
+    return make_error_code(DiskChange::ChangedOnDisk);
+}
+
+// Puts the temp file at a name that must stay empty: whatever appeared there meanwhile is kept.
+std::error_code place_new(int dir, std::string const& temp_name, std::string const& name)
+{
+    if (::renameat2(dir, temp_name.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    auto error = last_errno();
+    if (not_supported(error) && ::linkat(dir, temp_name.c_str(), dir, name.c_str(), 0) == 0)
+        return {};
+    if (not_supported(error))
+        error = last_errno();
+    if (error == std::errc::file_exists)
+        return make_error_code(DiskChange::ChangedOnDisk);
+    return error;
+}
+
+}
+
+std::expected<DiskStamp, std::error_code> write_file_checked(fs::path const& target, std::string_view bytes,
+    Expectation const& expected, WriteOptions const& options)
+{
+    auto const name = file_name_of(target);
+    if (!name)
+        return std::unexpected(name.error());
+    auto folder_fd = open_expected_folder(target, expected, options.beneath);
+    if (!folder_fd)
+        return std::unexpected(folder_fd.error());
+    int const dir = folder_fd->get();
+    auto found = check_target(dir, *name, expected);
+    if (!found)
+        return std::unexpected(found.error());
+    if (*found && (*found)->bytes == bytes)
+        return (*found)->stamp;
+    if (*found && !expected.stamp.exists)
+        return std::unexpected(expected.stamp.folder_inode == 0 ? std::make_error_code(std::errc::file_exists)
+                                                                 : make_error_code(DiskChange::ChangedOnDisk));
+    if (*found && !same_file((*found)->stamp, expected.stamp))
+        return std::unexpected(make_error_code(DiskChange::ChangedOnDisk));
+
+    struct stat old {};
+    bool const existed = *found && ::fstatat(dir, name->c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (existed && marked_read_only(old))
+        return std::unexpected(std::make_error_code(std::errc::permission_denied));
+    struct stat folder_info {};
+    if (::fstat(dir, &folder_info) != 0)
+        return std::unexpected(last_errno());
+    if (marked_read_only(folder_info))
+        return std::unexpected(std::make_error_code(std::errc::permission_denied));
+
+    auto const folder = target.parent_path();
+    auto const temp_name = temp_file_name(*name, next_temp_number());
+    auto const temp = folder / temp_name;
+    tell_before(options.observer, temp);
+    FileDescriptor file(
+        ::openat(dir, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.new_mode));
+    if (file.get() < 0) {
+        auto failure = last_errno();
+        tell_after(options.observer, temp);
+        return std::unexpected(failure);
+    }
+    auto fail = [&](std::error_code failure) -> std::expected<DiskStamp, std::error_code> {
+        file.close();
+        ::unlinkat(dir, temp_name.c_str(), 0);
+        tell_after(options.observer, temp);
+        return std::unexpected(failure);
+    };
+    if (existed) {
+        (void)::fchown(file.get(), old.st_uid, old.st_gid);
+        (void)::fchmod(file.get(), old.st_mode & 07777);
+    }
+    if (auto failure = write_all(file.get(), bytes))
+        return fail(failure);
+    if (::fsync(file.get()) != 0)
+        return fail(last_errno());
+    struct stat written {};
+    if (::fstat(file.get(), &written) != 0)
+        return fail(last_errno());
+    if (auto failure = file.close())
+        return fail(failure);
+    if (options.before_replace)
+        options.before_replace();
+
+    tell_before(options.observer, target);
+    auto failure = *found ? swap_in(dir, temp_name, *name, (*found)->stamp) : place_new(dir, temp_name, *name);
+    // After a swap the temp name holds the displaced file, which is done with; otherwise it is ours, unused.
+    ::unlinkat(dir, temp_name.c_str(), 0);
+    tell_after(options.observer, temp);
+    tell_after(options.observer, target);
+    if (failure)
+        return std::unexpected(failure);
+    ::fsync(dir);
+    remove_orphan_temp_files(dir, folder, options.observer);
+    return DiskStamp { .folder_device = folder_info.st_dev, .folder_inode = folder_info.st_ino, .exists = true,
+        .device = written.st_dev, .inode = written.st_ino, .size = static_cast<std::uint64_t>(written.st_size),
+        .seconds = written.st_mtim.tv_sec, .nanoseconds = written.st_mtim.tv_nsec, .hash = content_hash(bytes) };
 }
 
 std::expected<void, std::error_code> create_file_exclusively(fs::path const& target, std::string_view bytes,

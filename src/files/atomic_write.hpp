@@ -1,10 +1,12 @@
 #pragma once
 
+#include "files/disk_stamp.hpp"
 #include "files/file_descriptor.hpp"
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +37,8 @@ struct WriteOptions {
     // else one O_NOFOLLOW name at a time), so a folder swapped for a link mid-write cannot send the write
     // elsewhere. A target whose canonical form lies outside it fails with `errc::cross_device_link`.
     std::optional<std::filesystem::path> beneath;
+    // Runs after a checked write's checks and temp file, right before its rename (tests hold it there).
+    std::function<void()> before_replace;
 };
 
 // The one way the program writes a file. When the target already holds exactly `bytes` it returns
@@ -48,6 +52,27 @@ struct WriteOptions {
 // this writer whose process is gone (a save killed part-way) are removed from the folder after a write.
 std::expected<WriteOutcome, std::error_code> write_file_atomically(
     std::filesystem::path const& target, std::string_view bytes, WriteOptions const& options = {});
+
+// What a checked write expects at its target: the stamp of the file as the caller last read or wrote it.
+struct Expectation {
+    DiskStamp stamp;
+    // The file may have vanished since: it is then written again, only in the folder it was in (or, when
+    // that folder is gone too, in folders made again without passing a link).
+    bool recreate { false };
+};
+
+// `write_file_atomically` for an editor that holds a copy of the file: the write goes ahead only while the
+// target is still the file `expected` describes (its folder, device, inode, size, modification time and
+// the hash of its bytes, read beneath the folder descriptor the write uses), and answers the stamp of what
+// it leaves there. A target that already holds `bytes` is left alone and its stamp answered, whatever the
+// stamp said. Refusals: `DiskChange::FolderReplaced` when the folder at the path is another folder than
+// the stamp's; `DiskChange::ChangedOnDisk` when the file is another one or holds other bytes, or when
+// something appeared at a name the stamp says was empty (a new file: `errc::file_exists`); ENOENT when the
+// file vanished and `recreate` is off. The rename swaps the new file in and checks the file it displaced:
+// one changed after the check is swapped back, so a write landing at any moment before the rename is
+// never lost.
+std::expected<DiskStamp, std::error_code> write_file_checked(std::filesystem::path const& target,
+    std::string_view bytes, Expectation const& expected, WriteOptions const& options = {});
 
 // The same for bytes held as numbers.
 std::expected<WriteOutcome, std::error_code> write_file_atomically(
@@ -64,8 +89,14 @@ std::expected<void, std::error_code> create_file_exclusively(std::filesystem::pa
 // at a time (openat2 RESOLVE_BENEATH, else O_NOFOLLOW), missing folders made on the way, so a folder swapped
 // for a link at any moment cannot lead outside. A folder whose canonical form lies outside `beneath` fails
 // with `errc::cross_device_link`, as does a link met on the way that leads out of its folder.
+// How the writer walks to a folder: whether missing folders are made, and whether any link on the way
+// (even one that stays inside) fails the walk with `errc::cross_device_link`.
+struct FolderWalk {
+    bool make_missing { true };
+    bool no_links { false };
+};
 std::expected<FileDescriptor, std::error_code> open_folder_beneath(std::filesystem::path const& folder,
-    std::filesystem::path const& beneath);
+    std::filesystem::path const& beneath, FolderWalk walk = {});
 
 // The rename step: renames `temp` over `target`, telling `observer` (if any) about both paths before and
 // after the rename, whether or not it worked.

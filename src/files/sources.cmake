@@ -1,6 +1,7 @@
 target_sources(velk_core PRIVATE
   src/files/app_data.cpp
   src/files/atomic_write.cpp
+  src/files/disk_stamp.cpp
   src/files/error_text.cpp
   src/files/file_bytes.cpp
   src/files/path_locks.cpp

@@ -33,6 +33,11 @@ struct ArgRule {
 
 using CommandResult = std::expected<nlohmann::json, std::string>;
 
+template<typename T>
+inline constexpr bool is_optional = false;
+template<typename T>
+inline constexpr bool is_optional<std::optional<T>> = true;
+
 // A command function's plain answer as the interface receives it: the value as JSON, nothing as null,
 // the message unchanged.
 template<typename T>
@@ -42,6 +47,8 @@ CommandResult to_command_result(std::expected<T, std::string> result)
         return std::unexpected(std::move(result).error());
     if constexpr (std::is_void_v<T>)
         return nlohmann::json(nullptr);
+    else if constexpr (is_optional<T>)
+        return result->has_value() ? nlohmann::json(std::move(**result)) : nlohmann::json(nullptr);
     else
         return nlohmann::json(std::move(result).value());
 }

@@ -5,10 +5,8 @@
 #include "files/file_bytes.hpp"
 #include "theme_update/site_git.hpp"
 
-#include <array>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
-#include <sodium.h>
 
 namespace velk::theme_update {
 
@@ -41,17 +39,6 @@ void from_json(nlohmann::json const& json, Journal& journal)
     json.at("theme").get_to(journal.theme);
     json.at("to").get_to(journal.to);
     json.at("stage").get_to(journal.stage);
-}
-
-std::string content_hash(std::string_view bytes)
-{
-    std::array<unsigned char, crypto_generichash_BYTES> hash {};
-    crypto_generichash(hash.data(), hash.size(), reinterpret_cast<unsigned char const*>(bytes.data()), bytes.size(),
-        nullptr, 0);
-    std::string hex(hash.size() * 2 + 1, '\0');
-    sodium_bin2hex(hex.data(), hex.size(), hash.data(), hash.size());
-    hex.pop_back();
-    return hex;
 }
 
 std::expected<std::filesystem::path, std::string> journal_path(std::filesystem::path const& root)

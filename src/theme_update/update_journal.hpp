@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/disk_stamp.hpp"
+
 #include <expected>
 #include <filesystem>
 #include <map>
@@ -45,8 +47,8 @@ void from_json(nlohmann::json const& json, Journal& journal);
 inline constexpr std::string_view unfinished_update_error
     = "An earlier theme update did not finish. Undo it before updating again.";
 
-// A hex BLAKE2b-256 of `bytes`: what the journal remembers of a file it wrote.
-std::string content_hash(std::string_view bytes);
+// What the journal remembers of a file it wrote: the hex BLAKE2b-256 of its bytes.
+using files::content_hash;
 
 // Where the site's repository keeps the journal (`git rev-parse --git-path`, made absolute).
 std::expected<std::filesystem::path, std::string> journal_path(std::filesystem::path const& root);

@@ -34,10 +34,19 @@ void bind_commands(Dispatcher& dispatcher)
         return to_command_result(read_note(call.args.string("vault"), call.args.string("path")));
     });
     dispatcher.bind("write_note", [](Call const& call) {
-        return to_command_result(write_note(call.args.string("vault"), call.args.string("path"), call.args.string("content")));
+        return to_command_result(write_note(call.args.string("vault"), call.args.string("path"), call.args.string("content"),
+            call.args.optional_string("expected")));
     });
     dispatcher.bind("recreate_note", [](Call const& call) {
-        return to_command_result(recreate_note(call.args.string("vault"), call.args.string("path"), call.args.string("content")));
+        return to_command_result(recreate_note(call.args.string("vault"), call.args.string("path"), call.args.string("content"),
+            call.args.optional_string("expected")));
+    });
+    // An entry as the editor opens it: its text and the stamp its next write hands back.
+    dispatcher.bind("read_entry", [](Call const& call) -> CommandResult {
+        auto const project_root = call.args.optional_string("projectRoot");
+        return to_command_result(read_entry(call.args.string("vault"), call.args.string("path"),
+            project_root ? std::optional<std::filesystem::path>(*project_root) : std::nullopt,
+            call.args.optional_boolean("lossy").value_or(false)));
     });
     dispatcher.bind("create_note_file", [](Call const& call) {
         return to_command_result(create_note_file(call.args.string("vault"), call.args.string("path"), call.args.string("content")));

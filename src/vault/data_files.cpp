@@ -7,6 +7,7 @@
 #include "vault/exclusive_create.hpp"
 #include "vault/file_kinds.hpp"
 #include "vault/new_target.hpp"
+#include "vault/note_commands.hpp"
 #include "vault/note_files.hpp"
 #include "vault/path_key.hpp"
 #include "vault/project_write.hpp"
@@ -69,17 +70,15 @@ std::expected<void, std::string> write_data_file(fs::path const& vault, std::str
     return {};
 }
 
-std::expected<void, std::string> write_text_file(fs::path const& vault, fs::path const& path, std::string_view content,
-    std::optional<fs::path> const& project_root)
+std::expected<std::optional<std::string>, std::string> write_text_file(fs::path const& vault, fs::path const& path,
+    std::string_view content, std::optional<fs::path> const& project_root, std::optional<std::string> const& expected)
 {
     auto const target = VELK_TRY(resolve_vault_target(vault, path, project_root));
     std::error_code error;
     auto const extension = lower_extension(target.filename().native());
     if (fs::is_directory(target, error) || extension.empty() || !is_text_extension(extension))
         return std::unexpected("not an editable text file");
-    if (auto written = write_project_file(target, content); !written)
-        return std::unexpected(describe_write_error(written.error(), target));
-    return {};
+    return write_stamped(target, content, expected, false);
 }
 
 std::expected<std::string, std::string> read_file_bytes(fs::path const& vault, fs::path const& path,

@@ -23,9 +23,11 @@ std::expected<void, std::string> write_data_file(std::filesystem::path const& va
     std::string_view content);
 
 // Saves an existing text file of the vault, or of `project_root` when given (the 27 text extensions),
-// atomically; "not an editable text file" for anything else, the write-error sentence on failure.
-std::expected<void, std::string> write_text_file(std::filesystem::path const& vault, std::filesystem::path const& path,
-    std::string_view content, std::optional<std::filesystem::path> const& project_root);
+// atomically; "not an editable text file" for anything else, the write-error sentence on failure. With
+// `expected`, a checked write as `write_stamped` (note_commands.hpp) makes it, answering the new stamp.
+std::expected<std::optional<std::string>, std::string> write_text_file(std::filesystem::path const& vault,
+    std::filesystem::path const& path, std::string_view content, std::optional<std::filesystem::path> const& project_root,
+    std::optional<std::string> const& expected = std::nullopt);
 
 // The bytes of a regular file of the vault, or of `project_root` when given, up to 50 MB ("file too large
 // to display ({} bytes, cap is 50 MB)"); "not a file" for a folder.

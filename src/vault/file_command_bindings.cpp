@@ -70,7 +70,7 @@ void bind_file_commands(Dispatcher& dispatcher)
     });
     dispatcher.bind("write_text_file", [](Call const& call) {
         return to_command_result(write_text_file(call.args.string("vault"), call.args.string("path"), call.args.string("content"),
-            optional_path(call, "projectRoot")));
+            optional_path(call, "projectRoot"), call.args.optional_string("expected")));
     });
     // Answered as bytes: the window's byte route sends them as they are, JSON text carries them as base64.
     dispatcher.bind("read_file_bytes", [](Call const& call) -> CommandResult {

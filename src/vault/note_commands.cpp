@@ -1,9 +1,11 @@
 #include "vault/note_commands.hpp"
 
 #include "files/atomic_write.hpp"
+#include "files/disk_stamp.hpp"
 #include "files/error_text.hpp"
 #include "files/read_text.hpp"
 #include "lib/try.hpp"
+#include "text/utf8_text.hpp"
 #include "vault/file_kinds.hpp"
 #include "vault/note_files.hpp"
 #include "vault/path_key.hpp"
@@ -12,6 +14,7 @@
 #include "vault/write_errors.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace velk::vault {
 
@@ -41,24 +44,60 @@ std::expected<std::string, std::string> read_note(fs::path const& vault, fs::pat
     return files::read_utf8_file(target);
 }
 
-std::expected<void, std::string> write_note(fs::path const& vault, fs::path const& path, std::string_view content)
+void to_json(nlohmann::json& json, EntryText const& entry)
+{
+    json = { { "text", entry.text }, { "stamp", entry.stamp } };
+}
+
+std::expected<EntryText, std::string> read_entry(fs::path const& vault, fs::path const& path,
+    std::optional<fs::path> const& project_root, bool lossy)
+{
+    auto const target = VELK_TRY(resolve_vault_target(vault, path, project_root));
+    auto read = files::read_stamped(target.native());
+    auto const name = text::lossy_utf8(target.filename().native());
+    if (!read && read.error() == std::errc::invalid_argument)
+        return std::unexpected(fmt::format("{} is not a regular file.", name));
+    if (!read)
+        return std::unexpected(files::system_error_text(read.error()));
+    if (!lossy && !text::is_valid_utf8(read->bytes))
+        return std::unexpected(fmt::format("{} is not UTF-8 text.", name));
+    return EntryText { lossy ? text::lossy_utf8(read->bytes) : std::move(read->bytes), files::stamp_text(read->stamp) };
+}
+
+std::expected<std::optional<std::string>, std::string> write_stamped(
+    fs::path const& target, std::string_view content, std::optional<std::string> const& expected, bool recreate)
+{
+    if (!expected) {
+        if (auto written = write_project_file(target, content); !written)
+            return std::unexpected(describe_write_error(written.error(), target));
+        return std::nullopt;
+    }
+    auto const stamp = files::parse_stamp(*expected);
+    if (!stamp)
+        return std::unexpected("not a disk stamp");
+    auto const written = write_project_file_checked(target, content, { .stamp = *stamp, .recreate = recreate });
+    if (!written) {
+        if (written.error() == std::errc::file_exists)
+            return std::unexpected(fmt::format("{} already exists", path_text(target)));
+        return std::unexpected(describe_write_error(written.error(), target));
+    }
+    return files::stamp_text(*written);
+}
+
+std::expected<std::optional<std::string>, std::string> write_note(fs::path const& vault, fs::path const& path,
+    std::string_view content, std::optional<std::string> const& expected)
 {
     auto const target = VELK_TRY(resolve_vault_target(vault, path));
     if (!is_note_file(target))
         return std::unexpected("not a markdown file");
-    auto const written = write_project_file(target, content);
-    if (!written)
-        return std::unexpected(describe_write_error(written.error(), target));
-    return {};
+    return write_stamped(target, content, expected, false);
 }
 
-std::expected<void, std::string> recreate_note(fs::path const& vault, fs::path const& path, std::string_view content)
+std::expected<std::optional<std::string>, std::string> recreate_note(fs::path const& vault, fs::path const& path,
+    std::string_view content, std::optional<std::string> const& expected)
 {
     auto const target = VELK_TRY(prepare_new_note(vault, path));
-    auto const written = write_project_file(target, content);
-    if (!written)
-        return std::unexpected(describe_write_error(written.error(), target));
-    return {};
+    return write_stamped(target, content, expected, true);
 }
 
 std::expected<void, std::string> create_note_file(fs::path const& vault, fs::path const& path, std::string_view content)

@@ -2,6 +2,8 @@
 
 #include <expected>
 #include <filesystem>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,17 +14,37 @@ namespace velk::vault {
 // missing file), or "{name} is not UTF-8 text.".
 std::expected<std::string, std::string> read_note(std::filesystem::path const& vault, std::filesystem::path const& path);
 
+// An open entry's text with the stamp (`files::stamp_text`) of the very bytes it came from, for the
+// entry's next checked write.
+struct EntryText {
+    std::string text;
+    std::string stamp;
+};
+void to_json(nlohmann::json&, EntryText const&);
+
+// The text of the note or text file `path` (in the vault, or in `project_root`) as an editor opens it:
+// fails like read_note; `lossy` decodes other bytes with replacement characters instead of failing.
+std::expected<EntryText, std::string> read_entry(std::filesystem::path const& vault, std::filesystem::path const& path,
+    std::optional<std::filesystem::path> const& project_root, bool lossy);
+
+// Writes `content` to the resolved `target` for an editor: with no `expected` stamp as before, answering
+// nothing; with one through the checked writer (re-creating a vanished file when `recreate`), answering the
+// new stamp. "not a disk stamp" for a stamp that does not parse; "{path} already exists" when a new file
+// ("new") finds its name taken; else the write-error sentence.
+std::expected<std::optional<std::string>, std::string> write_stamped(std::filesystem::path const& target,
+    std::string_view content, std::optional<std::string> const& expected, bool recreate);
+
 // Saves `content` over the existing note `path` through the atomic writer: a note already holding
 // these bytes is not touched. Fails like read_note for the path, with "not a markdown file" for a
-// folder or another extension, or with the write-error sentence.
-std::expected<void, std::string> write_note(std::filesystem::path const& vault, std::filesystem::path const& path,
-    std::string_view content);
+// folder or another extension, or with the write-error sentence. With `expected`, as `write_stamped`.
+std::expected<std::optional<std::string>, std::string> write_note(std::filesystem::path const& vault,
+    std::filesystem::path const& path, std::string_view content, std::optional<std::string> const& expected = std::nullopt);
 
 // Writes a note back whose file (and folders) vanished: missing folders are made and the note is
 // written atomically, replacing whatever is there. The parent, resolved leniently, must lie inside
-// the vault ("path escapes vault").
-std::expected<void, std::string> recreate_note(std::filesystem::path const& vault, std::filesystem::path const& path,
-    std::string_view content);
+// the vault ("path escapes vault"). With `expected`, as `write_stamped`: only where the note was.
+std::expected<std::optional<std::string>, std::string> recreate_note(std::filesystem::path const& vault,
+    std::filesystem::path const& path, std::string_view content, std::optional<std::string> const& expected = std::nullopt);
 
 // Creates a new note at exactly `path`, refusing "{path} already exists" when anything is there.
 // Written directly, not atomically, and without a self-write mark, so the watcher reports it. A

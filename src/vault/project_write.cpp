@@ -72,6 +72,19 @@ std::expected<files::WriteOutcome, std::error_code> write_project_file(
     return written;
 }
 
+std::expected<files::DiskStamp, std::error_code> write_project_file_checked(
+    fs::path const& target, std::string_view bytes, files::Expectation const& expected)
+{
+    auto destination = destination_of(target);
+    if (!destination)
+        return std::unexpected(destination.error());
+    auto written = files::write_file_checked(
+        target, bytes, expected, { .observer = &self_write_marker(), .beneath = destination->root });
+    if (!written)
+        return std::unexpected(project_error(written.error()));
+    return written;
+}
+
 std::expected<void, std::error_code> create_project_file(fs::path const& target, std::string_view bytes)
 {
     auto destination = destination_of(target);

@@ -23,6 +23,10 @@ files::WriteObserver const& self_write_marker();
 std::expected<files::WriteOutcome, std::error_code> write_project_file(
     std::filesystem::path const& target, std::string_view bytes, mode_t new_mode = 0666);
 
+// `files::write_file_checked` under the same containment and marks as `write_project_file`.
+std::expected<files::DiskStamp, std::error_code> write_project_file_checked(
+    std::filesystem::path const& target, std::string_view bytes, files::Expectation const& expected);
+
 // `files::create_file_exclusively` under the same containment as `write_project_file`: anything at the
 // name fails with `errc::file_exists`; outside the open project with `WriteError::OutsideProject`.
 std::expected<void, std::error_code> create_project_file(std::filesystem::path const& target, std::string_view bytes);

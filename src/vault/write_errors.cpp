@@ -1,5 +1,6 @@
 #include "vault/write_errors.hpp"
 
+#include "files/disk_stamp.hpp"
 #include "files/error_text.hpp"
 #include "vault/path_key.hpp"
 
@@ -41,6 +42,10 @@ std::string describe_write_error(std::error_code error, std::filesystem::path co
     auto name = path.has_filename() ? path_text(path.filename()) : path_text(path);
     if (error == WriteError::OutsideProject)
         return "That location is outside the open project.";
+    if (error == files::DiskChange::ChangedOnDisk)
+        return fmt::format("{} changed on disk since Velk last read it.", name);
+    if (error == files::DiskChange::FolderReplaced)
+        return fmt::format("The folder of {} now leads somewhere else.", name);
     if (!files::is_os_error(error))
         return fmt::format("Velk could not write {}.", name);
     switch (error.value()) {

@@ -18,8 +18,9 @@ std::error_code make_error_code(WriteError);
 // The user's sentence for a failed write of `path` (its file name is shown, the whole path when it has
 // none): ENOENT "{} is no longer where Velk left it."; EACCES, EPERM, EROFS "{} is read-only or in use by
 // another program."; EBUSY, ETXTBSY "{} is open in another program."; ENOSPC, EDQUOT "There is no space
-// left on the disk."; OutsideProject "That location is outside the open project."; else "Velk could not
-// write {}.".
+// left on the disk."; OutsideProject "That location is outside the open project."; a refused checked write
+// "{} changed on disk since Velk last read it." or "The folder of {} now leads somewhere else."; else "Velk
+// could not write {}.".
 std::string describe_write_error(std::error_code error, std::filesystem::path const& path);
 
 }

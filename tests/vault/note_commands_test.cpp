@@ -31,7 +31,8 @@ protected:
     fs::path note = vault / "post.md";
 };
 
-std::string error_of(std::expected<void, std::string> const& result)
+template<typename T>
+std::string error_of(std::expected<T, std::string> const& result)
 {
     return result ? "ok" : result.error();
 }
@@ -180,4 +181,51 @@ TEST_F(NoteCommands, DispatcherPassesArgumentsAndResults)
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("content"), std::string::npos) << missing.error();
     EXPECT_EQ(read_text(note), "---\ntags: [a, b]\n---\nx");
+}
+
+TEST_F(NoteCommands, AnEditorsWriteExpectsTheNoteItRead)
+{
+    velk::AppContext app;
+    velk::Dispatcher dispatcher(app, 2, 1);
+    velk::bind_all_commands(dispatcher);
+    auto const read = [&](fs::path const& path) {
+        return dispatcher.invoke_and_wait("read_entry", { { "vault", vault.string() }, { "path", path.string() } });
+    };
+    auto const write = [&](fs::path const& path, std::string const& content, json const& expected) {
+        return dispatcher.invoke_and_wait("write_note",
+            { { "vault", vault.string() }, { "path", path.string() }, { "content", content }, { "expected", expected } });
+    };
+    auto const opened = read(note);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ((*opened)["text"], "---\ntitle: A\n---\nbody\n");
+
+    // One window saves, then another that read the same version: the second is refused, the first kept.
+    auto const first = write(note, "A's words\n", (*opened)["stamp"]);
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ(write(note, "B's words\n", (*opened)["stamp"]).error(), "post.md changed on disk since Velk last read it.");
+    EXPECT_EQ(read_text(note), "A's words\n");
+    // Saving on from the stamp the write answered, it goes ahead.
+    ASSERT_TRUE(write(note, "A's more words\n", *first));
+
+    // The note's folder moved out and replaced by a link to another folder holding a note of that name.
+    write_text(vault / "posts/note.md", "mine\n");
+    write_text(vault / "other/note.md", "other note\n");
+    auto const stamp = (*read(vault / "posts/note.md"))["stamp"];
+    fs::rename(vault / "posts", temp / "moved-out");
+    fs::create_directory_symlink(vault / "other", vault / "posts");
+    EXPECT_EQ(write(vault / "posts/note.md", "mine, edited\n", stamp).error(), "The folder of note.md now leads somewhere else.");
+    EXPECT_EQ(read_text(vault / "other/note.md"), "other note\n");
+    // ... or by a link out of the site.
+    fs::remove(vault / "posts");
+    fs::create_directory_symlink(temp / "outside", vault / "posts");
+    write_text(temp / "outside/note.md", "outside note\n");
+    EXPECT_EQ(write(vault / "posts/note.md", "mine, edited\n", stamp).error(), "path escapes vault");
+    EXPECT_EQ(read_text(temp / "outside/note.md"), "outside note\n");
+
+    // Without a stamp the write is as before, and answers nothing.
+    auto const plain = dispatcher.invoke_and_wait("write_note",
+        { { "vault", vault.string() }, { "path", note.string() }, { "content", "plain\n" } });
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ(*plain, nullptr);
+    EXPECT_EQ(write(note, "x", "garbage").error(), "not a disk stamp");
 }

@@ -37,6 +37,11 @@ std::string outcome(std::expected<std::string, std::string> const& result)
     return result ? "ok" : result.error();
 }
 
+std::string outcome(std::expected<std::optional<std::string>, std::string> const& result)
+{
+    return result ? "ok" : result.error();
+}
+
 // An open vault with a sibling folder whose name is the vault's name, a backslash and more: on Linux that
 // is an ordinary folder beside the vault, never one inside it.
 class HostilePaths : public velk::test::OpenVault {

@@ -27,6 +27,8 @@ let view: EditorView | null = null;
 const documents = new Map<string, EditorState>();
 const kinds = new Map<string, DocumentKind>();
 const saved = new Map<string, string>();
+/** For each document, the stamp of its file as last read or written: what its next write expects on disk. */
+const stamps = new Map<string, string>();
 const sourceNotes = new Set<string>();
 const fileForms = new Map<string, FileForm>();
 const scrollSnapshots = new Map<string, { top: number; left: number }>();
@@ -284,7 +286,7 @@ export function parkActiveDocument(): void {
 export function closeDocument(path: string): void {
   cancelAutosave(path);
   const key = keyOf(path) ?? path;
-  for (const map of [documents, kinds, saved, fileForms, scrollSnapshots, liveSlots, docRefs] as Map<string, unknown>[]) {
+  for (const map of [documents, kinds, saved, stamps, fileForms, scrollSnapshots, liveSlots, docRefs] as Map<string, unknown>[]) {
     map.delete(key);
   }
   sourceNotes.delete(key);
@@ -297,7 +299,7 @@ export function closeDocument(path: string): void {
 export function renameDocument(oldPath: string, newPath: string): void {
   const from = keyOf(oldPath);
   if (from === null) return;
-  for (const map of [documents, kinds, saved, fileForms, scrollSnapshots, liveSlots, docRefs] as Map<string, unknown>[]) {
+  for (const map of [documents, kinds, saved, stamps, fileForms, scrollSnapshots, liveSlots, docRefs] as Map<string, unknown>[]) {
     if (map.has(from)) {
       const value = map.get(from);
       map.delete(from);
@@ -320,7 +322,7 @@ export function resetEditor(): void {
   cancelAnyAutosave();
   backup.cancel();
   if (wordTimer) clearTimeout(wordTimer);
-  for (const container of [documents, kinds, saved, fileForms, scrollSnapshots, liveSlots, docRefs, sourceNotes, shownBefore]) {
+  for (const container of [documents, kinds, saved, stamps, fileForms, scrollSnapshots, liveSlots, docRefs, sourceNotes, shownBefore]) {
     container.clear();
   }
   activeDocPath = null;
@@ -428,6 +430,18 @@ export function markSaved(path: string, text: string): void {
 /** Whether a document is open for `path`. */
 export function hasDocument(path: string): boolean {
   return keyOf(path) !== null;
+}
+
+/** The stamp of a document's file as last read or written, if one is known. */
+export function diskStamp(path: string): string | undefined {
+  return stamps.get(keyOf(path) ?? path);
+}
+
+/** Records the stamp of the file a document's saved copy now matches. */
+export function setDiskStamp(path: string, stamp: string | null | undefined): void {
+  const key = keyOf(path) ?? path;
+  if (stamp) stamps.set(key, stamp);
+  else stamps.delete(key);
 }
 
 export function savedText(path: string): string | undefined {

@@ -16,6 +16,7 @@ const b64 = 'AAH+/w==';
 // function is given a string for each of its parameters.
 const argumentsOf: Record<string, unknown[]> = {
   listVault: ['/v', true],
+  readEntry: ['/v', 'a.txt', '/p', true],
   createNoteAt: [{ vault: '/v', folder: 'blog', slug: 's', fileOrganization: 'flat', indexFileName: 'index', content: 'c' }],
   writeBinaryFile: ['/v', 'img', 'a.png', bytes],
   searchNotes: ['/v', 'q', 50],
@@ -94,7 +95,9 @@ describe('command client', () => {
     ['listVault', ['/v', null], { path: '/v', includeHidden: false }],
     ['openNewInstance', [], { vault: null }],
     ['gitSync', ['/p', 'm'], { root: '/p', message: 'm', only: null }],
-    ['writeTextFile', ['/v', 'a.css', 'x', '/p'], { vault: '/v', path: 'a.css', content: 'x', projectRoot: '/p' }],
+    ['writeTextFile', ['/v', 'a.css', 'x', '/p'], { vault: '/v', path: 'a.css', content: 'x', projectRoot: '/p', expected: null }],
+    ['writeNote', ['/v', 'a.md', 'x', 'stamp'], { vault: '/v', path: 'a.md', content: 'x', expected: 'stamp' }],
+    ['readEntry', ['/v', 'a.md'], { vault: '/v', path: 'a.md', projectRoot: null, lossy: null }],
     ['writeBinaryFile', ['/v', 'img', 'a.png', bytes], { vault: '/v', relDir: 'img', name: 'a.png', bytes: b64 }],
     [
       'searchStockImages',

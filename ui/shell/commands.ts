@@ -59,9 +59,15 @@ export function createCommands(invoke: Invoke, bytes: ByteChannel = invokeBytes(
     /** The notes' texts packed as bytes: only those changed since the answer `since` names, all for null. */
     readNoteTexts: (vault: string, since?: Str) => bytes.read('read_note_texts', { vault, since: opt(since) }),
     readNote: (vault: string, path: string) => call<string>('read_note', { vault, path }),
-    writeNote: (vault: string, path: string, content: string) => call<null>('write_note', { vault, path, content }),
-    recreateNote: (vault: string, path: string, content: string) =>
-      call<null>('recreate_note', { vault, path, content }),
+    /** An entry as the editor opens it: its text and the stamp of those bytes, which its next write hands back. */
+    readEntry: (vault: string, path: string, projectRoot?: Str, lossy?: boolean | null) =>
+      call<R.EntryText>('read_entry', { vault, path, projectRoot: opt(projectRoot), lossy: opt(lossy) }),
+    /** With `expected` (a stamp), the write is refused when the file is not what it describes, and answers the
+     * stamp of what it wrote. */
+    writeNote: (vault: string, path: string, content: string, expected?: Str) =>
+      call<string | null>('write_note', { vault, path, content, expected: opt(expected) }),
+    recreateNote: (vault: string, path: string, content: string, expected?: Str) =>
+      call<string | null>('recreate_note', { vault, path, content, expected: opt(expected) }),
     createNoteFile: (vault: string, path: string, content: string) =>
       call<null>('create_note_file', { vault, path, content }),
     createNote: (vault: string, name: string) => call<string>('create_note', { vault, name }),
@@ -86,8 +92,8 @@ export function createCommands(invoke: Invoke, bytes: ByteChannel = invokeBytes(
     readDataFile: (vault: string, relPath: string) => call<string>('read_data_file', { vault, relPath }),
     writeDataFile: (vault: string, relPath: string, content: string) =>
       call<null>('write_data_file', { vault, relPath, content }),
-    writeTextFile: (vault: string, path: string, content: string, projectRoot?: Str) =>
-      call<null>('write_text_file', { vault, path, content, projectRoot: opt(projectRoot) }),
+    writeTextFile: (vault: string, path: string, content: string, projectRoot?: Str, expected?: Str) =>
+      call<string | null>('write_text_file', { vault, path, content, projectRoot: opt(projectRoot), expected: opt(expected) }),
     readFileBytes: (vault: string, path: string, projectRoot?: Str) =>
       bytes.read('read_file_bytes', { vault, path, projectRoot: opt(projectRoot) }),
     writeBinaryFile: (vault: string, relDir: string, name: string, data: Uint8Array) =>

@@ -26,6 +26,12 @@ export interface NoteMeta {
 }
 
 /** One note with its whole text (`read_notes`), a leading byte-order mark included. */
+/** An entry's text as the editor opens it, with the stamp of the bytes it came from. */
+export interface EntryText {
+  text: string;
+  stamp: string;
+}
+
 export interface NoteText {
   path: string;
   relPath: string;

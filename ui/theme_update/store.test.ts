@@ -346,7 +346,7 @@ describe('the dialog', () => {
     workspace.tabs.list = [{ path: `${ROOT}/src/a.astro`, name: 'a.astro', dirty: false, kind: 'text' }];
     await toPreview();
     await applyThemeUpdate();
-    expect(calls('read_file_bytes').map((c) => c.args.path)).toEqual([`${ROOT}/src/a.astro`]);
+    expect(calls('read_entry').map((c) => c.args.path)).toEqual([`${ROOT}/src/a.astro`]);
   });
 
   it('forgets nothing but the undo when a publish follows a failed update', () => {

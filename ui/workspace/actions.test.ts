@@ -18,7 +18,8 @@ import {
 } from './index';
 import { prefs } from '../settings/prefs';
 import { COPY_FAILED, discardRecord, recoverRecord } from './recovery';
-import { answerConfirm, dialogs } from '../shell/notices/state.svelte';
+import { answerConfirm, answerPrompt, dialogs } from '../shell/notices/state.svelte';
+import { noticeKind } from '../shell/notices/texts';
 import { dropFiles, installDropHandling } from './drops';
 import { typesFromFolders } from '../frontmatter/content-types';
 import { undo } from '@codemirror/commands';
@@ -206,6 +207,34 @@ describe('save failures', () => {
     expect(tab('a.md').missing).toBe(false);
   });
 
+  it.each([
+    ['out of the site', 'path escapes vault', 'outside the site'],
+    ['to another folder of the site', 'The folder of a.md now leads somewhere else.', 'to another folder of the site'],
+  ])('a note whose folder now leads %s says so, and Ctrl+S saves it as a new note inside', async (_, refusal, where) => {
+    await openVault({ 'posts/a.md': 'A' });
+    await openFile(`${root}/posts/a.md`);
+    type('!');
+    core.failing.set('write_note', refusal);
+    expect(await saveActive()).toBe(false);
+    expect(workspace.status).toContain(`its folder now leads ${where}`);
+    expect(noticeKind(workspace.status)).toBe('error');
+    expect(tab('posts/a.md').displaced).toBeTruthy();
+    expect(core.recovery.get(`${root}/posts/a.md`)).toMatchObject({ content: 'A!', reason: 'save-failed' });
+    // Autosave leaves it; Ctrl+S asks where inside the site to keep it.
+    type('?');
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(core.writes(`${root}/posts/a.md`)).toEqual(['A!']);
+    const saving = saveActive();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(dialogs.prompt).toMatchObject({ title: 'Save as…', value: 'a.md' });
+    answerPrompt('kept/a.md');
+    expect(await saving).toBe(true);
+    expect(core.calls.find((c) => c.cmd === 'recreate_note')?.args).toMatchObject({ path: `${root}/kept/a.md`, expected: 'new' });
+    expect(core.files.get(`${root}/kept/a.md`)).toBe('A!?');
+    expect(workspace.tabs.active).toBe(`${root}/kept/a.md`);
+    expect(tab('kept/a.md')).toMatchObject({ dirty: false, displaced: undefined });
+  });
+
   it('a save to a vanished file waits for the rename and saves under the new path', async () => {
     await openVault({ 'a.md': 'A' });
     await openFile(`${root}/a.md`);
@@ -257,9 +286,29 @@ describe('outside changes', () => {
     core.files.set(`${root}/a.md`, 'theirs');
     core.emit('vault-changed', { renames: [], changed: [`${root}/a.md`], removed: [] });
     await vi.advanceTimersByTimeAsync(0);
-    useTheirs(workspace.editor.conflicts[0]);
+    await useTheirs(workspace.editor.conflicts[0]);
     expect(editor.currentText(`${root}/a.md`)).toBe('theirs');
     expect(tab('a.md').dirty).toBe(false);
+    // The text it dropped is kept, and one undo away.
+    expect(core.recovery.get(`${root}/a.md`)).toMatchObject({ content: 'one\nmine!', reason: 'save-failed' });
+    undo(editor.editorView()!);
+    expect(editor.currentText(`${root}/a.md`)).toBe('one\nmine!');
+    // Saving it now writes over the version the dialog showed, which the entry knows.
+    await saveActive();
+    expect(core.files.get(`${root}/a.md`)).toBe('one\nmine!');
+  });
+
+  it('an autosave never writes over what another program wrote since the entry was read', async () => {
+    await openVault({ 'a.md': 'one\n' });
+    await openFile(`${root}/a.md`);
+    type(' MINE');
+    // Appended outside 800 ms after the last key; the watcher has not told yet.
+    await vi.advanceTimersByTimeAsync(800);
+    core.files.set(`${root}/a.md`, 'one\n\nOUTSIDE\n');
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(core.files.get(`${root}/a.md`)).toBe('one\n\nOUTSIDE\n');
+    expect(workspace.editor.conflicts).toMatchObject([{ mine: 'one\n MINE', theirs: 'one\n\nOUTSIDE\n' }]);
+    expect(tab('a.md').dirty).toBe(true);
   });
 
   it('a note renamed outside keeps its tab and edits under the new path', async () => {

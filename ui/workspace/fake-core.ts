@@ -32,6 +32,9 @@ export interface FakeCore {
   writes(path: string): string[];
 }
 
+/** The fake core's stamp of a file: its text stands for its identity and bytes. */
+export const stampOf = (text: string | undefined) => `stamp:${text}`;
+
 export function createFakeCore(): FakeCore {
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   const core: FakeCore = {
@@ -73,14 +76,25 @@ export function createFakeCore(): FakeCore {
             .sort((a, b) => (a.relPath.toLowerCase() < b.relPath.toLowerCase() ? -1 : a.relPath.toLowerCase() > b.relPath.toLowerCase() ? 1 : 0));
           return bytesToBase64(packNoteTexts(String(++core.answers), notes));
         }
-        case 'write_note':
+        case 'read_entry':
           if (!core.files.has(path)) throw missing();
-          core.files.set(path, args.content as string);
-          return null;
+          return { text: core.files.get(path), stamp: stampOf(core.files.get(path)) };
+        case 'write_note':
         case 'recreate_note':
-        case 'write_text_file':
-          core.files.set(path, args.content as string);
-          return null;
+        case 'write_text_file': {
+          if (cmd === 'write_note' && !core.files.has(path)) throw missing();
+          // A write that expects a stamp is refused when the file is not what it describes (its text here).
+          const expected = args.expected as string | null | undefined;
+          const now = core.files.get(path);
+          const content = args.content as string;
+          if (expected && now !== content) {
+            if (expected === 'new' ? now !== undefined : now === undefined ? cmd !== 'recreate_note' : stampOf(now) !== expected) {
+              throw `${path.split('/').pop()} changed on disk since Velk last read it.`;
+            }
+          }
+          core.files.set(path, content);
+          return expected ? stampOf(content) : null;
+        }
         case 'path_exists':
           return core.files.has(path);
         case 'save_recovery_data': {

@@ -1,13 +1,12 @@
 // Another program changed the vault: follow renames, mark vanished entries, reload clean ones, and turn edited
 // ones into conflicts the user decides.
-import { commands } from '../shell/commands';
 import { isWithin, pathKey, samePath, slashPath } from '../shell/paths';
 import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
 import type { Conflict } from './types';
-import { clearRecovery } from './recovery';
+import { recoveryChanges, sendRecovery } from './recovery';
 import { refreshIndex, savePath } from './saving';
-import { dropHistory, moveBytes, moveHistory, projectRootFor } from './tabs';
+import { dropHistory, moveBytes, moveHistory, readEntry } from './tabs';
 
 /** How long after the last event the tree and index are read again. */
 export const OUTSIDE_REFRESH_MS = 300;
@@ -48,6 +47,7 @@ export function followRename(from: string, to: string): void {
       moveBytes(tab.path, next);
       tab.path = next;
       tab.missing = false;
+      tab.displaced = undefined;
     }
     const active = workspace.tabs.active;
     if (active && isWithin(active, from)) workspace.tabs.active = moved(active, from, to);
@@ -62,32 +62,45 @@ export function followRename(from: string, to: string): void {
   for (const tab of tabs) if (isWithin(tab.path, to)) void checkChangedPath(tab.path);
 }
 
-/** Takes an outside change to one path into its tab: reload when clean, conflict when edited. */
-export async function checkChangedPath(path: string): Promise<void> {
+/** What checking a path found: nothing to check or read, the buffer already holding the disk text, a clean
+ * entry reloaded, a dirty entry whose saved copy is what the disk holds (`known`), or a conflict. */
+export type CheckResult = 'skipped' | 'same' | 'reloaded' | 'known' | 'conflict';
+
+/** Takes an outside change to one path into its tab: reload when clean, conflict when edited. The stamp of the
+ * bytes read becomes the entry's expectation whenever the entry holds or knows that text. */
+export async function checkChangedPath(path: string): Promise<CheckResult> {
   const root = workspace.vault.contentRoot;
   const tab = workspace.tabs.list.find((t) => samePath(t.path, path) && (t.kind === 'markdown' || t.kind === 'text'));
-  if (!root || !tab) return;
+  if (!root || !tab) return 'skipped';
   let disk: string;
+  let stamp: string;
   try {
-    disk = tab.kind === 'text'
-      ? new TextDecoder().decode(await commands.readFileBytes(root, tab.path, projectRootFor(tab.path) ?? null))
-      : await commands.readNote(root, tab.path);
+    ({ text: disk, stamp } = await readEntry(root, tab.path, tab.kind as 'markdown' | 'text'));
   } catch {
-    return;
+    return 'skipped';
   }
   tab.missing = false;
   const mine = editor.currentText(tab.path);
-  if (mine === undefined || lf(mine) === lf(disk)) return;
+  if (mine === undefined) return 'skipped';
+  if (lf(mine) === lf(disk)) {
+    editor.setDiskStamp(tab.path, stamp);
+    return 'same';
+  }
   if (!editor.isDocumentDirty(tab.path)) {
     editor.reloadCleanDocument(tab.path, disk);
+    editor.setDiskStamp(tab.path, stamp);
     tab.dirty = false;
-    return;
+    return 'reloaded';
   }
-  if (lf(editor.savedText(tab.path) ?? '') === lf(disk)) return;
-  const conflict: Conflict = { path: tab.path, name: tab.name, mine, theirs: lf(disk) };
+  if (lf(editor.savedText(tab.path) ?? '') === lf(disk)) {
+    editor.setDiskStamp(tab.path, stamp);
+    return 'known';
+  }
+  const conflict: Conflict = { path: tab.path, name: tab.name, mine, theirs: lf(disk), stamp };
   const others = workspace.editor.conflicts.filter((c) => !samePath(c.path, tab.path));
   const at = workspace.editor.conflicts.findIndex((c) => samePath(c.path, tab.path));
   workspace.editor.conflicts = at < 0 ? [...others, conflict] : workspace.editor.conflicts.map((c, i) => (i === at ? conflict : c));
+  return 'conflict';
 }
 
 let refreshTimer: ReturnType<typeof setTimeout> | null = null;
@@ -126,28 +139,36 @@ function dropConflict(conflict: Conflict): void {
   workspace.editor.conflicts = workspace.editor.conflicts.filter((c) => c !== conflict);
 }
 
-/** "Use the version on disk". */
-export function useTheirs(conflict: Conflict): void {
-  editor.reloadCleanDocument(conflict.path, conflict.theirs);
+/** "Use the version on disk". The text it drops is kept as a recovery copy first (offered at the next opening
+ * until the entry is saved again), and in view the change is one undo away; when no copy could be kept the
+ * entry stays as it is. */
+export async function useTheirs(conflict: Conflict): Promise<void> {
   const tab = workspace.findTab(conflict.path);
-  if (tab) tab.dirty = false;
+  const path = tab?.path ?? conflict.path;
+  if (editor.isDocumentDirty(path) && !(await sendRecovery('save-failed', path))) {
+    workspace.setStatus(`Velk could not keep a copy of your version of ${conflict.name}, so it is still in the editor.`, 8000);
+    return;
+  }
+  // In view, as an edit that Undo takes back; otherwise outside the undo history.
+  if (editor.activePath() !== null && samePath(editor.activePath()!, path)) editor.reloadActiveDocument(path, conflict.theirs);
+  else editor.reloadCleanDocument(path, conflict.theirs);
+  if (conflict.stamp) editor.setDiskStamp(path, conflict.stamp);
+  if (tab) tab.dirty = editor.isDocumentDirty(path);
   dropConflict(conflict);
-  void clearRecovery(conflict.path);
+  workspace.setStatus(`Took the version on disk of ${conflict.name}. Undo brings yours back, and a recovery copy of it is kept.`, 6000);
 }
 
-/** "Keep my version": saves it over the file. */
+/** "Keep my version": saves it over the file, the version on disk the dialog showed and no other. */
 export async function keepMine(conflict: Conflict): Promise<void> {
   const tab = workspace.findTab(conflict.path);
   if (tab) tab.dirty = true;
+  if (conflict.stamp) editor.setDiskStamp(tab?.path ?? conflict.path, conflict.stamp);
   dropConflict(conflict);
   await savePath(conflict.path);
 }
 
-/** The dialog's comparison of the two versions. */
-export function conflictComparison(conflict: Conflict): string {
-  const lines = (text: string) => text.split('\n').length;
-  const diff = lines(conflict.theirs) - lines(conflict.mine);
-  if (diff === 0) return 'Both versions are the same length.';
-  const n = Math.abs(diff);
-  return `The version on disk is ${diff > 0 ? 'longer' : 'shorter'} by ${n} ${n === 1 ? 'line' : 'lines'}.`;
+/** The dialog's comparison of the two versions: the lines keeping mine would add to and remove from the file on
+ * disk, or that the two differ only in line ends or spaces. */
+export function conflictChanges(conflict: Conflict): ReturnType<typeof recoveryChanges> {
+  return recoveryChanges(conflict.theirs, conflict.mine);
 }

@@ -1,6 +1,7 @@
 // Writing open entries to disk, what happens when that fails, closing tabs, and the notes index.
 import { commands } from '../shell/commands';
-import { isWithin, samePath } from '../shell/paths';
+import { isWithin, samePath, slashPath } from '../shell/paths';
+import { prompt } from '../shell/notices';
 import * as editor from '../editor';
 import { commitFocusedField } from '../frontmatter/properties/pending';
 import { site } from '../frontmatter/site-model.svelte';
@@ -12,6 +13,7 @@ import { dropBytes, projectRootFor } from './tabs';
 import { forgetLinks } from './link-cache';
 import { pruneCoverCache } from './cover-cache';
 import { stampModified } from './stamp-modified';
+import { checkChangedPath } from './outside-changes';
 
 /** How long after the last request the notes index is read again. */
 export const INDEX_REFRESH_MS = 1500;
@@ -29,12 +31,37 @@ function clock(): string {
   return new Date().toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
 }
 
-/** Writes the entry's text as the file expects it: its own line ends, a vanished file re-created. */
+/** Why the core refused to write an entry: its file changed on disk since it was read, or the folder at its
+ * path now leads to another folder of the site, or out of the site. Null for other failures. */
+export type Refusal = 'changed' | 'elsewhere' | 'outside';
+
+export function writeRefusal(message: string): Refusal | null {
+  if (message.endsWith(' changed on disk since Velk last read it.')) return 'changed';
+  if (/^The folder of .+ now leads somewhere else\.$/s.test(message)) return 'elsewhere';
+  if (message === 'path escapes vault' || message === 'That location is outside the open project.') return 'outside';
+  return null;
+}
+
+const messageOf = (error: unknown) => String(error instanceof Error ? error.message : error);
+
+/** Writes the entry's text as the file expects it: its own line ends, a vanished file re-created only where it
+ * was. The write expects the file as the entry last read or wrote it, and keeps the stamp of what it wrote. */
 async function writeEntry(root: string, tab: Tab, text: string): Promise<void> {
-  const content = editor.restoreLineEndings(tab.path, text);
-  if (tab.missing) await commands.recreateNote(root, tab.path, content);
-  else if (tab.kind === 'text') await commands.writeTextFile(root, tab.path, content, projectRootFor(tab.path) ?? null);
-  else await commands.writeNote(root, tab.path, content);
+  const path = tab.path;
+  const content = editor.restoreLineEndings(path, text);
+  const expected = editor.diskStamp(path) ?? null;
+  let stamp: string | null;
+  if (tab.missing) stamp = await commands.recreateNote(root, path, content, expected);
+  else if (tab.kind === 'text') stamp = await commands.writeTextFile(root, path, content, projectRootFor(path) ?? null, expected);
+  else stamp = await commands.writeNote(root, path, content, expected);
+  // A rename reported while writing moved the document: the stamp goes with it.
+  editor.setDiskStamp(tab.path, stamp);
+}
+
+/** The status for an entry whose folder now leads elsewhere. */
+export function displacedText(name: string, refusal: 'elsewhere' | 'outside'): string {
+  const where = refusal === 'outside' ? 'outside the site' : 'to another folder of the site';
+  return `${name} cannot be saved where it was: its folder now leads ${where}. Your text is still here; Ctrl+S opens Save as… to keep it inside the site.`;
 }
 
 /** Saves one entry; answers true when there was nothing to write or the write succeeded. A quiet save (the
@@ -49,7 +76,8 @@ export async function savePath(path: string, quiet = false, retried = false): Pr
   if (!quiet) commitFocusedField();
   let text = editor.currentText(path);
   if (text === undefined || !tab) return false;
-  if (quiet && (tab.missing || hasConflict(path))) return false;
+  if (quiet && (tab.missing || tab.displaced || hasConflict(path))) return false;
+  if (tab.displaced) return saveAs(path);
   if (!tab.missing && !editor.isDocumentDirty(path)) {
     if (!quiet) workspace.setStatus('Already saved', 3000);
     return true;
@@ -64,6 +92,7 @@ export async function savePath(path: string, quiet = false, retried = false): Pr
   forgetLinks();
   editor.markSaved(path, text);
   tab.missing = false;
+  tab.displaced = undefined;
   tab.saveFailed = false;
   tab.dirty = editor.isDocumentDirty(path);
   scheduleIndexRefresh();
@@ -72,7 +101,20 @@ export async function savePath(path: string, quiet = false, retried = false): Pr
 }
 
 async function saveFailed(path: string, tab: Tab, error: unknown, quiet: boolean, retried: boolean): Promise<boolean> {
-  const message = String(error instanceof Error ? error.message : error);
+  const message = messageOf(error);
+  const refusal = writeRefusal(message);
+  if (refusal === 'changed') {
+    // What is on disk now decides: the version this entry knows (saved again), or a conflict to settle.
+    if ((await checkChangedPath(tab.path)) === 'known' && !retried) return savePath(tab.path, quiet, true);
+    return false;
+  }
+  if (refusal !== null) {
+    tab.displaced = refusal;
+    const kept = await sendRecovery('save-failed', tab.path);
+    const said = displacedText(tab.name || 'This entry', refusal);
+    workspace.setStatus(kept ? said : `${said} ${COPY_FAILED}`, 10000);
+    return false;
+  }
   let exists = true;
   try {
     exists = await commands.pathExists(path);
@@ -97,6 +139,45 @@ async function saveFailed(path: string, tab: Tab, error: unknown, quiet: boolean
   tab.missing = true;
   workspace.setStatus(`${tab.name || 'This entry'} was deleted outside Velk. The text is still here; saving writes it back.`, 10000);
   return false;
+}
+
+/** "Save as…" for an entry that can no longer be saved where it was: asks for a path inside the site's content
+ * folder and writes the text there as a new note, which the tab then shows. Answers whether it was saved. */
+export async function saveAs(path: string): Promise<boolean> {
+  const root = workspace.vault.contentRoot;
+  const tab = workspace.findTab(path);
+  const text = tab ? editor.currentText(tab.path) : undefined;
+  if (!root || !tab || text === undefined) return false;
+  const from = tab.path;
+  const name = slashPath(from).split('/').pop() ?? '';
+  const answer = await prompt('Save as…', {
+    detail: `Where in the site to keep ${tab.name || name}: a path inside the content folder.`, value: name, okLabel: 'Save',
+  });
+  if (!answer) return false;
+  const target = `${root.replace(/\/+$/, '')}/${answer.replace(/^\/+/, '')}`;
+  let stamp: string | null;
+  try {
+    stamp = await commands.recreateNote(root, target, editor.restoreLineEndings(from, text), 'new');
+  } catch (error) {
+    workspace.setStatus(`Could not save ${answer}: ${messageOf(error)}`, 8000);
+    return false;
+  }
+  editor.cancelAutosave(tab.path);
+  const old = tab.path;
+  editor.renameDocument(old, target);
+  if (workspace.tabs.active === old) workspace.tabs.active = target;
+  tab.path = target;
+  tab.displaced = undefined;
+  tab.missing = false;
+  tab.saveFailed = false;
+  editor.setDiskStamp(target, stamp);
+  editor.markSaved(target, text);
+  tab.dirty = editor.isDocumentDirty(target);
+  if (tab.kind === 'markdown') tab.name = workspace.displayTitle(target);
+  void clearRecovery(old);
+  scheduleIndexRefresh();
+  workspace.setStatus(`Saved as ${answer}`, 4000);
+  return true;
 }
 
 /** Saves the active entry. */
@@ -130,7 +211,9 @@ export async function closeTab(path: string): Promise<void> {
   if (root && isWithin(path, root) && !isBinaryKind(tab.kind) && editor.isDocumentDirty(path)) {
     try {
       await writeEntry(root, tab, editor.currentText(path) ?? '');
-    } catch {
+    } catch (error) {
+      // The tab stays; a file changed on disk meanwhile is shown as the conflict it is.
+      if (writeRefusal(messageOf(error)) === 'changed') await checkChangedPath(path);
       return;
     }
     void clearRecovery(path);

@@ -1,5 +1,6 @@
 // Opening entries in tabs, moving between them, the navigation history and reloading from disk.
 import { commands } from '../shell/commands';
+import type { EntryText } from '../shell/records';
 import { isWithin, pathKey, samePath, slashPath } from '../shell/paths';
 import { confirm } from '../shell/notices';
 import * as editor from '../editor';
@@ -19,8 +20,13 @@ export function projectRootFor(path: string): string | null | undefined {
   return project && isWithin(path, project) ? project : undefined;
 }
 
+/** Reads a text entry as the editor holds it, with the stamp of the bytes read: a text file's bytes decoded
+ * whatever they are, a note's as UTF-8 text. */
+export function readEntry(root: string, path: string, kind: 'markdown' | 'text'): Promise<EntryText> {
+  return kind === 'text' ? commands.readEntry(root, path, projectRootFor(path) ?? null, true) : commands.readEntry(root, path);
+}
+
 const stripVerbatim = (path: string) => (path.startsWith('\\\\?\\') ? path.slice(4) : path);
-const decoder = new TextDecoder();
 
 /** The bytes of an open binary tab. */
 export function bytesFor(path: string): Uint8Array | undefined {
@@ -96,10 +102,10 @@ export async function openFile(
       if (isBinaryKind(kind)) {
         binaryCache.set(path, await commands.readFileBytes(root, path, outside));
         editor.parkActiveDocument();
-      } else if (kind === 'text') {
-        editor.openDocument(path, decoder.decode(await commands.readFileBytes(root, path, outside)), 'text');
       } else {
-        editor.openDocument(path, await commands.readNote(root, path), 'markdown');
+        const entry = await readEntry(root, path, kind);
+        editor.openDocument(path, entry.text, kind);
+        editor.setDiskStamp(path, entry.stamp);
       }
     } catch (error) {
       workspace.setStatus(`Cannot open file: ${String(error)}`, 5000);
@@ -186,14 +192,17 @@ export async function reloadActive(): Promise<void> {
     });
     if (!sure) return;
   }
-  let text: string;
+  let entry: EntryText;
   try {
-    text = tab.kind === 'text' ? decoder.decode(await commands.readFileBytes(root, path, projectRootFor(path) ?? null)) : await commands.readNote(root, path);
+    entry = await readEntry(root, path, tab.kind);
   } catch (error) {
     workspace.setStatus(`Could not read ${path}: ${String(error)}`, 8000);
     return;
   }
-  if (workspace.tabs.active === path) editor.reloadActiveDocument(path, text);
+  if (workspace.tabs.active === path) {
+    editor.reloadActiveDocument(path, entry.text);
+    editor.setDiskStamp(path, entry.stamp);
+  }
   tab.dirty = false;
   tab.missing = false;
   void clearRecovery(path);

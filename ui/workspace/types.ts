@@ -6,14 +6,16 @@ export type TabKind = 'markdown' | 'text' | BinaryKind;
 /** Kinds the viewer shows from the file's bytes rather than the editor. */
 export type BinaryKind = 'image' | 'audio' | 'video' | 'pdf' | 'other';
 
-/** One open tab; `missing` when its file vanished on disk, `saveFailed` when its last save failed,
- * `copyFailed` when its unsaved text could not be kept as a recovery copy either. */
+/** One open tab; `missing` when its file vanished on disk, `displaced` when the folder at its path now leads to
+ * another folder of the site or out of it (it is then saved only elsewhere), `saveFailed` when its last save
+ * failed, `copyFailed` when its unsaved text could not be kept as a recovery copy either. */
 export interface Tab {
   path: string;
   name: string;
   dirty: boolean;
   kind: TabKind;
   missing?: boolean;
+  displaced?: 'elsewhere' | 'outside';
   saveFailed?: boolean;
   copyFailed?: boolean;
 }
@@ -30,6 +32,8 @@ export interface Conflict {
   name: string;
   mine: string;
   theirs: string;
+  /** The stamp of the file `theirs` was read from: keeping mine writes over exactly that. */
+  stamp?: string;
 }
 
 /** Why a recovery copy was kept. */

@@ -1,0 +1,102 @@
+// Saves against writes of other programs and other windows, in the real window: the autosave never writes
+// over what reached the disk since the note was read; the "Changed in two places" dialog shows both versions,
+// keeps the keys, and the version it drops is kept as a recovery copy.
+
+import assert from 'node:assert/strict';
+import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, afterEach, before, test } from 'node:test';
+import { caretToEnd, openTreeNote } from './page.mjs';
+import { screenshot } from './shots.mjs';
+import { Session, waitFor } from './webdriver.mjs';
+
+const settled = {
+  'data/dev.velk.Velk/velk-prefs.json': JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } }),
+};
+
+let site;
+let note;
+const sessions = [];
+
+before(() => {
+  site = mkdtempSync(join(tmpdir(), 'velk-site-'));
+  mkdirSync(join(site, 'src/content/blog'), { recursive: true });
+  writeFileSync(join(site, 'package.json'), JSON.stringify({ name: 'site', dependencies: { astro: '5.0.0' } }));
+  writeFileSync(join(site, 'astro.config.mjs'), 'export default {};\n');
+  note = join(site, 'src/content/blog/hello.md');
+});
+after(() => rmSync(site, { recursive: true, force: true }));
+afterEach(async () => {
+  while (sessions.length > 0) await sessions.pop().stop();
+});
+
+async function start(options) {
+  const session = await Session.start({ args: [`--vault=${site}`], ...options });
+  sessions.push(session);
+  return session;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const editorText = (s) => s.execute('return document.querySelector(".cm-content")?.cmTile?.view.state.doc.toString() ?? null');
+const dialogText = (s) => s.execute('return document.querySelector(".vk-modal")?.innerText ?? ""');
+
+async function openNote(s) {
+  await openTreeNote(s, waitFor, 'blog/hello.md');
+  await waitFor(async () => (await editorText(s))?.includes('Hello'), { what: 'the note in the editor' });
+  await caretToEnd(s);
+}
+
+function copies(home) {
+  const folder = join(home, 'data/dev.velk.Velk/recovery');
+  if (!existsSync(folder)) return [];
+  return readdirSync(folder).filter((name) => name.endsWith('.json')).map((name) => JSON.parse(readFileSync(join(folder, name), 'utf8')));
+}
+
+test('a line appended outside just before the autosave is kept, and the dialog shows both versions', async () => {
+  writeFileSync(note, '---\ntitle: Hello\n---\n\nHello again.\n');
+  const session = await start({ files: settled });
+  await openNote(session);
+  await session.press(' MINE');
+  // Between 700 and 850 ms after the last key, before the 900 ms autosave.
+  await sleep(780);
+  appendFileSync(note, '\nOUTSIDE\n');
+  await sleep(3000);
+  assert.match(readFileSync(note, 'utf8'), /OUTSIDE/, 'the outside line is still on disk');
+  const shown = await waitFor(async () => {
+    const text = await dialogText(session);
+    return text.includes('Changed in two places') ? text : null;
+  }, { what: 'the conflict dialog' });
+  assert.match(shown, /\+\s*MINE/);
+  assert.match(shown, /−\s*OUTSIDE/);
+  screenshot('changed-in-two-places');
+
+  // Keys typed while it asks stay out of the editor.
+  await session.press('typed into the dialog');
+  assert.equal(await editorText(session), '---\ntitle: Hello\n---\n\nHello again.\n MINE');
+
+  await session.click('.vk-modal .vk-btn:not(.vk-primary)');
+  await waitFor(async () => (await editorText(session))?.includes('OUTSIDE'), { what: 'the version on disk in the editor' });
+  await waitFor(() => copies(session.home).some((record) => record.content.includes('MINE')), { what: 'a recovery copy of the dropped text' });
+});
+
+test('two windows typing into one note: the second save is refused and its words stay in its window', async () => {
+  writeFileSync(note, '---\ntitle: Hello\n---\n\nHello again.\n');
+  const first = await start({ files: settled });
+  const second = await start({ home: first.home });
+  await openNote(first);
+  await openNote(second);
+  await first.press(' AAA');
+  await sleep(150);
+  await second.press(' BBB');
+  await sleep(3000);
+  const disk = readFileSync(note, 'utf8');
+  assert.match(disk, /AAA/, "the first window's words are on disk");
+  assert.doesNotMatch(disk, /BBB/);
+  await waitFor(async () => (await dialogText(second)).includes('Changed in two places'), { what: 'the conflict in the second window' });
+  assert.match(await editorText(second), /BBB/);
+  assert.match(await editorText(first), /AAA/);
+  // Keeping the second window's version writes it over exactly the version its dialog showed.
+  await second.click('.vk-modal .vk-primary');
+  await waitFor(() => readFileSync(note, 'utf8').includes('BBB'), { what: "the second window's words on disk" });
+});
