@@ -4,7 +4,7 @@
 #   bench_theme_release [MIB] [FILES]: a theme release that unpacks to MIB MiB in FILES files (default 390 in 3)
 #     from an archive of under 2 MiB, prepared and applied through a loopback release host as the theme-update
 #     commands do.
-# `ninja bench-memory` runs both.
+# `ninja bench-memory` runs both; `ninja bench-session-memory` measures a working session in the real window (below).
 foreach(bench dev_output theme_release)
   add_executable(bench_${bench} ${CMAKE_CURRENT_LIST_DIR}/${bench}_bench.cpp)
   target_include_directories(bench_${bench} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -17,3 +17,8 @@ add_custom_target(bench-memory
   DEPENDS bench_dev_output bench_theme_release
   USES_TERMINAL
   VERBATIM)
+
+# A working session in the real window on a generated 2,500-note documentation site in 14 languages: resident
+# memory of velk and its web and network processes at open and after ten minutes of ordinary use, and the
+# CPU time and wake-ups of each while left alone: `ninja bench-session-memory`.
+velk_window_bench(bench-session-memory ${CMAKE_CURRENT_LIST_DIR}/session.mjs)

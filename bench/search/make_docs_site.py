@@ -10,7 +10,10 @@ defineConfig, Astro.props ...), lists, tables, asides, links and fenced code blo
 components and pages. Note sizes spread like real pages: most a few kilobytes, a few long references.
 The same seed gives the same site.
 
-    bench/search/make_docs_site.py --out /tmp/velk-docs [--notes 2600] [--megabytes 18] [--seed 1]
+With `--languages` above nine, further translations (Italian, Polish, Ukrainian, Traditional Chinese,
+Arabic) follow with small shares; the shares of the chosen languages are scaled to the whole.
+
+    bench/search/make_docs_site.py --out /tmp/velk-docs [--notes 2600] [--megabytes 18] [--seed 1] [--languages 9]
 """
 
 import argparse
@@ -42,6 +45,22 @@ LANGUAGES = [  # code, share of the notes, words of the prose
                     "集成 部署 服务器 静态 动态 参数 属性 的 在 和 你 可以"),
     ("ko", 0.07, "이것은 프로젝트 페이지 파일 컴포넌트 사이트 콘텐츠 데이터 라우트 구성 생성 만들기 "
                  "사용 예제 또한 통합 배포 서버 정적 동적 매개변수 속성 을 를 에 는 합니다"),
+]
+
+MORE_LANGUAGES = [
+    ("it", 0.05, "il la le un una per con in tuo progetto pagina file componente sito contenuto dati "
+                 "percorso configurazione generare creare usare esempio anche integrazione distribuire "
+                 "server statico dinamico parametro proprietà più città"),
+    ("pl", 0.04, "to dla z w twój projekt strona plik komponent witryna treść dane trasa konfiguracja "
+                 "generować tworzyć używać przykład także integracja wdrożyć serwer statyczny dynamiczny "
+                 "parametr właściwość się żeby"),
+    ("uk", 0.04, "це для з у ваш проєкт сторінка файл компонент сайт вміст дані маршрут конфігурація "
+                 "створити використовувати приклад також інтеграція розгорнути сервер статичний "
+                 "динамічний параметр властивість"),
+    ("zh-tw", 0.04, "這是 專案 頁面 檔案 元件 網站 內容 資料 路由 設定 產生 建立 使用 範例 整合 部署 "
+                    "伺服器 靜態 動態 參數 屬性 的 在 和 你 可以"),
+    ("ar", 0.03, "هذا لـ مع في مشروعك صفحة ملف مكون موقع محتوى بيانات مسار إعداد إنشاء استخدام مثال "
+                 "أيضا تكامل نشر خادم ثابت ديناميكي معامل خاصية"),
 ]
 
 ENGLISH = ("the a an to of and in for with your you this that it is can use when which each from by on as "
@@ -196,7 +215,7 @@ class Writer:
         self.rng = rng
         self.lang = lang
         self.words = words or ENGLISH
-        self.joiner = "" if lang in ("ja", "zh-cn") else " "
+        self.joiner = "" if lang in ("ja", "zh-cn", "zh-tw") else " "
         self.focus = None
 
     def start_note(self, topic):
@@ -215,7 +234,7 @@ class Writer:
         if rng.random() < 0.12:
             parts.append(f"[{self.words_of(2)}](/{self.lang}/{rng.choice(list(SECTIONS))}/{rng.choice(ENGLISH)}/)")
         text = " ".join(parts)
-        end = "。" if self.lang in ("ja", "zh-cn") else "."
+        end = "。" if self.lang in ("ja", "zh-cn", "zh-tw") else "."
         return text[:1].upper() + text[1:] + end
 
     def paragraph(self):
@@ -277,7 +296,11 @@ def main():
     parser.add_argument("--megabytes", type=float, default=18)
     parser.add_argument("--out", required=True)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--languages", type=int, default=len(LANGUAGES),
+                        choices=range(1, len(LANGUAGES) + len(MORE_LANGUAGES) + 1), metavar="N")
     args = parser.parse_args()
+    languages = (LANGUAGES + MORE_LANGUAGES)[: args.languages]
+    shares = sum(share for _, share, _ in languages)
 
     rng = random.Random(args.seed)
     if os.path.exists(args.out):
@@ -285,8 +308,8 @@ def main():
     average = args.megabytes * 1024 * 1024 / args.notes
     written = 0
     total = 0
-    for code, share, vocabulary in LANGUAGES:
-        count = round(args.notes * share) if code != LANGUAGES[-1][0] else args.notes - written
+    for code, share, vocabulary in languages:
+        count = round(args.notes * share / shares) if code != languages[-1][0] else args.notes - written
         writer = Writer(rng, code, vocabulary.split() if vocabulary else None)
         for i in range(count):
             section = rng.choice(list(SECTIONS))

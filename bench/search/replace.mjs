@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // Site-wide find and replace on a documentation-sized site (2,600 notes, 18 MB, made by make_docs_site.py)
 // and on a generated 10,000-note vault (bench/vault/make_vault.py), beside ripgrep in the same run:
-//   - opening the replace dialog to "ready" (the first opening reads every note, later ones only what changed);
+//   - opening the replace dialog to "ready" (the first opening reads every note, later ones only what changed;
+//     the field takes typing while they are read), and on the first opening, the word typed at once: the
+//     opening key to its painted match list, the notes' reading included;
 //   - the last keystroke in the find field to the painted match list, for a word and a regular expression,
 //     with the longest stretch the page's main thread went without running a task meanwhile;
 //   - search_notes through velk-cmd (a whole process, as the interface's search runs it) against `rg -i -c`.
@@ -137,7 +139,7 @@ async function watch(done) {
 async function watched(what) {
   await waitFor(() => session.execute('return window.__bench.painted > 0'), { what, timeout: 120000 });
   const bench = await session.execute('return window.__bench');
-  return { ms: bench.painted - bench.last, gap: bench.gapPainted };
+  return { ms: bench.painted - bench.last, gap: bench.gapPainted, painted: bench.painted };
 }
 
 const READY = `() => document.querySelector('.vk-replace-results')?.innerText.includes('Type a word')`;
@@ -190,6 +192,10 @@ for (const site of SITES) {
     console.log(`\n${site.label}: ${folder}; median of ${runs} runs`);
 
     const first = await openDialog();
+    const opened = await session.execute('return window.__bench.last');
+    const firstFind = await timeFind(site.word);
+    const firstList = firstFind.painted - opened;
+    await clearFind();
     await closeDialog();
     const later = [];
     for (let i = 0; i < runs; i++) {
@@ -199,6 +205,8 @@ for (const site of SITES) {
     console.log(`  dialog ready: first opening ${ms(first.ms)} (longest pause ${ms(first.gap)}), later openings ${ms(median(later))}`);
     rows.push([site.name, 'open to ready, first opening', first.ms, site.name === 'docs' ? 300 : null]);
     rows.push([site.name, 'open to ready, later openings', median(later), site.name === 'docs' ? 300 : null]);
+    console.log(`  first opening, the word typed at once: opening key to painted list ${ms(firstList)} (${firstFind.count})`);
+    rows.push([site.name, 'first opening, key to first list', firstList, null]);
 
     for (const [kind, pattern, fixed] of [['word', site.word, true], ['regular expression', site.regex, false]]) {
       if (!fixed) {

@@ -117,12 +117,12 @@ void cancel_git_operations()
     cancel_epoch.fetch_add(1);
 }
 
-std::optional<std::uint64_t> group_activity(pid_t group)
+std::optional<GroupActivity> group_activity(pid_t group)
 {
     DIR* proc = ::opendir("/proc");
     if (!proc)
         return std::nullopt;
-    std::uint64_t total = 0;
+    GroupActivity total;
     std::array<char, 1024> buffer;
     while (auto* entry = ::readdir(proc)) {
         std::string_view name = entry->d_name;
@@ -133,10 +133,10 @@ std::optional<std::uint64_t> group_activity(pid_t group)
         auto ticks = cpu_ticks_in_group({ buffer.data(), got }, group);
         if (!ticks)
             continue;
-        total += *ticks;
+        total.cpu_ticks += *ticks;
         auto io_path = std::string(name) + "/io";
         got = read_small(::dirfd(proc), io_path.c_str(), buffer);
-        total += bytes_moved({ buffer.data(), got });
+        total.bytes += bytes_moved({ buffer.data(), got });
     }
     ::closedir(proc);
     return total;
@@ -183,12 +183,14 @@ bool GitWatch::poll()
     auto const every = std::min<Clock::duration>(std::chrono::seconds(1), *m_stall_limit / 4);
     if (m_activity && now - m_last_sample < every)
         return false;
+    auto const elapsed = now - m_last_sample;
     m_last_sample = now;
     auto activity = group_activity(m_group);
     if (!activity)
         return false;
-    if (activity != m_activity) {
-        m_activity = activity;
+    auto const before = m_activity;
+    m_activity = activity;
+    if (!before || group_was_busy(*before, *activity, elapsed)) {
         m_last_change = now;
         return false;
     }
@@ -196,6 +198,19 @@ bool GitWatch::poll()
         return false;
     m_reason = GitStop::Stalled;
     return true;
+}
+
+bool group_was_busy(GroupActivity before, GroupActivity after, std::chrono::nanoseconds elapsed)
+{
+    if (after.bytes != before.bytes)
+        return true;
+    // Processes that ended take their ticks with them, so the sum may also fall.
+    if (after.cpu_ticks <= before.cpu_ticks)
+        return false;
+    static long const ticks_per_second = std::max(1L, ::sysconf(_SC_CLK_TCK));
+    auto const ticks = static_cast<double>(after.cpu_ticks - before.cpu_ticks);
+    auto const seconds = std::chrono::duration<double>(elapsed).count();
+    return ticks >= std::max(1.0, seconds * static_cast<double>(ticks_per_second) / 10.0);
 }
 
 void stop_git_at_exit()

@@ -34,6 +34,12 @@ enum class GitStop {
     Cancelled,
 };
 
+// The CPU time and the bytes read and written so far by every process of a process group, each summed.
+struct GroupActivity {
+    std::uint64_t cpu_ticks { 0 };
+    std::uint64_t bytes { 0 };
+};
+
 // Watches one git run: records its process group among the running ones (so it ends with Velk) and says when
 // it must be stopped. `poll` is asked while git runs, often enough for a cancel to feel immediate.
 class GitWatch {
@@ -54,14 +60,18 @@ private:
     std::optional<CancelTicket> m_cancel;
     pid_t m_group { 0 };
     GitStop m_reason { GitStop::None };
-    std::optional<std::uint64_t> m_activity;
+    std::optional<GroupActivity> m_activity;
     std::chrono::steady_clock::time_point m_last_change;
     std::chrono::steady_clock::time_point m_last_sample;
 };
 
-// The CPU time and the bytes read and written so far by every process of `group`, summed: a value that keeps
-// changing means the group is at work. Nothing when /proc cannot be read.
-std::optional<std::uint64_t> group_activity(pid_t group);
+// What the processes of `group` have done so far; nothing when /proc cannot be read.
+std::optional<GroupActivity> group_activity(pid_t group);
+
+// Whether a group went from `before` to `after` in `elapsed` at work: it moved a byte, or it kept the processor
+// busy for a tenth of the time at least. A process waiting on a silent remote still wakes up now and then for
+// its timers, which costs a tick from time to time on a loaded machine: that is not work.
+bool group_was_busy(GroupActivity before, GroupActivity after, std::chrono::nanoseconds elapsed);
 
 // Ends the process group of every git still running: SIGTERM, up to a second for them to go, then SIGKILL;
 // a git that starts afterwards gets SIGTERM as soon as it runs. For the process's way out, from an exit hook

@@ -65,9 +65,9 @@ export class Session {
 
   /** `files` seeds the temporary home: paths relative to it, mapped to their text; `args` go to velk after
    * `--automation`; `home` reuses the home of an earlier session (a restart); `env` adds to the environment
-   * (another DISPLAY, say). */
-  static async start({ files = {}, args = [], home = mkdtempSync(join(tmpdir(), 'velk-e2e-')), env = {} } = {}) {
-    if (!velkBinary) throw new Error('VELK_BIN must name the velk executable');
+   * (another DISPLAY, say); `binary` runs another velk than VELK_BIN (a benchmark's baseline). */
+  static async start({ files = {}, args = [], home = mkdtempSync(join(tmpdir(), 'velk-e2e-')), env = {}, binary = velkBinary } = {}) {
+    if (!binary) throw new Error('VELK_BIN must name the velk executable');
     for (const [path, text] of Object.entries(files)) {
       mkdirSync(dirname(join(home, path)), { recursive: true });
       writeFileSync(join(home, path), text);
@@ -92,7 +92,7 @@ export class Session {
     await waitFor(() => session.#ready(), { what: 'WebKitWebDriver to listen' });
     const created = await session.#request('POST', '/session', {
       capabilities: {
-        alwaysMatch: { 'webkitgtk:browserOptions': { binary: velkBinary, args: ['--automation', ...args] } },
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } },
       },
     });
     session.id = created.sessionId;

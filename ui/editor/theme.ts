@@ -6,6 +6,9 @@ import { tags as t } from '@lezer/highlight';
 import { markdownTags } from './markdown';
 import { visibleHighlighting } from './visible-highlighting';
 
+/** Blinks of the caret (1.2 s each) after it moves, before it stays lit. */
+export const CARET_BLINKS = 8;
+
 /** The syntax style classes; the theme and the site's and user's snippets style them. */
 export const markdownClasses = HighlightStyle.define([
   { tag: [t.heading1, t.heading2, t.heading3, t.heading4, t.heading5, t.heading6, t.heading], class: 'cm-hd' },
@@ -54,6 +57,9 @@ const base = EditorView.theme({
     caretColor: 'var(--accent, #8ab4ff)',
   },
   '.cm-cursor, .cm-dropCursor': { borderLeftColor: 'var(--accent, #8ab4ff)', borderLeftWidth: '2px' },
+  // The caret blinks for about ten seconds after it last moved (or the editor took focus), then stays lit, as
+  // the desktop's own text fields do: a blink that never ends repaints the window for ever while nobody types.
+  '&.cm-focused > .cm-scroller > .cm-cursorLayer': { animationIterationCount: String(CARET_BLINKS) },
   '&.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground, .cm-selectionBackground, ::selection': {
     backgroundColor: 'var(--selection, rgba(120, 160, 255, 0.3))',
   },

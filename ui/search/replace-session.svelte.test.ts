@@ -10,10 +10,10 @@ const notes = [
   { path: '/s/b.mdx', relPath: 'b.mdx', text: 'Use defineConfig() in astro.config.mjs; defineConfig again.\n' },
 ];
 
-/** A session over the notes above whose find answers wait for `answer()` and whose paints wait for `paint()`. */
-async function setup(initialQuery = '') {
+/** A session over the notes above whose find answers wait for `answer()` and whose paints wait for `paint()`;
+ * with `reading`, the notes are read once it resolves. */
+async function setup(initialQuery = '', reading?: Promise<void>) {
   const site = new SiteMatcher({ read: async () => packNoteTexts('1', notes), request: null }, null);
-  await site.load();
   const finds: { find: string; resolve: () => void }[] = [];
   const matcher: SessionMatcher = {
     find: (find, options) => new Promise((resolve) => finds.push({ find, resolve: () => resolve(site.find(find, options)) })),
@@ -22,7 +22,11 @@ async function setup(initialQuery = '') {
   const paints: (() => void)[] = [];
   const written: PlannedChange[][] = [];
   const session = new ReplaceSession(initialQuery, {
-    load: async () => matcher,
+    load: async () => {
+      await reading;
+      await site.load();
+      return matcher;
+    },
     write: async (changes): Promise<WriteResult> => {
       written.push(changes);
       return { written: changes, skipped: [] };
@@ -30,11 +34,12 @@ async function setup(initialQuery = '') {
     undo: async (changes) => ({ written: changes, skipped: [] }),
     afterPaint: () => new Promise<void>((resolve) => paints.push(resolve)),
   });
-  await session.start();
+  const started = session.start();
   const flush = async () => {
     await vi.advanceTimersByTimeAsync(0);
     flushSync();
   };
+  if (!reading) await started;
   return {
     session,
     written,
@@ -129,6 +134,22 @@ describe('ReplaceSession', () => {
     expect([session.listState, session.shown.find]).toEqual(['none', 'defineConfigX']);
     await type('find', '');
     expect([session.listState, session.searching]).toEqual(['prompt', false]);
+  });
+
+  it('takes typing while the notes are read: the find waits for them and answers as if they had been there', async () => {
+    let read = () => {};
+    const { session, answer, paint, type } = await setup('', new Promise<void>((resolve) => (read = resolve)));
+    expect([session.listState, session.loaded]).toEqual(['loading', false]);
+    await type('find', 'defineConfig');
+    await vi.advanceTimersByTimeAsync(150);
+    await answer();
+    expect([session.listState, session.searching, session.ready]).toEqual(['searching', true, false]);
+    read();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer();
+    await paint();
+    expect([session.listState, session.total, session.shown.answer?.files.map((f) => f.relPath)]).toEqual(['matches', 3, ['a.mdx', 'b.mdx']]);
+    expect(session.ready).toBe(true);
   });
 
   it('a pattern that does not compile is shown at once and offers no replace', async () => {

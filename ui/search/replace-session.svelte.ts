@@ -71,6 +71,8 @@ export class ReplaceSession {
   #replace = $state('');
   #painted = $state.raw<Drawn | null>(null);
   #matcher: SessionMatcher = NO_FILES;
+  #markLoaded: () => void = () => {};
+  #loaded = new Promise<void>((resolve) => (this.#markLoaded = resolve));
   #timer: ReturnType<typeof setTimeout> | null = null;
   #request = 0;
   #closed = false;
@@ -82,8 +84,10 @@ export class ReplaceSession {
     this.phase === 'edit' && this.loaded && !this.searching && this.#painted === this.shown && this.shown.find === this.#find
       && this.shown.replace === this.#replace && sameOptions(this.shown.options, this.options) && this.chosen > 0,
   );
+  // The notes are read while the dialog is already open: the find field takes typing at once, and a find
+  // typed meanwhile waits for them, shown as searching.
   readonly listState: ListState = $derived.by(() => {
-    if (!this.loaded) return 'loading';
+    if (!this.loaded && !this.searching) return 'loading';
     if (this.searching && this.total === 0) return 'searching';
     if (this.shown.find === '') return 'prompt';
     if (this.shown.error) return 'error';
@@ -110,7 +114,7 @@ export class ReplaceSession {
   /** A new replacement needs no search: the preview is drawn again with it. */
   set replace(text: string) {
     this.#replace = text;
-    if (this.loaded && !this.searching) this.#draw({ ...this.shown, replace: text });
+    if (!this.searching) this.#draw({ ...this.shown, replace: text });
   }
 
   setOption(key: keyof FindOptions, value: boolean): void {
@@ -118,8 +122,10 @@ export class ReplaceSession {
     this.#fieldsChanged(0);
   }
 
-  /** Reads the notes, then searches the initial text at once. A failure leaves the dialog with no notes. */
+  /** Searches the initial text at once and reads the notes; searches wait for them. A failure leaves the
+   * dialog with no notes. */
   async start(): Promise<void> {
+    this.#fieldsChanged(0);
     let matcher: SessionMatcher | null = null;
     try {
       matcher = await this.services.load();
@@ -129,7 +135,7 @@ export class ReplaceSession {
     if (this.#closed) return;
     this.#matcher = matcher ?? NO_FILES;
     this.loaded = true;
-    this.#fieldsChanged(0);
+    this.#markLoaded();
   }
 
   dispose(): void {
@@ -201,11 +207,10 @@ export class ReplaceSession {
     this.#cancel();
     if (this.#find === '') {
       this.searching = false;
-      if (this.loaded) this.#draw({ find: '', options: this.options, replace: this.#replace, answer: null, error: null });
+      this.#draw({ find: '', options: this.options, replace: this.#replace, answer: null, error: null });
       return;
     }
     this.searching = true;
-    if (!this.loaded) return;
     if (delay > 0) {
       this.#timer = setTimeout(() => {
         this.#timer = null;
@@ -223,6 +228,10 @@ export class ReplaceSession {
     const { error } = buildPattern(find, options);
     let answer: FindAnswer | null = null;
     if (!error) {
+      if (!this.loaded) {
+        await this.#loaded;
+        if (request !== this.#request) return;
+      }
       answer = await this.#matcher.find(find, options);
       if (request !== this.#request || answer === null) return;
     }

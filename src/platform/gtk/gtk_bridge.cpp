@@ -123,6 +123,8 @@ void Bridge::deliver(std::string const& text)
     g_autoptr(GVariant) held = g_variant_ref_sink(g_variant_dict_end(&arguments));
     webkit_web_view_call_async_javascript_function(m_main.view, receive_source, -1, held, nullptr, "velk://app/bridge",
         nullptr, nullptr, nullptr);
+    if (text.size() >= large_answer_bytes)
+        release_freed_memory_soon();
 }
 
 }

@@ -50,7 +50,13 @@ template<typename Body>
 GBytes* bytes_of(Body body)
 {
     auto* held = new Body(std::move(body));
-    return g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer data) { delete static_cast<Body*>(data); }, held);
+    return g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer data) {
+        auto* kept = static_cast<Body*>(data);
+        bool large = kept->size() >= large_answer_bytes;
+        delete kept;
+        if (large)
+            release_freed_memory_soon();
+    }, held);
 }
 
 void respond(WebKitURISchemeRequest* request, SchemeState const& state, int status, GBytes* bytes, std::string_view mime)

@@ -46,6 +46,8 @@ std::expected<void, std::string> GtkShell::build(ShellSetup const& setup)
     }
     m_setup.emplace(setup);
     m_context = webkit_web_context_get_default();
+    // One page of the app's own, never browsed back and forth: no page cache, small resource caches.
+    webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_app_scheme(m_context, setup.assets, setup.content_security_policy, setup.dispatcher);
     if (setup.automation)
         allow_automation(m_context);

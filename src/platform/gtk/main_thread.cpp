@@ -1,6 +1,8 @@
 #include "platform/gtk/main_thread.hpp"
 
+#include <atomic>
 #include <glib.h>
+#include <malloc.h>
 
 namespace velk::gtk {
 
@@ -21,6 +23,23 @@ void run_on_main_thread(std::function<void()> job)
             return G_SOURCE_REMOVE;
         },
         boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void release_freed_memory_soon()
+{
+    static std::atomic<bool> pending { false };
+    if (pending.exchange(true))
+        return;
+    run_on_main_thread([] {
+        g_idle_add_full(
+            G_PRIORITY_LOW,
+            [](gpointer) -> gboolean {
+                pending = false;
+                malloc_trim(0);
+                return G_SOURCE_REMOVE;
+            },
+            nullptr, nullptr);
+    });
 }
 
 }
