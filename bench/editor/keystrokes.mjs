@@ -45,16 +45,16 @@ export async function timeKeystrokes(session, keys, letters = 'the quick brown f
   await new Promise((resolve) => setTimeout(resolve, 1500));
   await session.execute(`
     window.__typing = [];
-    if (window.__typingHooked) return;
-    window.__typingHooked = true;
-    window.addEventListener('keydown', (event) => {
+    // One listener, however many notes a run times.
+    if (window.__typingListener) window.removeEventListener('keydown', window.__typingListener, true);
+    window.addEventListener('keydown', (window.__typingListener = (event) => {
       const start = event.timeStamp;
       requestAnimationFrame(() => {
         const channel = new MessageChannel();
         channel.port1.onmessage = () => window.__typing.push(performance.now() - start);
         channel.port2.postMessage(null);
       });
-    }, true);`);
+    }), true);`);
   for (let i = 0; i < keys; i++) {
     await session.press(letters[i % letters.length]);
     await waitFor(async () => (await session.execute('return window.__typing.length')) > i, { what: `keystroke ${i}` });

@@ -29,6 +29,7 @@ import { externalLinkMarks, highlights, taskBoxClicks, taskBoxes, wikilinks } fr
 import { bullets, syntaxHiding } from './live/syntax-hiding';
 import { unrenderedMarks } from './live/unrendered';
 import { noteLanguage } from './markdown';
+import { parseAhead } from './parse-ahead';
 import { isMdxPath } from './mdx';
 import { siteMdxExtensions } from './mdx/host';
 import { type DialectView, type EditorMode, featureOn } from './store';
@@ -139,6 +140,7 @@ export function noteExtensions({ ref, live, mode, dialect, onChange }: NoteSetup
     lineClasses,
     markdownFolding(),
     noteLanguage(),
+    parseAhead,
     slots.spellcheck.of(noteSpellcheck(ref)),
     isMdxPath(ref.path) ? siteMdxExtensions(ref.path) : [],
     noteServices(),

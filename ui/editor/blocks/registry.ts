@@ -6,6 +6,7 @@ import { EditorSelection, type EditorState, Facet, type Line, type Range, RangeS
 import { Decoration, type DecorationSet, EditorView, keymap, WidgetType } from '@codemirror/view';
 import type { SyntaxNode } from '@lezer/common';
 import { changedRegion } from './changed-region';
+import { drawWindow, drawWindowExtension, withinWindow } from './draw-window';
 
 export interface BlockRange {
   from: number;
@@ -180,6 +181,8 @@ export interface BlockValue<C> {
    * over the whole note on every change, except in runs that replace nothing and did not move, which it
    * skips whole; mixed with the many line classes, every run would be compared. */
   replacing: DecorationSet;
+  /** The part of `replacing` the view is given: what lies in the draw window. */
+  shown: DecorationSet;
   drawn: RangeSet<Drawn>;
 }
 
@@ -276,11 +279,13 @@ class BlockDrawing<C extends Candidate> {
     const set = new Set(touched);
     for (const c of found) this.draw(c, set.has(c.from), ranges, drawn);
     const [plain, replacing] = splitDecorations(ranges);
+    const replacingSet = Decoration.set(replacing, true);
     return {
       candidates,
       touched,
       decorations: Decoration.set(plain, true),
-      replacing: Decoration.set(replacing, true),
+      replacing: replacingSet,
+      shown: withinWindow(replacingSet, state.field(drawWindow)),
       drawn: RangeSet.of(drawn, true),
     };
   }
@@ -388,7 +393,10 @@ class BlockDrawing<C extends Candidate> {
    * candidates changed. */
   update(value: BlockValue<C>, tr: Transaction): BlockValue<C> {
     const treeChanged = syntaxTree(tr.startState) !== syntaxTree(tr.state);
-    if (!tr.docChanged && !treeChanged && !tr.selection) return value;
+    if (!tr.docChanged && !treeChanged && !tr.selection) {
+      const window = tr.state.field(drawWindow);
+      return window === tr.startState.field(drawWindow) ? value : { ...value, shown: withinWindow(value.replacing, window) };
+    }
     let next: BlockValue<C> = value;
     const windows: BlockRange[] = [];
     if (tr.docChanged) {
@@ -397,6 +405,7 @@ class BlockDrawing<C extends Candidate> {
         touched: value.touched.map((pos) => tr.changes.mapPos(pos, -1)),
         decorations: value.decorations.map(tr.changes),
         replacing: value.replacing.map(tr.changes),
+        shown: value.shown,
         drawn: value.drawn.map(tr.changes),
       };
     }
@@ -416,6 +425,10 @@ class BlockDrawing<C extends Candidate> {
     }
     const set = new Set(touched);
     for (const window of merged(windows)) next = this.redraw(next, window, set);
+    const drawWindowNow = this.state.field(drawWindow);
+    if (next.replacing !== value.replacing || drawWindowNow !== tr.startState.field(drawWindow)) {
+      next = { ...next, shown: withinWindow(next.replacing, drawWindowNow) };
+    }
     return { ...next, touched };
   }
 }
@@ -433,8 +446,9 @@ export function blockField<C extends Candidate>(kind: BlockKind<C>) {
     },
     provide: (f) => [
       EditorView.decorations.from(f, (v) => v.decorations),
-      EditorView.decorations.from(f, (v) => v.replacing),
+      EditorView.decorations.from(f, (v) => v.shown),
       blockRegistry.from(f, (v) => v.drawn),
+      drawWindowExtension,
       blockFields.of(f as StateField<BlockValue<Candidate>>),
     ],
   });
