@@ -1,3 +1,4 @@
+import { forceParsing } from '@codemirror/language';
 import { type Decoration, EditorView } from '@codemirror/view';
 import { afterEach, describe, expect, it } from 'vitest';
 import { DRAW_MARGIN } from './draw-window';
@@ -46,6 +47,8 @@ describe('the draw window', () => {
   it('follows edits: a table typed far from the cursor is given once the cursor goes there', () => {
     view = noteView(text, 0);
     view.dispatch({ changes: { from: far - 1, insert: `\n${TABLE}` } });
+    // Parsed to the end, as the background parse does given time: what is tested is the window, not the parser's pace.
+    forceParsing(view, view.state.doc.length, 5000);
     expect(givenBlocks(view)).not.toContain(far);
     moveTo(view, view.state.doc.length);
     expect(givenBlocks(view)).toEqual(expect.arrayContaining([far, far + TABLE.length + 1]));
