@@ -295,6 +295,8 @@ test('Cancel in the Publish dialog ends a publish stuck on a remote that never a
     git(site, 'remote', 'set-url', 'origin', url);
     session = await Session.start({ files: onboarded({ devServerPolicy: 'manual' }), args: [`--vault=${site}`] });
     await waitForReveal(session, waitFor);
+    // The window shows before the interface behind its first frame has loaded: its keys work once the tree is there.
+    await waitFor(() => session.find('[data-path]'), { what: 'the file tree' });
     writeFileSync(join(site, 'src/content/blog/hello.md'), '---\ntitle: Hello\n---\n\nHello, edited.\n');
     await session.press('S', [Session.CONTROL, Session.SHIFT]);
     await waitFor(async () => (await bodyText(session)).includes('ready to publish'), { timeout: 30_000, what: 'the changes' });
