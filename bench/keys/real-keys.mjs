@@ -62,8 +62,8 @@ function keyboard() {
 
 const keyName = (c) => (c === ' ' ? 'space' : c);
 
-// Installed in the page: the time and length of each document change, and the bridge's write and
-// recovery calls with the time each went out and was answered.
+// Installed in the page: the time and length of each document change, and the write and recovery calls
+// (through the bridge or the app's scheme) with the time each went out and was answered.
 const HOOKS = `
   const view = document.querySelector('.cm-content').cmTile.view;
   const clock = () => performance.timeOrigin + performance.now();
@@ -80,6 +80,15 @@ const HOOKS = `
     const found = /^\\{"id":(\\d+),"cmd":"(write_note|save_recovery_data)"/.exec(head);
     if (found) record.calls[found[1]] = { cmd: found[2], sent: clock() };
     return post(message, ...rest);
+  };
+  // The writes of a note's text go as the body of a request to the app's scheme.
+  const fetch = window.fetch.bind(window);
+  let fetches = 0;
+  window.fetch = (url, init) => {
+    const found = typeof url === 'string' && ['write_note', 'save_recovery_data'].find((cmd) => url.startsWith('/_bytes/' + cmd + '?'));
+    if (!found) return fetch(url, init);
+    const call = (record.calls['fetch-' + ++fetches] = { cmd: found, sent: clock() });
+    return fetch(url, init).then((answer) => ((call.answered = clock()), answer));
   };
   const receive = window.__velkReceive;
   window.__velkReceive = (text) => {

@@ -15,9 +15,11 @@ namespace velk {
 
 class AppContext;
 
-// Where a command runs: in place on the calling thread, on the worker pool, or on the pool kept for
-// long file, network and process work.
-enum class CommandKind { Sync, Async, Blocking };
+// Where a command runs: in place on the calling thread, on the worker pool, on the pool kept for long
+// file, network and process work, or (Ordered) one at a time in the order they came on a thread of their
+// own: the writes of an entry's text and its recovery copies, whose order matters and whose size must not
+// hold up the window.
+enum class CommandKind { Sync, Async, Blocking, Ordered };
 
 // The JSON shapes an argument may take. Bytes travel as base64 text, never as arrays of numbers; a caller
 // in this process (the window's byte route, which takes them raw) may hand them over as a JSON binary

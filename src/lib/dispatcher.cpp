@@ -13,6 +13,7 @@ Dispatcher::Dispatcher(AppContext& app, std::size_t workers, std::size_t blockin
     : m_app(app)
     , m_async("velk-async", workers)
     , m_blocking("velk-blocking", blocking_workers)
+    , m_ordered("velk-writes", 1)
 {
 }
 
@@ -60,7 +61,8 @@ void Dispatcher::answer_call(std::string name, nlohmann::json args, ReplyFn repl
     auto job = [this, command, args = std::move(args), reply = std::move(reply)]() mutable {
         reply(run(*command, std::move(args)));
     };
-    (command->kind == CommandKind::Blocking ? m_blocking : m_async).post(std::move(job));
+    auto& pool = command->kind == CommandKind::Blocking ? m_blocking : command->kind == CommandKind::Ordered ? m_ordered : m_async;
+    pool.post(std::move(job));
 }
 
 CommandResult Dispatcher::invoke_and_wait(std::string name, nlohmann::json args)

@@ -24,7 +24,7 @@ public:
     void bind(std::string_view name, CommandHandler handler);
 
     // Answers one call through `reply`, exactly once: in place for sync commands and for calls refused
-    // before running (unknown name, bad arguments), from a pool thread for async ones.
+    // before running (unknown name, bad arguments), from a pool thread for the others.
     void answer_call(std::string name, nlohmann::json args, ReplyFn reply);
 
     // Runs a call and waits for its answer, whatever its kind. For velk-cmd and tests.
@@ -37,6 +37,7 @@ private:
     std::map<std::string, CommandHandler, std::less<>> m_handlers;
     TaskPool m_async;
     TaskPool m_blocking;
+    TaskPool m_ordered;
 };
 
 }

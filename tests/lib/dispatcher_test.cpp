@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -269,4 +270,42 @@ TEST_F(DispatcherTest, ABindingThatReadsAnUndeclaredKeyFails)
     auto result = dispatcher.invoke_and_wait("read_note", { { "vault", "/v" }, { "path", "a.md" }, { "file", "a.md" } });
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), "Velk ran into a problem in read_note: the command reads `file`, which its table row does not declare");
+}
+
+// The writes of a note and its recovery copies leave the caller's thread, yet run one after the other in the
+// order they were asked for: a slow first write is never overtaken by the next.
+TEST_F(DispatcherTest, RunsOrderedWritesOffTheCallersThreadInOrder)
+{
+    std::mutex mutex;
+    std::vector<std::string> ran;
+    std::set<std::thread::id> threads;
+    auto record = [&](velk::Call const& call) -> velk::CommandResult {
+        if (call.args.string("path") == "first")
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        std::scoped_lock lock(mutex);
+        ran.push_back(call.args.string("path"));
+        threads.insert(std::this_thread::get_id());
+        return nullptr;
+    };
+    dispatcher.bind("write_note", record);
+    dispatcher.bind("recreate_note", record);
+    dispatcher.bind("save_recovery_data", [&](velk::Call const&) -> velk::CommandResult {
+        std::scoped_lock lock(mutex);
+        ran.push_back("copy");
+        threads.insert(std::this_thread::get_id());
+        return nullptr;
+    });
+    std::atomic<int> replies = 0;
+    auto count = [&](velk::CommandResult) { ++replies; };
+    dispatcher.answer_call("write_note", { { "vault", "/v" }, { "path", "first" }, { "content", "a" } }, count);
+    dispatcher.answer_call("save_recovery_data", { { "value", json::object() } }, count);
+    dispatcher.answer_call("recreate_note", { { "vault", "/v" }, { "path", "second" }, { "content", "b" } }, count);
+    dispatcher.answer_call("write_note", { { "vault", "/v" }, { "path", "third" }, { "content", "c" } }, count);
+    EXPECT_LT(replies, 4) << "an ordered write ran on the caller's thread";
+    for (int i = 0; i < 400 && replies < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(replies, 4);
+    EXPECT_EQ(ran, (std::vector<std::string> { "first", "copy", "second", "third" }));
+    EXPECT_EQ(threads.size(), 1u);
+    EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
 }

@@ -110,6 +110,24 @@ describe('dirty state and autosave', () => {
     expect(saves).toEqual([]);
   });
 
+  it('a document saved as the text it was then is clean until it changes, and clean again when typed back', () => {
+    tab('/v/a.md');
+    openDocument('/v/a.md', 'start');
+    type('x');
+    const written = editorView()!.state.doc;
+    type('y');
+    markSaved('/v/a.md', written);
+    expect(isDocumentDirty('/v/a.md')).toBe(true);
+    const view = editorView()!;
+    view.dispatch({ changes: { from: view.state.doc.length - 1, to: view.state.doc.length } });
+    expect(view.state.doc).not.toBe(written);
+    expect(isDocumentDirty('/v/a.md')).toBe(false);
+    expect(workspace.tabs.list[0].dirty).toBe(false);
+    expect(savedText('/v/a.md')).toBe(currentText('/v/a.md'));
+    type('z');
+    expect(isDocumentDirty('/v/a.md')).toBe(true);
+  });
+
   it('showing another document saves the one leaving at once', () => {
     openDocument('/v/a.md', 'a');
     type('x');

@@ -2,7 +2,7 @@
 // copies that decide what is dirty, the autosave timer and the file forms (line ends, byte-order mark) to
 // write back. The workspace actions read and write the files; this module holds the text in between.
 import { tick } from 'svelte';
-import { Compartment, EditorSelection, EditorState, Transaction } from '@codemirror/state';
+import { Compartment, EditorSelection, EditorState, type Text, Transaction } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
 import { pathKey } from '../shell/paths';
 import {
@@ -16,6 +16,7 @@ import {
   textLanguage,
 } from './extensions';
 import { presentationFor } from './live/lines';
+import { textBytes } from './text-body';
 import { unrenderedMarks } from './live/unrendered';
 import { type DialectView, type EditorMode, store } from './store';
 import { countDocWords, detectForm, diskText, editorText, type FileForm, initialCursor, minimalChange } from './text';
@@ -26,7 +27,8 @@ export type DocumentKind = 'markdown' | 'text';
 let view: EditorView | null = null;
 const documents = new Map<string, EditorState>();
 const kinds = new Map<string, DocumentKind>();
-const saved = new Map<string, string>();
+/** Each document's saved copy: the text as read or written, or the document text that was written. */
+const saved = new Map<string, string | Text>();
 /** For each document, the stamp of its file as last read or written: what its next write expects on disk. */
 const stamps = new Map<string, string>();
 const sourceNotes = new Set<string>();
@@ -415,15 +417,25 @@ export function isDocumentDirty(path: string): boolean {
   return differs(stateOf(key)!, saved.get(key) ?? '');
 }
 
-/** Whether a state's text differs from `text`; the length decides most keystrokes in long notes cheaply. */
-function differs(state: EditorState, text: string): boolean {
-  return state.doc.length !== text.length || state.doc.toString() !== text;
+/** For a document's text found equal to a saved copy, that copy: asked again about the same two, the answer
+ * needs no comparison of a long note's whole text. */
+const equalTo = new WeakMap<Text, string>();
+
+/** Whether a state's text differs from its saved copy. The length decides most keystrokes in long notes
+ * cheaply; a copy that is the document text itself needs no comparison at all. */
+function differs(state: EditorState, copy: string | Text): boolean {
+  if (typeof copy !== 'string') return state.doc !== copy && (state.doc.length !== copy.length || !state.doc.eq(copy));
+  if (equalTo.get(state.doc) === copy) return false;
+  if (state.doc.length !== copy.length) return true;
+  const same = state.doc.toString() === copy;
+  if (same) equalTo.set(state.doc, copy);
+  return !same;
 }
 
-/** Records `text` (as written, any line ends) as the saved copy. */
-export function markSaved(path: string, text: string): void {
+/** Records the saved copy: a text as written (any line ends), or the document text that was written. */
+export function markSaved(path: string, text: string | Text): void {
   const key = keyOf(path) ?? path;
-  saved.set(key, editorText(text));
+  saved.set(key, typeof text === 'string' ? editorText(text) : text);
   if (keyOf(key) !== null) store.setDirty(key, isDocumentDirty(key));
 }
 
@@ -446,11 +458,17 @@ export function setDiskStamp(path: string, stamp: string | null | undefined): vo
 
 export function savedText(path: string): string | undefined {
   const key = keyOf(path);
-  return key === null ? saved.get(path) : saved.get(key);
+  const copy = key === null ? saved.get(path) : saved.get(key);
+  return copy === undefined || typeof copy === 'string' ? copy : copy.toString();
 }
 
 export function currentText(path: string): string | undefined {
   return stateOf(path)?.doc.toString();
+}
+
+/** The document's text as CodeMirror holds it: the same object for as long as the text does not change. */
+export function currentDoc(path: string): Text | undefined {
+  return stateOf(path)?.doc;
 }
 
 /** The text of the shown document. */
@@ -467,6 +485,12 @@ export function activePath(): string | null {
 export function restoreLineEndings(path: string, text: string): string {
   const key = keyOf(path) ?? path;
   return diskText(text, fileForms.get(key) ?? { crlf: false, bom: false });
+}
+
+/** The bytes to write for a document's text `doc`, in its file's form, built between other work. */
+export function fileBytes(path: string, doc: Text): Promise<Uint8Array> {
+  const key = keyOf(path) ?? path;
+  return textBytes(doc, fileForms.get(key) ?? { crlf: false, bom: false });
 }
 
 // ---- modes ----------------------------------------------------------------------------------------------

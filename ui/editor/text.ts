@@ -3,7 +3,7 @@
 
 import type { Text } from '@codemirror/state';
 
-const BOM = '\uFEFF';
+export const BOM = '\uFEFF';
 
 /** What a file's text looks like on disk, beyond what the editor shows. */
 export interface FileForm {

@@ -30,6 +30,17 @@ describe('bytes through the scheme', () => {
     expect(init).toMatchObject({ method: 'POST', body: bytes, headers: { 'X-Velk-Bytes': '1' } });
   });
 
+  it('sends a note\'s text as the POST body, outside the arguments in the address', async () => {
+    const fetch = answering(Response.json('stamp-2'));
+    const text = 'Grüße 😀\n'.repeat(3);
+    expect(await schemeBytes.text('write_note', { vault: '/v', path: '/v/a.md', expected: 'stamp-1' }, text)).toBe('stamp-2');
+    const [address, init] = fetch.mock.calls[0];
+    const url = new URL(address, 'velk://app/index.html');
+    expect(url.pathname).toBe('/_bytes/write_note');
+    expect(JSON.parse(url.searchParams.get('args') ?? '')).toEqual({ vault: '/v', path: '/v/a.md', expected: 'stamp-1' });
+    expect(init).toMatchObject({ method: 'POST', body: text, headers: { 'X-Velk-Bytes': '1' } });
+  });
+
   it('rejects with the core\'s message unchanged', async () => {
     answering(new Response('path escapes vault', { status: 422 }));
     await expect(schemeBytes.read('read_file_bytes', { vault: '/v', path: '/etc/passwd' })).rejects.toBe('path escapes vault');

@@ -1,7 +1,7 @@
 // The binary commands through the app's own scheme: their bytes travel raw, as the body of a GET's answer
 // or of a POST, instead of as base64 inside the bridge's JSON text, which costs seconds for a large image.
 // The core checks the other arguments (sent as JSON in the address) exactly as it checks the bridge's.
-import type { ByteChannel } from './commands';
+import type { ByteChannel, TextBody, TextCommand } from './commands';
 
 const route = '/_bytes/';
 
@@ -24,6 +24,9 @@ export const schemeBytes: ByteChannel = {
   read: async (cmd, args) => new Uint8Array(await (await send(cmd, args, { method: 'GET' })).arrayBuffer()),
   write: async <T>(cmd: string, args: Record<string, unknown>, bytes: Uint8Array) =>
     (await (await send(cmd, args, { method: 'POST', body: bytes as BlobPart })).json()) as T,
+  // A string body goes as UTF-8, as the bytes would.
+  text: async <T>(cmd: TextCommand, args: Record<string, unknown>, text: TextBody) =>
+    (await (await send(cmd, args, { method: 'POST', body: text as BodyInit })).json()) as T,
 };
 
 /** The desktop clipboard's image in the type it was offered in (a copied photo stays its own JPEG), or null

@@ -16,6 +16,7 @@ const b64 = 'AAH+/w==';
 // function is given a string for each of its parameters.
 const argumentsOf: Record<string, unknown[]> = {
   listVault: ['/v', true],
+  saveRecoveryData: [{ originalPath: 'a.md', reason: 'backup', content: 'text' }],
   readEntry: ['/v', 'a.txt', '/p', true],
   createNoteAt: [{ vault: '/v', folder: 'blog', slug: 's', fileOrganization: 'flat', indexFileName: 'index', content: 'c' }],
   writeBinaryFile: ['/v', 'img', 'a.png', bytes],
@@ -97,6 +98,8 @@ describe('command client', () => {
     ['gitSync', ['/p', 'm'], { root: '/p', message: 'm', only: null }],
     ['writeTextFile', ['/v', 'a.css', 'x', '/p'], { vault: '/v', path: 'a.css', content: 'x', projectRoot: '/p', expected: null }],
     ['writeNote', ['/v', 'a.md', 'x', 'stamp'], { vault: '/v', path: 'a.md', content: 'x', expected: 'stamp' }],
+    ['saveRecoveryData', [{ originalPath: 'a.md', content: 'x' }], { value: { originalPath: 'a.md', content: 'x' } }],
+    ['saveRecoveryData', [{ originalPath: 'a.md', content: 'x' }, true], { value: { originalPath: 'a.md', content: 'x' } }],
     ['readEntry', ['/v', 'a.md'], { vault: '/v', path: 'a.md', projectRoot: null, lossy: null }],
     ['writeBinaryFile', ['/v', 'img', 'a.png', bytes], { vault: '/v', relDir: 'img', name: 'a.png', bytes: b64 }],
     [

@@ -16,7 +16,30 @@ type Str = string | null | undefined;
 export type ByteChannel = {
   read: (cmd: string, args: Record<string, unknown>) => Promise<Uint8Array>;
   write: <T>(cmd: string, args: Record<string, unknown>, bytes: Uint8Array) => Promise<T>;
+  /** Sends an entry's text (or its UTF-8 bytes) beside the other arguments, at the place `TEXT_ARGUMENT` names
+   * for the command. */
+  text: <T>(cmd: TextCommand, args: Record<string, unknown>, text: TextBody) => Promise<T>;
 };
+
+/** The commands that write an entry's text, and where in their arguments the text goes. */
+export const TEXT_ARGUMENT = {
+  write_note: ['content'],
+  recreate_note: ['content'],
+  write_text_file: ['content'],
+  save_recovery_data: ['value', 'content'],
+} as const;
+export type TextCommand = keyof typeof TEXT_ARGUMENT;
+/** A text to write: as a string, or as its UTF-8 bytes. */
+export type TextBody = string | Uint8Array;
+
+/** `args` with `text` set at the command's text argument (a copy: the caller's objects stay as they were). */
+export function withText(cmd: TextCommand, args: Record<string, unknown>, body: TextBody): Record<string, unknown> {
+  // A byte-order mark the text begins with is part of it.
+  const text = typeof body === 'string' ? body : new TextDecoder('utf-8', { ignoreBOM: true }).decode(body);
+  const [key, inner] = TEXT_ARGUMENT[cmd] as readonly string[];
+  if (inner === undefined) return { ...args, [key]: text };
+  return { ...args, [key]: { ...(args[key] as Record<string, unknown>), [inner]: text } };
+}
 
 /** Bytes as base64 text through `invoke`, as velk-cmd and the tests' fakes take them. */
 export function invokeBytes(invoke: Invoke): ByteChannel {
@@ -24,6 +47,7 @@ export function invokeBytes(invoke: Invoke): ByteChannel {
     read: async (cmd, args) => base64ToBytes((await invoke(cmd, args)) as string),
     write: <T>(cmd: string, args: Record<string, unknown>, bytes: Uint8Array) =>
       invoke(cmd, { ...args, bytes: bytesToBase64(bytes) }) as Promise<T>,
+    text: <T>(cmd: TextCommand, args: Record<string, unknown>, text: TextBody) => invoke(cmd, withText(cmd, args, text)) as Promise<T>,
   };
 }
 
@@ -64,10 +88,10 @@ export function createCommands(invoke: Invoke, bytes: ByteChannel = invokeBytes(
       call<R.EntryText>('read_entry', { vault, path, projectRoot: opt(projectRoot), lossy: opt(lossy) }),
     /** With `expected` (a stamp), the write is refused when the file is not what it describes, and answers the
      * stamp of what it wrote. */
-    writeNote: (vault: string, path: string, content: string, expected?: Str) =>
-      call<string | null>('write_note', { vault, path, content, expected: opt(expected) }),
-    recreateNote: (vault: string, path: string, content: string, expected?: Str) =>
-      call<string | null>('recreate_note', { vault, path, content, expected: opt(expected) }),
+    writeNote: (vault: string, path: string, content: TextBody, expected?: Str) =>
+      bytes.text<string | null>('write_note', { vault, path, expected: opt(expected) }, content),
+    recreateNote: (vault: string, path: string, content: TextBody, expected?: Str) =>
+      bytes.text<string | null>('recreate_note', { vault, path, expected: opt(expected) }, content),
     createNoteFile: (vault: string, path: string, content: string) =>
       call<null>('create_note_file', { vault, path, content }),
     createNote: (vault: string, name: string) => call<string>('create_note', { vault, name }),
@@ -92,8 +116,8 @@ export function createCommands(invoke: Invoke, bytes: ByteChannel = invokeBytes(
     readDataFile: (vault: string, relPath: string) => call<string>('read_data_file', { vault, relPath }),
     writeDataFile: (vault: string, relPath: string, content: string) =>
       call<null>('write_data_file', { vault, relPath, content }),
-    writeTextFile: (vault: string, path: string, content: string, projectRoot?: Str, expected?: Str) =>
-      call<string | null>('write_text_file', { vault, path, content, projectRoot: opt(projectRoot), expected: opt(expected) }),
+    writeTextFile: (vault: string, path: string, content: TextBody, projectRoot?: Str, expected?: Str) =>
+      bytes.text<string | null>('write_text_file', { vault, path, projectRoot: opt(projectRoot), expected: opt(expected) }, content),
     readFileBytes: (vault: string, path: string, projectRoot?: Str) =>
       bytes.read('read_file_bytes', { vault, path, projectRoot: opt(projectRoot) }),
     writeBinaryFile: (vault: string, relDir: string, name: string, data: Uint8Array) =>
@@ -102,7 +126,13 @@ export function createCommands(invoke: Invoke, bytes: ByteChannel = invokeBytes(
     readVelkJson: (vault: string, relPath: string) => call<R.VelkJson>('read_velk_json', { vault, relPath }),
     writeVelkJson: (vault: string, relPath: string, updates: unknown) =>
       call<boolean>('write_velk_json', { vault, relPath, updates }),
-    saveRecoveryData: (value: unknown) => call<string>('save_recovery_data', { value }),
+    /** The copy's `content` goes as the text of the request; `now` sends it all through the bridge instead, as
+     * the page's last act before it unloads. */
+    saveRecoveryData: (value: { content: TextBody } & Record<string, unknown>, now = false) => {
+      const { content, ...rest } = value;
+      if (!now) return bytes.text<string>('save_recovery_data', { value: rest }, content);
+      return call<string>('save_recovery_data', { value: withText('save_recovery_data', { value: rest }, content).value });
+    },
     listRecoveryData: () => call<unknown[]>('list_recovery_data'),
     clearRecoveryData: (originalPath: string, window: string | null = null) =>
       call<null>('clear_recovery_data', { originalPath, window }),

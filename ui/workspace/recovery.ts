@@ -4,14 +4,16 @@ import { diffLines } from 'diff';
 import { commands } from '../shell/commands';
 import { pathKey, samePath, slashPath } from '../shell/paths';
 import * as editor from '../editor';
+import { textBytes } from '../editor/text-body';
 import { workspace } from './workspace.svelte';
 import type { RecoveryOffer, RecoveryReason, RecoveryRecord } from './types';
 
 /** What the user is told when neither a save nor a recovery copy could keep their text. */
 export const COPY_FAILED = 'Velk could not keep a copy either: copy your text somewhere safe before closing.';
 
-/** The text last kept as a "backup" copy, and whose it was: the same text is not sent again. */
-let lastBackup: { path: string; content: string } | null = null;
+/** The text last kept as a "backup" copy (the document's text object, which stays the same while the text
+ * does), and whose it was: the same text is not sent again. */
+let lastBackup: { path: string; doc: unknown } | null = null;
 /** This window's name for its own copies, learnt from the core's answer to the first copy. */
 let ownWindow: string | null = null;
 
@@ -26,20 +28,20 @@ function markCopy(path: string, failed: boolean): void {
 
 /** Hands the core a recovery copy of an entry's text (the active entry by default). Answers whether a copy of
  * that text is kept: false when there was nothing to copy or the core could not write it (the tab then says
- * so); a failure never stops the user from writing. */
-export async function sendRecovery(reason: RecoveryReason, path: string | null = workspace.tabs.active): Promise<boolean> {
+ * so); a failure never stops the user from writing. `now` sends it in the page's last moments, as it unloads. */
+export async function sendRecovery(reason: RecoveryReason, path: string | null = workspace.tabs.active, now = false): Promise<boolean> {
   const vault = workspace.vault.contentRoot;
   if (!path || !vault) return false;
-  const content = editor.currentText(path);
-  if (content === undefined) return false;
-  if (reason === 'backup' && lastBackup?.content === content && pathKey(lastBackup.path) === pathKey(path)) return true;
-  const record: RecoveryRecord = {
-    timestamp: new Date().toISOString(), originalPath: path, vault, content, fileName: fileNameOf(path), reason,
-  };
+  const doc = editor.currentDoc(path);
+  if (doc === undefined) return false;
+  if (reason === 'backup' && lastBackup?.doc === doc && pathKey(lastBackup.path) === pathKey(path)) return true;
+  const record = { timestamp: new Date().toISOString(), originalPath: path, vault, fileName: fileNameOf(path), reason };
   try {
-    const window = await commands.saveRecoveryData(record);
+    // In the page's last moments the copy goes at once; otherwise its bytes are built between keys.
+    const content = now ? doc.toString() : await textBytes(doc);
+    const window = await commands.saveRecoveryData({ ...record, content }, now);
     if (typeof window === 'string') ownWindow = window;
-    lastBackup = { path, content };
+    lastBackup = { path, doc };
     markCopy(path, false);
     return true;
   } catch {
@@ -80,14 +82,14 @@ export async function recordCrash(message: string, context: string, stack = ''):
   }
 }
 
-function backupActive(reason: RecoveryReason): void {
+function backupActive(reason: RecoveryReason, now = false): void {
   const active = workspace.tabs.active;
-  if (active && editor.isDocumentDirty(active)) void sendRecovery(reason, active);
+  if (active && editor.isDocumentDirty(active)) void sendRecovery(reason, active, now);
 }
 
 /** Starts the page's unload and error handlers; answers how to stop them. */
 export function installRecoveryHandlers(target: Window = window): () => void {
-  const unload = () => backupActive('backup');
+  const unload = () => backupActive('backup', true);
   const error = (event: ErrorEvent) => {
     void recordCrash(event.message, 'window.error', event.error instanceof Error ? event.error.stack ?? '' : '');
     backupActive('crashed');

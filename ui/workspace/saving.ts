@@ -1,4 +1,5 @@
 // Writing open entries to disk, what happens when that fails, closing tabs, and the notes index.
+import type { Text } from '@codemirror/state';
 import { commands } from '../shell/commands';
 import { isWithin, samePath, slashPath } from '../shell/paths';
 import { prompt } from '../shell/notices';
@@ -44,11 +45,12 @@ export function writeRefusal(message: string): Refusal | null {
 
 const messageOf = (error: unknown) => String(error instanceof Error ? error.message : error);
 
-/** Writes the entry's text as the file expects it: its own line ends, a vanished file re-created only where it
- * was. The write expects the file as the entry last read or wrote it, and keeps the stamp of what it wrote. */
-async function writeEntry(root: string, tab: Tab, text: string): Promise<void> {
+/** Writes the entry's text `doc` as the file expects it: its own line ends, a vanished file re-created only
+ * where it was. The write expects the file as the entry last read or wrote it, and keeps the stamp of what it
+ * wrote. */
+async function writeEntry(root: string, tab: Tab, doc: Text): Promise<void> {
+  const content = await editor.fileBytes(tab.path, doc);
   const path = tab.path;
-  const content = editor.restoreLineEndings(path, text);
   const expected = editor.diskStamp(path) ?? null;
   let stamp: string | null;
   if (tab.missing) stamp = await commands.recreateNote(root, path, content, expected);
@@ -74,23 +76,23 @@ export async function savePath(path: string, quiet = false, retried = false): Pr
   if (tab && isBinaryKind(tab.kind)) return true;
   // A save the user asked for keeps a property they are still typing in.
   if (!quiet) commitFocusedField();
-  let text = editor.currentText(path);
-  if (text === undefined || !tab) return false;
+  let doc = editor.currentDoc(path);
+  if (doc === undefined || !tab) return false;
   if (quiet && (tab.missing || tab.displaced || hasConflict(path))) return false;
   if (tab.displaced) return saveAs(path);
   if (!tab.missing && !editor.isDocumentDirty(path)) {
     if (!quiet) workspace.setStatus('Already saved', 3000);
     return true;
   }
-  if (stampModified(path)) text = editor.currentText(path) ?? text;
+  if (stampModified(path)) doc = editor.currentDoc(path) ?? doc;
   try {
-    await writeEntry(root, tab, text);
+    await writeEntry(root, tab, doc);
   } catch (error) {
     return saveFailed(path, tab, error, quiet, retried);
   }
   void clearRecovery(path);
   forgetLinks();
-  editor.markSaved(path, text);
+  editor.markSaved(path, doc);
   tab.missing = false;
   tab.displaced = undefined;
   tab.saveFailed = false;
@@ -209,8 +211,10 @@ export async function closeTab(path: string): Promise<void> {
   editor.cancelAutosave(path);
   const root = workspace.vault.contentRoot;
   if (root && isWithin(path, root) && !isBinaryKind(tab.kind) && editor.isDocumentDirty(path)) {
+    const doc = editor.currentDoc(path);
+    if (!doc) return;
     try {
-      await writeEntry(root, tab, editor.currentText(path) ?? '');
+      await writeEntry(root, tab, doc);
     } catch (error) {
       // The tab stays; a file changed on disk meanwhile is shown as the conflict it is.
       if (writeRefusal(messageOf(error)) === 'changed') await checkChangedPath(path);

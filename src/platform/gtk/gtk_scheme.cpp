@@ -20,16 +20,24 @@ namespace {
 constexpr char const* scheme = "velk";
 constexpr std::string_view host = "app";
 
-// The commands whose bytes go through the scheme, and the method each takes.
+// The commands whose bytes go through the scheme, and the method each takes. A POST's body is the call's
+// `bytes` argument, or for the writes of an entry's text, the text at `text_into` (a JSON pointer into the
+// arguments): megabytes of text then reach the command without being quoted into JSON and parsed back on
+// the window's thread.
 struct ByteCommand {
     std::string_view name;
     std::string_view method;
+    std::string_view text_into {};
 };
 constexpr ByteCommand byte_commands[] {
     { "read_file_bytes", "GET" },
     { "read_note_texts", "GET" },
     { "write_binary_file", "POST" },
     { "overwrite_image", "POST" },
+    { "write_note", "POST", "/content" },
+    { "recreate_note", "POST", "/content" },
+    { "write_text_file", "POST", "/content" },
+    { "save_recovery_data", "POST", "/value/content" },
     // Not a core command: the shell reads the desktop clipboard's image.
     { "clipboard_image", "GET" },
 };
@@ -93,6 +101,7 @@ struct ByteCall {
     SchemeState const& state;
     std::string name;
     nlohmann::json args;
+    std::string_view text_into {};
 };
 
 void answer_byte_call(std::shared_ptr<ByteCall> call, CommandResult result)
@@ -135,7 +144,20 @@ void run_with_bytes(std::unique_ptr<BodyRead> read, GError* error)
             fmt::format("Velk could not read the bytes: {}", error->message), "text/plain");
         return;
     }
-    read->call->args["bytes"] = nlohmann::json::binary(std::move(read->bytes));
+    auto& call = *read->call;
+    if (call.text_into.empty()) {
+        call.args["bytes"] = nlohmann::json::binary(std::move(read->bytes));
+    } else {
+        // The pointer's parent must be an object the address's arguments gave, or none at all.
+        auto const pointer = nlohmann::json::json_pointer(std::string(call.text_into));
+        auto const& parent = pointer.parent_pointer();
+        if (call.args.contains(parent) && !call.args.at(parent).is_object()) {
+            respond(call.request.get(), call.state, 400, "Velk could not read the call's arguments.\n", "text/plain");
+            return;
+        }
+        call.args[pointer] = std::string(read->bytes.begin(), read->bytes.end());
+        std::vector<std::uint8_t>().swap(read->bytes);
+    }
     run_byte_call(std::move(read->call));
 }
 
@@ -266,7 +288,7 @@ void handle_byte_request(WebKitURISchemeRequest* request, SchemeState const& sta
     args.erase("bytes");
     auto call = std::make_shared<ByteCall>(ByteCall {
         GObjectPtr<WebKitURISchemeRequest>::retain(request), state, std::string(name),
-        std::move(args) });
+        std::move(args), command->text_into });
     if (command->method == "POST")
         run_with_body(std::move(call));
     else
