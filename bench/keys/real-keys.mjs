@@ -2,13 +2,14 @@
 // Typing with real key events: keys go to the app's X window through xdotool at a steady rate (50 a second
 // by default), the way a keyboard sends them, at the end of a small note (the baseline), a 1 MB note and a
 // 20 MB note of mixed Markdown. Each key's lag runs from the moment the X server holds it to the moment the
-// editor's document has it; after the last key it times the autosave's write call and the core's answer.
+// editor's document has it; after the last key it times the autosave's write call, the core's answer and when the
+// file on disk first holds every typed key.
 // Each run starts the app afresh for every note; the figures are per run, then the medians over the runs.
 //
 //   VELK_BIN=build/velk xvfb-run -a node bench/keys/real-keys.mjs [--runs 3] [--keys 300] [--cps 50]
 //     [--sizes 4096,1048576,20971520]
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { closeSync, fstatSync, mkdirSync, mkdtempSync, openSync, readSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -133,6 +134,11 @@ async function typeInto(size) {
     const saved = () => session.execute(
       'return Object.values(window.__keys.calls).find((c) => c.cmd === "write_note" && c.sent >= arguments[0] && c.answered) ?? null', [typed]);
     const save = await waitFor(saved, { timeout: SAVE_WAIT_MS, interval: 50, what: 'the autosave' }).catch(() => null);
+    // A save that began before the last key arrived may go out after it: the typing is safe once the file ends
+    // with every typed key.
+    const expected = Array.from({ length: keys }, (_, i) => LETTERS[i % LETTERS.length]).join('');
+    const onDisk = await waitFor(() => (endsWith(file, expected) ? now() : null), { timeout: SAVE_WAIT_MS, interval: 50, what: 'the text on disk' })
+      .catch(() => null);
     const record = await session.execute('return window.__keys');
     const lags = [];
     let next = 0;
@@ -141,7 +147,6 @@ async function typeInto(size) {
       if (next < record.changes.length) lags.push(record.changes[next][0] - sent[i]);
     }
     const recoveries = Object.values(record.calls).filter((c) => c.cmd === 'save_recovery_data' && c.sent >= sent[0] && c.sent <= typed).length;
-    const expected = Array.from({ length: keys }, (_, i) => LETTERS[i % LETTERS.length]).join('');
     return {
       lags: lags.sort((a, b) => a - b),
       missing: keys - lags.length,
@@ -150,12 +155,26 @@ async function typeInto(size) {
       saveCall: save ? save.sent - last : null,
       saveDone: save ? save.answered - last : null,
       recoveries,
-      written: readFileSync(file, 'utf8').endsWith(expected),
+      onDisk: onDisk === null ? null : onDisk - last,
+      written: onDisk !== null,
     };
   } finally {
     typist.close();
     await session.stop();
     rmSync(site, { recursive: true, force: true });
+  }
+}
+
+/** Whether the file's last bytes are `text` (ASCII), read without reading the whole file. */
+function endsWith(file, text) {
+  const fd = openSync(file, 'r');
+  try {
+    const size = fstatSync(fd).size;
+    const tail = Buffer.alloc(Math.min(size, text.length));
+    readSync(fd, tail, 0, tail.length, size - tail.length);
+    return tail.toString('latin1') === text;
+  } finally {
+    closeSync(fd);
   }
 }
 
@@ -188,7 +207,7 @@ try {
       console.log(
         `run ${r} ${label(size).padStart(6)}: median ${ms(percentile(lags, 50))}, p95 ${ms(percentile(lags, 95))}, max ${ms(lags.at(-1))}` +
           `${result.missing ? `, ${result.missing} keys never arrived` : ''}; sent in ${ms(result.sending)}, caught up ${ms(result.catchUp)} after;` +
-          ` autosave called ${ms(result.saveCall)}, answered ${ms(result.saveDone)} after the last key;` +
+          ` autosave called ${ms(result.saveCall)}, answered ${ms(result.saveDone)}, every key on disk ${ms(result.onDisk)} after the last key;` +
           ` ${result.recoveries} recovery copies while typing${result.written ? '' : '; the file on disk lacks the typed text'}`,
       );
     }
@@ -199,7 +218,7 @@ try {
     const of = (pick) => ms(median(list.map(pick)));
     console.log(
       `${label(size).padStart(6)}: lag median ${of((r) => percentile(r.lags, 50))}, p95 ${of((r) => percentile(r.lags, 95))}, max ${of((r) => r.lags.at(-1))};` +
-        ` autosave called ${of((r) => r.saveCall)}, answered ${of((r) => r.saveDone)} after the last key`,
+        ` autosave called ${of((r) => r.saveCall)}, answered ${of((r) => r.saveDone)}, every key on disk ${of((r) => r.onDisk)} after the last key`,
     );
   }
 } finally {
