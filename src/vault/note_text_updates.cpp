@@ -6,7 +6,6 @@
 #include "vault/parallel_for.hpp"
 #include "vault/scope.hpp"
 
-#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -119,16 +118,14 @@ std::expected<std::vector<std::uint8_t>, std::string> read_note_texts(std::files
     head["notes"] = std::move(list);
     auto const head_text = head.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 
-    std::vector<std::uint8_t> packed(head_text.size() + 1 + text_bytes);
-    auto* out = packed.data();
-    std::memcpy(out, head_text.data(), head_text.size());
-    out += head_text.size();
-    *out++ = '\n';
+    // Appended into room reserved once, so the megabytes are written once, not zeroed first.
+    std::vector<std::uint8_t> packed;
+    packed.reserve(head_text.size() + 1 + text_bytes);
+    packed.insert(packed.end(), head_text.begin(), head_text.end());
+    packed.push_back('\n');
     for (auto const& update : updates) {
-        if (!update.text)
-            continue;
-        std::memcpy(out, update.text->data(), update.text->size());
-        out += update.text->size();
+        if (update.text)
+            packed.insert(packed.end(), update.text->begin(), update.text->end());
     }
     return packed;
 }

@@ -32,7 +32,11 @@ export interface Plan {
 /** A request of the site matcher to its thread; `call` numbers the answer. */
 export type MatchRequest =
   | { kind: 'load'; call: number; packed: Uint8Array }
-  | { kind: 'fetch'; call: number; url: string; headers: Record<string, string> }
+  // A packed answer in the pieces it arrives in: `open`, then its pieces, then `close` (with the reason the
+  // answer could not be read, if so), which is answered.
+  | { kind: 'open'; call: number }
+  | { kind: 'piece'; call: number; piece: Uint8Array }
+  | { kind: 'close'; call: number; error?: string }
   | { kind: 'find'; call: number; find: string; options: FindOptions }
   | { kind: 'plan'; call: number; id: number; excluded: string[]; replace: string; regex: boolean };
 
@@ -59,6 +63,7 @@ export class MatchEngine {
   #folds: boolean[] | null = null;
   #since: string | null = null;
   #answered: Answered | null = null;
+  #arriving: { reader: NoteTextsReader; error: Error | null } | null = null;
 
   /** `pause` lets other work in between slices of a find, each `sliceMs` long; without it a find runs in
    * one go. */
@@ -77,14 +82,31 @@ export class MatchEngine {
     return this.#finishLoad(reader);
   }
 
-  /** The same for an answer read as it arrives: each text is decoded while the rest are on their way. A
-   * refused request throws the core's message. */
-  async loadFrom(response: Response): Promise<number> {
-    if (!response.ok || !response.body) throw new Error(await response.text());
-    const body = response.body.getReader();
-    const reader = this.#startLoad();
-    for (let piece = await body.read(); !piece.done; piece = await body.read()) reader.push(piece.value);
-    return this.#finishLoad(reader);
+  /** Starts taking an answer piece by piece as it arrives: each text is decoded while the rest are on their
+   * way. */
+  open(): void {
+    this.#arriving = { reader: this.#startLoad(), error: null };
+  }
+
+  push(piece: Uint8Array): void {
+    const arriving = this.#arriving;
+    if (!arriving || arriving.error) return;
+    try {
+      arriving.reader.push(piece);
+    } catch (error) {
+      arriving.error = error instanceof Error ? error : new Error(String(error));
+    }
+  }
+
+  /** Ends the answer `open` started; answers how many notes there are. Throws `error` (the request's
+   * failure) or why the answer did not read. */
+  close(error?: string): number {
+    const arriving = this.#arriving;
+    this.#arriving = null;
+    if (error !== undefined) throw new Error(error);
+    if (!arriving) throw new Error('The notes answer was never opened.');
+    if (arriving.error) throw arriving.error;
+    return this.#finishLoad(arriving.reader);
   }
 
   #startLoad(): NoteTextsReader {
@@ -151,11 +173,14 @@ export function serveMatchRequests(engine: MatchEngine, post: (reply: MatchReply
   return async (request) => {
     const { call } = request;
     try {
-      if (request.kind === 'load' || request.kind === 'fetch') {
-        const count = request.kind === 'load'
-          ? engine.load(request.packed)
-          : await engine.loadFrom(await fetch(request.url, { headers: request.headers }));
-        post({ call, ok: true, value: { count, since: engine.since } });
+      if (request.kind === 'load') {
+        post({ call, ok: true, value: { count: engine.load(request.packed), since: engine.since } });
+      } else if (request.kind === 'open') {
+        engine.open();
+      } else if (request.kind === 'piece') {
+        engine.push(request.piece);
+      } else if (request.kind === 'close') {
+        post({ call, ok: true, value: { count: engine.close(request.error), since: engine.since } });
       } else if (request.kind === 'find') {
         latestFind = call;
         post({ call, started: true });

@@ -90,3 +90,55 @@ describe('SiteMatcher', () => {
     expect(plan.changes.map((c) => c.after)).toEqual(['AlphA betA', 'gAmmA']);
   });
 });
+
+describe('SiteMatcher reading through the app scheme', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  /** A fetch that answers `bodies` in turn, each cut into pieces of `size` bytes (a string: refused with it). */
+  function stubFetch(bodies: (Uint8Array | string)[], size: number) {
+    const asked: string[] = [];
+    vi.stubGlobal('fetch', vi.fn(async (url: string) => {
+      asked.push(url);
+      const body = bodies.shift()!;
+      if (typeof body === 'string') return new Response(body, { status: 422 });
+      let at = 0;
+      const stream = new ReadableStream<Uint8Array>({
+        pull(controller) {
+          if (at >= body.length) return controller.close();
+          controller.enqueue(body.slice(at, (at += size)));
+        },
+      });
+      return new Response(stream);
+    }));
+    FakeWorker.made = [];
+    const matcher = new SiteMatcher(
+      { read: async () => { throw new Error('read whole'); }, request: (since) => ({ url: `texts?since=${since}`, headers: {} }) },
+      () => new FakeWorker() as unknown as Worker,
+    );
+    return { matcher, asked };
+  }
+
+  // A piece boundary inside the head, inside a text and inside a character of more than one byte.
+  const cut = [{ path: '/v/a.md', relPath: 'a.md', text: 'ünïcödé alpha' }, { path: '/v/b.md', relPath: 'b.md', text: 'gamma beta' }];
+
+  it.each([1, 3, 7, 4096])('takes the answer in pieces of %i bytes, the texts whole', async (size) => {
+    const { matcher, asked } = stubFetch([packNoteTexts('1', cut), packNoteTexts('2', [cut[0], { ...cut[1], text: undefined }])], size);
+    expect(await matcher.load()).toBe(2);
+    expect(await matcher.load()).toBe(2);
+    expect(asked).toEqual(['texts?since=null', 'texts?since=1']);
+    const answer = await matcher.find('alpha|beta', { ...DEFAULT_FIND_OPTIONS, regex: true });
+    expect(answer?.files.map((f) => [f.relPath, f.starts])).toEqual([['a.md', [8]], ['b.md', [6]]]);
+    expect(FakeWorker.made).toHaveLength(1);
+  });
+
+  it('fails with the core\'s message, and after a bad answer asks for every text', async () => {
+    const { matcher, asked } = stubFetch(['Velk could not read it.', 'Velk could not read it.'], 5);
+    await expect(matcher.load()).rejects.toThrow('Velk could not read it.');
+    const broken = packNoteTexts('1', cut).slice(0, 30);
+    const again = stubFetch([packNoteTexts('1', cut), broken, packNoteTexts('3', cut)], 5);
+    expect(await again.matcher.load()).toBe(2);
+    expect(await again.matcher.load()).toBe(2);
+    expect(again.asked).toEqual(['texts?since=null', 'texts?since=1', 'texts?since=null']);
+    expect(asked).toHaveLength(2);
+  });
+});

@@ -6,8 +6,8 @@ import type { FindOptions } from './replace';
 import { MatchEngine, serveMatchRequests, type FindAnswer, type MatchReply, type MatchRequest, type Plan } from './match-engine';
 
 /** Where the core's packed texts come from: only those changed since the answer `since` names (all of them
- * for null). `read` answers them whole; `request`, where the app's scheme serves them, tells the matching
- * thread where to fetch them itself and take each text as it arrives. */
+ * for null). `read` answers them whole; `request`, where the app's scheme serves them, gives the request
+ * whose answer is handed to the matching thread piece by piece as it arrives. */
 export interface TextSource {
   read: (since: string | null) => Promise<Uint8Array>;
   request: ((since: string | null) => { url: string; headers: Record<string, string> }) | null;
@@ -57,9 +57,37 @@ export class SiteMatcher {
   }
 
   async #loadCall(since: string | null): Promise<{ count: number; since: string }> {
-    if (this.makeWorker && this.source.request) return this.#call({ kind: 'fetch', call: 0, ...this.source.request(since) });
+    if (this.makeWorker && this.source.request) return this.#stream(this.source.request(since));
     const packed = await this.source.read(since);
     return this.#call({ kind: 'load', call: 0, packed }, [packed.buffer]);
+  }
+
+  // The request goes out from here at once, while the thread may still be starting (a worker's own fetch
+  // waits for it, then for this thread to pass it on); the pieces are handed over, not copied, as they come.
+  #stream({ url, headers }: { url: string; headers: Record<string, string> }): Promise<{ count: number; since: string }> {
+    const answer = fetch(url, { headers });
+    const worker = this.#ensureWorker();
+    const reply = this.#call<{ count: number; since: string }>({ kind: 'open', call: 0 });
+    const call = this.#next;
+    void (async () => {
+      let error: string | undefined;
+      try {
+        const response = await answer;
+        if (!response.ok || !response.body) throw new Error(await response.text());
+        const body = response.body.getReader();
+        for (let piece = await body.read(); !piece.done; piece = await body.read()) {
+          // A thread ended meanwhile takes no more; its calls were failed with it.
+          if (this.#worker !== worker) return void body.cancel();
+          const whole = piece.value.byteOffset === 0 && piece.value.byteLength === piece.value.buffer.byteLength;
+          const owned = whole ? piece.value : piece.value.slice();
+          worker.postMessage({ kind: 'piece', call, piece: owned } satisfies MatchRequest, [owned.buffer]);
+        }
+      } catch (failure) {
+        error = failure instanceof Error ? failure.message : String(failure);
+      }
+      if (this.#worker === worker) worker.postMessage({ kind: 'close', call, error } satisfies MatchRequest);
+    })();
+    return reply;
   }
 
   /** The matches of `find`; null when a newer find or `dispose` ended this one. */

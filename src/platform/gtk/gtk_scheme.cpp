@@ -67,10 +67,41 @@ GBytes* bytes_of(Body body)
     }, held);
 }
 
+}
+
+// An answer's bytes in pieces that travel inline in WebKit's messages to the page. WebKit reads a scheme's
+// answer 8 KiB at a time and sends each read on as one message; a message over 4 KiB goes through a shared
+// memory mapping made and unmapped for it, which costs more than the bytes (megabytes of notes' texts took
+// seconds). A read here hands out at most `answer_piece_bytes`, so each message stays under that size.
+struct VelkAnswerStream {
+    GMemoryInputStream parent;
+};
+struct VelkAnswerStreamClass {
+    GMemoryInputStreamClass parent_class;
+};
+G_DEFINE_TYPE(VelkAnswerStream, velk_answer_stream, G_TYPE_MEMORY_INPUT_STREAM)
+
+// Below WebKit's 4 KiB inline limit with room for the message's own fields.
+constexpr gsize answer_piece_bytes = 3840;
+
+// The memory stream's reads, its non-blocking ones (which WebKit's asynchronous reads use) included, all
+// come through here.
+gssize read_piece(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable, GError** error)
+{
+    return G_INPUT_STREAM_CLASS(velk_answer_stream_parent_class)->read_fn(stream, buffer, std::min(count, answer_piece_bytes),
+        cancellable, error);
+}
+
+void velk_answer_stream_class_init(VelkAnswerStreamClass* type) { G_INPUT_STREAM_CLASS(type)->read_fn = read_piece; }
+void velk_answer_stream_init(VelkAnswerStream*) {}
+
+namespace {
+
 void respond(WebKitURISchemeRequest* request, SchemeState const& state, int status, GBytes* bytes, std::string_view mime)
 {
     auto size = static_cast<gint64>(g_bytes_get_size(bytes));
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    GObjectPtr<GInputStream> stream(G_INPUT_STREAM(g_object_new(velk_answer_stream_get_type(), nullptr)));
+    g_memory_input_stream_add_bytes(G_MEMORY_INPUT_STREAM(stream.get()), bytes);
     g_bytes_unref(bytes);
 
     GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
