@@ -73,6 +73,35 @@ test('an image written as raw bytes lands in the vault and reads back the same',
   assert.deepEqual([...readFileSync(path)], edited);
 });
 
+test('a note\'s text and a recovery copy go as the body, arriving byte for byte', async () => {
+  const text = '---\r\ntitle: Grüße\r\n---\r\n\r\nÜber 😀 the end\r\n';
+  const body = [...Buffer.from(text, 'utf8')];
+  const note = join(vault, 'note.md');
+  const made = await fetchBytes('recreate_note', { vault, path: note, expected: 'new' }, { method: 'POST', body });
+  assert.equal(made.status, 200, made.text);
+  assert.equal(readFileSync(note, 'utf8'), text);
+  const stamp = JSON.parse(made.text);
+  const again = [...Buffer.from(`${text}more\r\n`, 'utf8')];
+  const written = await fetchBytes('write_note', { vault, path: note, expected: stamp }, { method: 'POST', body: again });
+  assert.equal(written.status, 200, written.text);
+  assert.equal(readFileSync(note, 'utf8'), `${text}more\r\n`);
+  // The stamp it answered is of those bytes: a write expecting the first one is refused.
+  const stale = await fetchBytes('write_note', { vault, path: note, expected: stamp }, { method: 'POST', body });
+  assert.equal(stale.status, 422);
+  assert.equal(readFileSync(note, 'utf8'), `${text}more\r\n`);
+
+  const record = { timestamp: new Date().toISOString(), originalPath: note, vault, fileName: 'note.md', reason: 'backup' };
+  const copied = await fetchBytes('save_recovery_data', { value: record }, { method: 'POST', body });
+  assert.equal(copied.status, 200, copied.text);
+  const listed = await call(session, { cmd: 'list_recovery_data', args: {} });
+  assert.equal(listed.ok, true, listed.error);
+  assert.equal(listed.value.find((copy) => copy.originalPath === note)?.content, text);
+  await call(session, { cmd: 'clear_recovery_data', args: { originalPath: note } });
+  // Arguments in the address that are not an object where the text goes are refused.
+  const bad = await fetchBytes('save_recovery_data', { value: 'x' }, { method: 'POST', body });
+  assert.equal(bad.status, 400);
+});
+
 test('the vault rules hold: a path outside answers the command\'s own message', async () => {
   const read = await fetchBytes('read_file_bytes', { vault, path: join(outside, 'secret.png') });
   assert.deepEqual([read.status, read.text], [422, 'path escapes vault']);
