@@ -3,13 +3,13 @@
 // keeps the keys, and the version it drops is kept as a recovery copy.
 
 import assert from 'node:assert/strict';
-import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { appendFileSync, existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 import { caretToEnd, openTreeNote } from './page.mjs';
 import { screenshot } from './shots.mjs';
 import { Session, waitFor } from './webdriver.mjs';
+import { blogSite } from './site-files.mjs';
 
 const settled = {
   'data/dev.velk.Velk/velk-prefs.json': JSON.stringify({ settings: { settingsVersion: 2, hasOnboarded: true } }),
@@ -20,11 +20,7 @@ let note;
 const sessions = [];
 
 before(() => {
-  site = mkdtempSync(join(tmpdir(), 'velk-site-'));
-  mkdirSync(join(site, 'src/content/blog'), { recursive: true });
-  writeFileSync(join(site, 'package.json'), JSON.stringify({ name: 'site', dependencies: { astro: '5.0.0' } }));
-  writeFileSync(join(site, 'astro.config.mjs'), 'export default {};\n');
-  note = join(site, 'src/content/blog/hello.md');
+  ({ site, note } = blogSite());
 });
 after(() => rmSync(site, { recursive: true, force: true }));
 afterEach(async () => {

@@ -11,6 +11,7 @@ import { after, afterEach, before, test } from 'node:test';
 import { caretToEnd, waitForReveal } from './page.mjs';
 import { screenshot } from './shots.mjs';
 import { Session, childPids, isRunning, waitFor } from './webdriver.mjs';
+import { blogSite } from './site-files.mjs';
 
 const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
 const recoveryDir = 'data/dev.velk.Velk/recovery';
@@ -24,11 +25,7 @@ let note;
 const sessions = [];
 
 before(() => {
-  site = mkdtempSync(join(tmpdir(), 'velk-site-'));
-  mkdirSync(join(site, 'src/content/blog'), { recursive: true });
-  writeFileSync(join(site, 'package.json'), JSON.stringify({ name: 'site', dependencies: { astro: '5.0.0' } }));
-  writeFileSync(join(site, 'astro.config.mjs'), 'export default {};\n');
-  note = join(site, 'src/content/blog/hello.md');
+  ({ site, note } = blogSite());
 });
 after(() => rmSync(site, { recursive: true, force: true }));
 afterEach(async () => {

@@ -32,6 +32,16 @@ export function writeAstroSite(root, name, files = {}) {
   return root;
 }
 
+/** A new temp site with an empty blog collection folder, a package.json naming astro and an empty config;
+ * answers its root and the path its first note is to take. */
+export function blogSite() {
+  const site = mkdtempSync(join(tmpdir(), 'velk-site-'));
+  mkdirSync(join(site, 'src/content/blog'), { recursive: true });
+  writeFileSync(join(site, 'package.json'), JSON.stringify({ name: 'site', dependencies: { astro: '5.0.0' } }));
+  writeFileSync(join(site, 'astro.config.mjs'), 'export default {};\n');
+  return { site, note: join(site, 'src/content/blog/hello.md') };
+}
+
 const acceleratorFixture = join(dirname(fileURLToPath(import.meta.url)), '../vault/fixtures/node_modules/astro-accelerator');
 
 /** A copy of the astro-accelerator theme's site in a new temp folder named from `prefix`, with `files` written

@@ -2,12 +2,12 @@
 // disk by the autosave (also while typing never pauses), and another program's edit reloading the clean tab.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 import { waitForReveal } from './page.mjs';
 import { Session, isRunning, waitFor } from './webdriver.mjs';
+import { blogSite } from './site-files.mjs';
 
 const prefsPath = 'data/dev.velk.Velk/velk-prefs.json';
 const onboarded = (settings = {}) => ({
@@ -19,11 +19,7 @@ let note;
 let session;
 
 before(() => {
-  site = mkdtempSync(join(tmpdir(), 'velk-site-'));
-  mkdirSync(join(site, 'src/content/blog'), { recursive: true });
-  writeFileSync(join(site, 'package.json'), JSON.stringify({ name: 'site', dependencies: { astro: '5.0.0' } }));
-  writeFileSync(join(site, 'astro.config.mjs'), 'export default {};\n');
-  note = join(site, 'src/content/blog/hello.md');
+  ({ site, note } = blogSite());
 });
 after(() => rmSync(site, { recursive: true, force: true }));
 afterEach(async () => {
