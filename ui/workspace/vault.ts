@@ -14,6 +14,7 @@ import {
 } from './recent';
 import { offerRecovery } from './recovery';
 import { refreshIndex, saveAllDirty } from './saving';
+import { takeStartupRead } from './startup-read';
 import { dropBytes } from './tabs';
 import { handleVaultChange, type VaultChange } from './outside-changes';
 import { leaveDevServer, requestDevServer } from '../site/dev-server';
@@ -125,13 +126,24 @@ export async function switchVault(path: string, options: { forceInPlace?: boolea
   return true;
 }
 
-/** Loads `path` as the open vault: its tree, its name, the recent list, watching, the notes index and the
+/** What an opening may be told. */
+export interface LoadOptions {
+  /** Called once the vault's tree is there, before its notes index and site model are read. */
+  onTree?: () => void;
+}
+
+/** Loads `path` as the open vault: its tree, its name, the recent list and watching first, so the tree can be used
+ * at once; then the notes index (whose titles the tree then shows), the site model, the opening view and the
  * recovery offers. Throws the core's message when the folder cannot be listed. */
-export async function loadVault(path: string): Promise<void> {
+export async function loadVault(path: string, options: LoadOptions = {}): Promise<void> {
   workspace.vault.vaultLoading = true;
   try {
     path = await contentRootOf(path);
-    const tree = await commands.listVault(path, true);
+    const early = await takeStartupRead(path);
+    const [tree, project] = await Promise.all([
+      early?.tree ?? commands.listVault(path, true),
+      (early?.project ?? commands.detectProject(path)).catch(() => null),
+    ]);
     workspace.vault.tree = tree;
     workspace.vault.projectTree = null;
     workspace.vault.contentRoot = path;
@@ -144,15 +156,23 @@ export async function loadVault(path: string): Promise<void> {
     }
     void commands.watchVault(path).catch(() => {});
     clearRouteMemory();
-    workspace.site.project = await commands.detectProject(path).catch(() => null);
+    workspace.site.project = project;
     workspace.site.siteConfigs = null;
     workspace.site.components = [];
     void refreshSiteConfigs();
     void rescanComponents();
     await loadTreeVisibility(path);
     if (siteFilesRoot()) await refreshTree().catch(() => {});
+    // The listing read before the watcher started may have missed a change: read it once more behind the tree.
+    if (early) void refreshTree().catch(() => {});
+    // The tree can be used from here; the dashboard, when it opens first, says it is loading meanwhile.
+    const values = settingsStore.values;
+    if (!workspace.tabs.active) workspace.panels.view = values.showDashboard && values.defaultView === 'dashboard' ? 'dashboard' : 'editor';
+    workspace.vault.indexLoading = true;
+    workspace.vault.vaultLoading = false;
+    options.onTree?.();
     await loadSiteChoices();
-    await refreshIndex();
+    await refreshIndex(early?.notes);
     const problem = await loadSiteModel(path, tree, workspace.vault.notesIndex);
     if (problem) workspace.setStatus(problem, 12000);
     openingView();
@@ -160,6 +180,7 @@ export async function loadVault(path: string): Promise<void> {
     void repairFolderNotes(false);
   } finally {
     workspace.vault.vaultLoading = false;
+    workspace.vault.indexLoading = false;
   }
   if (settingsStore.values.devServerPolicy === 'background') void requestDevServer('background');
   void refreshRemote(true);
@@ -171,18 +192,20 @@ export async function loadVault(path: string): Promise<void> {
 
 /** The view a freshly opened vault starts in: the dashboard when it is shown, chosen as the default view and
  * the site has collections, on the collection it opens on (else the first enabled one with a folder, else the
- * first enabled one); else the editor. */
+ * first enabled one); else the editor. An entry opened from the tree while the vault loaded keeps the editor. */
 function openingView(): void {
   const values = settingsStore.values;
   const enabled = site.contentTypes.filter((type) => type.enabled);
   const opening = enabled.find((type) => type.id === site.defaultTypeId) ?? enabled.find((type) => type.folder) ?? enabled[0];
   workspace.panels.dashTypeId = opening?.id ?? '';
   workspace.panels.dashSection = { typeId: '', path: '' };
+  if (workspace.tabs.active) return;
   workspace.panels.view = values.showDashboard && values.defaultView === 'dashboard' && site.contentTypes.length > 0 ? 'dashboard' : 'editor';
 }
 
-/** Opens the vault of the start-up folder, else the last one; a last vault that fails is forgotten. */
-export async function openStartupVault(): Promise<void> {
+/** Opens the vault of the start-up folder, else the last one; a last vault that fails is forgotten. `onTree` is
+ * called once its tree is there, or when there is no vault to open or it failed. */
+export async function openStartupVault(onTree?: () => void): Promise<void> {
   let startup: string | null = null;
   try {
     startup = await commands.startupVault();
@@ -190,12 +213,16 @@ export async function openStartupVault(): Promise<void> {
     startup = null;
   }
   const folder = startup ?? lastVault();
-  if (!folder) return;
   try {
-    await loadVault(folder);
-  } catch (error) {
-    if (!startup) forgetLastVault();
-    else workspace.setStatus(`Could not open ${workspaceName(folder)}: ${String(error)}`, 8000);
+    if (!folder) return;
+    try {
+      await loadVault(folder, { onTree });
+    } catch (error) {
+      if (!startup) forgetLastVault();
+      else workspace.setStatus(`Could not open ${workspaceName(folder)}: ${String(error)}`, 8000);
+    }
+  } finally {
+    onTree?.();
   }
 }
 
