@@ -22,11 +22,13 @@ export function readStartupVault(): void {
     const folder = (await commands.startupVault().catch(() => null)) ?? lastVault();
     if (!folder) return null;
     const root = settingsStore.values.autoContentRoot ? await commands.resolveContentRoot(folder).catch(() => folder) : folder;
+    // The rest is asked once the folder is listed, as an opening asks: listing it is what opens it.
+    const tree = commands.listVault(root, true);
     const early: StartupRead = {
       root,
-      tree: commands.listVault(root, true),
-      project: commands.detectProject(root),
-      notes: commands.scanNotes(root),
+      tree,
+      project: tree.then(() => commands.detectProject(root)),
+      notes: tree.then(() => commands.scanNotes(root)),
     };
     for (const answer of [early.tree, early.project, early.notes]) answer.catch(() => {});
     return early;

@@ -140,10 +140,8 @@ export async function loadVault(path: string, options: LoadOptions = {}): Promis
   try {
     path = await contentRootOf(path);
     const early = await takeStartupRead(path);
-    const [tree, project] = await Promise.all([
-      early?.tree ?? commands.listVault(path, true),
-      (early?.project ?? commands.detectProject(path)).catch(() => null),
-    ]);
+    const tree = await (early?.tree ?? commands.listVault(path, true));
+    const project = await (early?.project ?? commands.detectProject(path)).catch(() => null);
     workspace.vault.tree = tree;
     workspace.vault.projectTree = null;
     workspace.vault.contentRoot = path;
