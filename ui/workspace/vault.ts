@@ -13,7 +13,7 @@ import {
   dedupeRecents, forgetLastVault, forgetVault, lastVault, rememberVault, storeWorkspaceName, vaultKey, workspaceName,
 } from './recent';
 import { offerRecovery } from './recovery';
-import { refreshIndex, saveAllDirty } from './saving';
+import { refreshIndex, saveAllDirty, scheduleIndexRefresh } from './saving';
 import { takeStartupRead } from './startup-read';
 import { dropBytes } from './tabs';
 import { handleVaultChange, type VaultChange } from './outside-changes';
@@ -161,7 +161,8 @@ export async function loadVault(path: string, options: LoadOptions = {}): Promis
     void rescanComponents();
     await loadTreeVisibility(path);
     if (siteFilesRoot()) await refreshTree().catch(() => {});
-    // The listing read before the watcher started may have missed a change: read it once more behind the tree.
+    // What was read before the watcher started may have missed a change: the listing is read once more behind the
+    // tree, and the notes index a moment after its own early answer.
     if (early) void refreshTree().catch(() => {});
     // The tree can be used from here; the dashboard, when it opens first, says it is loading meanwhile.
     const values = settingsStore.values;
@@ -171,6 +172,7 @@ export async function loadVault(path: string, options: LoadOptions = {}): Promis
     options.onTree?.();
     await loadSiteChoices();
     await refreshIndex(early?.notes);
+    if (early) scheduleIndexRefresh();
     const problem = await loadSiteModel(path, tree, workspace.vault.notesIndex);
     if (problem) workspace.setStatus(problem, 12000);
     openingView();
