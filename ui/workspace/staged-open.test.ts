@@ -41,12 +41,12 @@ function slowIndexVault() {
 
 describe('opening a vault draws its tree before the notes index is in', () => {
   it.each([
-    { defaultView: 'editor', openedMeanwhile: false, during: 'editor', after: 'editor' },
+    { defaultView: 'editor', clickedMeanwhile: false, during: 'editor', after: 'editor' },
     // The dashboard says it is loading until the site model is in, then shows the site's collections.
-    { defaultView: 'dashboard', openedMeanwhile: false, during: 'dashboard', after: 'dashboard' },
-    // An entry opened from the tree meanwhile keeps the editor when the opening ends.
-    { defaultView: 'dashboard', openedMeanwhile: true, during: 'editor', after: 'editor' },
-  ] as const)('default view $defaultView, entry opened meanwhile: $openedMeanwhile', async ({ defaultView, openedMeanwhile, during, after }) => {
+    { defaultView: 'dashboard', clickedMeanwhile: false, during: 'dashboard', after: 'dashboard' },
+    // An entry clicked in the tree meanwhile opens once the index and the site model are in, in the editor.
+    { defaultView: 'dashboard', clickedMeanwhile: true, during: 'dashboard', after: 'editor' },
+  ] as const)('default view $defaultView, entry clicked meanwhile: $clickedMeanwhile', async ({ defaultView, clickedMeanwhile, during, after }) => {
     await settingsStore.update({ defaultView, showDashboard: true });
     const vault = slowIndexVault();
     let atTree: { root: string | null; rows: number; loading: boolean; indexing: boolean } | null = null;
@@ -63,17 +63,20 @@ describe('opening a vault draws its tree before the notes index is in', () => {
     // Titles come from the index: until it is in, entries go by their file names.
     expect(workspace.displayTitle(`${vault.root}/guide.md`, 'guide.md')).toBe('guide.md');
 
-    if (openedMeanwhile) {
-      expect(await openFile(`${vault.root}/guide.md`)).toBe(true);
-      expect(workspace.tabs.active).toBe(`${vault.root}/guide.md`);
-    }
+    const clicked = clickedMeanwhile ? openFile(`${vault.root}/guide.md`) : Promise.resolve(true);
+    await Promise.resolve();
     expect(workspace.panels.view).toBe(during);
+    expect(workspace.tabs.active).toBeNull();
 
     vault.index();
     await opened;
+    expect(await clicked).toBe(true);
     expect(workspace.vault.indexLoading).toBe(false);
     expect(workspace.displayTitle(`${vault.root}/guide.md`, 'guide.md')).toBe('guide.md title');
     expect(workspace.panels.view).toBe(after);
-    if (openedMeanwhile) expect(workspace.findTab(`${vault.root}/guide.md`)?.name).toBe('guide.md title');
+    if (clickedMeanwhile) {
+      expect(workspace.tabs.active).toBe(`${vault.root}/guide.md`);
+      expect(workspace.findTab(`${vault.root}/guide.md`)?.name).toBe('guide.md title');
+    }
   });
 });

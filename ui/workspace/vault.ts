@@ -15,6 +15,7 @@ import {
 import { offerRecovery } from './recovery';
 import { refreshIndex, saveAllDirty, scheduleIndexRefresh } from './saving';
 import { takeStartupRead } from './startup-read';
+import { openingEnded, openingStarted } from './opening';
 import { dropBytes } from './tabs';
 import { handleVaultChange, type VaultChange } from './outside-changes';
 import { leaveDevServer, requestDevServer } from '../site/dev-server';
@@ -166,7 +167,8 @@ export async function loadVault(path: string, options: LoadOptions = {}): Promis
     if (early) void refreshTree().catch(() => {});
     // The tree can be used from here; the dashboard, when it opens first, says it is loading meanwhile.
     const values = settingsStore.values;
-    if (!workspace.tabs.active) workspace.panels.view = values.showDashboard && values.defaultView === 'dashboard' ? 'dashboard' : 'editor';
+    workspace.panels.view = values.showDashboard && values.defaultView === 'dashboard' ? 'dashboard' : 'editor';
+    openingStarted();
     workspace.vault.indexLoading = true;
     workspace.vault.vaultLoading = false;
     options.onTree?.();
@@ -181,6 +183,7 @@ export async function loadVault(path: string, options: LoadOptions = {}): Promis
   } finally {
     workspace.vault.vaultLoading = false;
     workspace.vault.indexLoading = false;
+    openingEnded();
   }
   if (settingsStore.values.devServerPolicy === 'background') void requestDevServer('background');
   void refreshRemote(true);
@@ -192,14 +195,13 @@ export async function loadVault(path: string, options: LoadOptions = {}): Promis
 
 /** The view a freshly opened vault starts in: the dashboard when it is shown, chosen as the default view and
  * the site has collections, on the collection it opens on (else the first enabled one with a folder, else the
- * first enabled one); else the editor. An entry opened from the tree while the vault loaded keeps the editor. */
+ * first enabled one); else the editor. */
 function openingView(): void {
   const values = settingsStore.values;
   const enabled = site.contentTypes.filter((type) => type.enabled);
   const opening = enabled.find((type) => type.id === site.defaultTypeId) ?? enabled.find((type) => type.folder) ?? enabled[0];
   workspace.panels.dashTypeId = opening?.id ?? '';
   workspace.panels.dashSection = { typeId: '', path: '' };
-  if (workspace.tabs.active) return;
   workspace.panels.view = values.showDashboard && values.defaultView === 'dashboard' && site.contentTypes.length > 0 ? 'dashboard' : 'editor';
 }
 
