@@ -12,16 +12,14 @@
 //
 //   VELK_BIN=build/velk xvfb-run -a dbus-run-session -- node bench/memory/session.mjs
 //     [--minutes 10] [--idle 60] [--runs 3] [--baseline OTHER-VELK] [--site DIR]
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, relative } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join, relative } from 'node:path';
 import { parseArgs } from 'node:util';
 import { caretToEnd, waitForReveal } from '../../tests/e2e/page.mjs';
 import { childPids, Session, velkBinary, waitFor } from '../../tests/e2e/webdriver.mjs';
+import { makeDocsSite } from '../support/docs-site.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
 const { values } = parseArgs({
   options: {
     minutes: { type: 'string', default: '10' },
@@ -33,63 +31,6 @@ const { values } = parseArgs({
 });
 const minutes = Number(values.minutes);
 const idleSeconds = Number(values.idle);
-
-const LOCALES = {
-  en: ['English', 'en'], fr: ['Français', 'fr'], de: ['Deutsch', 'de'], es: ['Español', 'es'],
-  'pt-br': ['Português do Brasil', 'pt-BR'], ru: ['Русский', 'ru'], ja: ['日本語', 'ja'], 'zh-cn': ['简体中文', 'zh-CN'],
-  ko: ['한국어', 'ko'], it: ['Italiano', 'it'], pl: ['Polski', 'pl'], uk: ['Українська', 'uk'], 'zh-tw': ['正體中文', 'zh-TW'],
-  ar: ['العربية', 'ar'],
-};
-
-/** Writes the site once: the docs theme's configuration, content configuration and the generated notes. */
-function makeSite(root) {
-  const write = (rel, text) => {
-    mkdirSync(dirname(join(root, rel)), { recursive: true });
-    writeFileSync(join(root, rel), text);
-  };
-  const locales = Object.entries(LOCALES)
-    .map(([code, [label, lang]]) => `      ${JSON.stringify(code)}: { label: ${JSON.stringify(label)}, lang: '${lang}'${code === 'ar' ? ", dir: 'rtl'" : ''} },`)
-    .join('\n');
-  write('package.json', JSON.stringify({
-    name: 'docs', private: true, type: 'module',
-    scripts: { dev: 'astro dev', build: 'astro build' },
-    dependencies: { astro: '5.18.2', '@astrojs/starlight': '0.37.0' },
-  }, null, 2));
-  write('astro.config.mjs', [
-    "import { defineConfig } from 'astro/config';",
-    "import starlight from '@astrojs/starlight';",
-    '',
-    'export default defineConfig({',
-    "  site: 'https://docs.example.com',",
-    '  integrations: [',
-    '    starlight({',
-    "      title: 'Docs',",
-    "      defaultLocale: 'en',",
-    '      locales: {',
-    locales,
-    '      },',
-    '      sidebar: [',
-    "        { label: 'Guides', autogenerate: { directory: 'guides' } },",
-    "        { label: 'Reference', autogenerate: { directory: 'reference' } },",
-    "        { label: 'Recipes', autogenerate: { directory: 'recipes' } },",
-    "        { label: 'Tutorial', autogenerate: { directory: 'tutorial' } },",
-    '      ],',
-    '    }),',
-    '  ],',
-    '});',
-    '',
-  ].join('\n'));
-  write('src/content.config.ts', [
-    "import { defineCollection } from 'astro:content';",
-    "import { docsLoader } from '@astrojs/starlight/loaders';",
-    "import { docsSchema } from '@astrojs/starlight/schema';",
-    '',
-    'export const collections = { docs: defineCollection({ loader: docsLoader(), schema: docsSchema() }) };',
-    '',
-  ].join('\n'));
-  execFileSync('python3', [join(here, '../search/make_docs_site.py'), '--out', join(root, 'src/content/docs'),
-    '--notes', '2500', '--languages', String(Object.keys(LOCALES).length)], { stdio: 'ignore' });
-}
 
 /** Paths of the notes under `folder`, relative to the site. */
 function notesUnder(root, folder) {
@@ -299,7 +240,7 @@ function report(label, results) {
 
 const generated = !values.site;
 const site = values.site ?? join(tmpdir(), `velk-bench-session-${process.pid}`);
-if (generated || !existsSync(join(site, 'src/content/docs'))) makeSite(site);
+if (generated || !existsSync(join(site, 'src/content/docs'))) makeDocsSite(site);
 const notes = notesUnder(site, 'src/content/docs/en');
 const binaries = [['velk', velkBinary], ...(values.baseline ? [['baseline', values.baseline]] : [])];
 const results = Object.fromEntries(binaries.map(([label]) => [label, []]));

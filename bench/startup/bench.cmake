@@ -17,3 +17,7 @@ if(Python3_FOUND)
     USES_TERMINAL
     VERBATIM)
 endif()
+
+# Launch to a clickable file tree: velk opened on a 2,500-note documentation site and on a three-note site, in
+# alternate runs; `ninja bench-startup-tree` runs it under a private Xvfb and D-Bus session.
+velk_window_bench(bench-startup-tree ${CMAKE_CURRENT_LIST_DIR}/tree.mjs)

@@ -30,16 +30,20 @@ const count = (css) => session.execute('return document.querySelectorAll(argumen
 // put it to type into the body, with a click on the body's text.
 const BODY_TEXT = "We couldn't find that";
 async function typeInBody(words) {
+  // The editor draws its lines again once the site's model is in, which may follow the note's opening: a line
+  // gone between marking and clicking is looked for again.
   await waitFor(
-    () => session.execute(
-      `const line = [...document.querySelectorAll('.cm-content .cm-line')].find((l) => l.textContent.includes(arguments[0]));
-       if (line) line.dataset.e2eTarget = '';
-       return !!line;`,
-      [BODY_TEXT],
-    ),
+    async () => {
+      const marked = await session.execute(
+        `const line = [...document.querySelectorAll('.cm-content .cm-line')].find((l) => l.textContent.includes(arguments[0]));
+         if (line) line.dataset.e2eTarget = '';
+         return !!line;`,
+        [BODY_TEXT],
+      );
+      return marked && session.click('.cm-line[data-e2e-target]').then(() => true, () => false);
+    },
     { what: 'the body text in the editor' },
   );
-  await session.click('.cm-line[data-e2e-target]');
   await session.press(` ${words}`);
 }
 

@@ -9,6 +9,7 @@ import { site } from '../frontmatter/site-model.svelte';
 import { settingsStore } from '../settings/settings.svelte';
 import { workspace } from './workspace.svelte';
 import { isBinaryKind, type Tab } from './types';
+import type { NoteMeta } from '../shell/records';
 import { clearRecovery, COPY_FAILED, recordCrash, sendRecovery } from './recovery';
 import { dropBytes, projectRootFor } from './tabs';
 import { forgetLinks } from './link-cache';
@@ -244,11 +245,11 @@ export async function closeTab(path: string): Promise<void> {
 export const closeActiveTab = () => (workspace.tabs.active ? closeTab(workspace.tabs.active) : Promise.resolve());
 
 /** Reads the notes index again and renames the tabs after their titles. */
-export async function refreshIndex(): Promise<void> {
+export async function refreshIndex(early?: Promise<NoteMeta[]>): Promise<void> {
   const root = workspace.vault.contentRoot;
   if (!root) return;
   try {
-    workspace.vault.notesIndex = await commands.scanNotes(root);
+    workspace.vault.notesIndex = await (early ?? commands.scanNotes(root));
   } catch {
     workspace.vault.notesIndex = [];
   }

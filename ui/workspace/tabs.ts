@@ -8,6 +8,7 @@ import { workspace } from './workspace.svelte';
 import { isBinaryKind, NAV_LIMIT, type NavEntry, type TabKind } from './types';
 import { clearRecovery } from './recovery';
 import { savePath } from './saving';
+import { openingDone } from './opening';
 
 const binaryCache = new Map<string, Uint8Array>();
 
@@ -78,6 +79,11 @@ export async function openFile(
 ): Promise<boolean> {
   const root = workspace.vault.contentRoot;
   if (!root || workspace.vault.vaultLoading) return false;
+  // Asked for while the vault's index and site model are read (a click on its tree at start): opened once in.
+  if (workspace.vault.indexLoading) {
+    await openingDone();
+    if (workspace.vault.contentRoot !== root) return false;
+  }
   path = stripVerbatim(path);
   const outside = projectRootFor(path);
   if (outside === undefined) {

@@ -13,7 +13,9 @@ import {
   dedupeRecents, forgetLastVault, forgetVault, lastVault, rememberVault, storeWorkspaceName, vaultKey, workspaceName,
 } from './recent';
 import { offerRecovery } from './recovery';
-import { refreshIndex, saveAllDirty } from './saving';
+import { refreshIndex, saveAllDirty, scheduleIndexRefresh } from './saving';
+import { takeStartupRead } from './startup-read';
+import { openingEnded, openingStarted } from './opening';
 import { dropBytes } from './tabs';
 import { handleVaultChange, type VaultChange } from './outside-changes';
 import { leaveDevServer, requestDevServer } from '../site/dev-server';
@@ -125,13 +127,22 @@ export async function switchVault(path: string, options: { forceInPlace?: boolea
   return true;
 }
 
-/** Loads `path` as the open vault: its tree, its name, the recent list, watching, the notes index and the
+/** What an opening may be told. */
+export interface LoadOptions {
+  /** Called once the vault's tree is there, before its notes index and site model are read. */
+  onTree?: () => void;
+}
+
+/** Loads `path` as the open vault: its tree, its name, the recent list and watching first, so the tree can be used
+ * at once; then the notes index (whose titles the tree then shows), the site model, the opening view and the
  * recovery offers. Throws the core's message when the folder cannot be listed. */
-export async function loadVault(path: string): Promise<void> {
+export async function loadVault(path: string, options: LoadOptions = {}): Promise<void> {
   workspace.vault.vaultLoading = true;
   try {
     path = await contentRootOf(path);
-    const tree = await commands.listVault(path, true);
+    const early = await takeStartupRead(path);
+    const tree = await (early?.tree ?? commands.listVault(path, true));
+    const project = await (early?.project ?? commands.detectProject(path)).catch(() => null);
     workspace.vault.tree = tree;
     workspace.vault.projectTree = null;
     workspace.vault.contentRoot = path;
@@ -144,15 +155,26 @@ export async function loadVault(path: string): Promise<void> {
     }
     void commands.watchVault(path).catch(() => {});
     clearRouteMemory();
-    workspace.site.project = await commands.detectProject(path).catch(() => null);
+    workspace.site.project = project;
     workspace.site.siteConfigs = null;
     workspace.site.components = [];
     void refreshSiteConfigs();
     void rescanComponents();
     await loadTreeVisibility(path);
     if (siteFilesRoot()) await refreshTree().catch(() => {});
+    // What was read before the watcher started may have missed a change: the listing is read once more behind the
+    // tree, and the notes index a moment after its own early answer.
+    if (early) void refreshTree().catch(() => {});
+    // The tree can be used from here; the dashboard, when it opens first, says it is loading meanwhile.
+    const values = settingsStore.values;
+    workspace.panels.view = values.showDashboard && values.defaultView === 'dashboard' ? 'dashboard' : 'editor';
+    openingStarted();
+    workspace.vault.indexLoading = true;
+    workspace.vault.vaultLoading = false;
+    options.onTree?.();
     await loadSiteChoices();
-    await refreshIndex();
+    await refreshIndex(early?.notes);
+    if (early) scheduleIndexRefresh();
     const problem = await loadSiteModel(path, tree, workspace.vault.notesIndex);
     if (problem) workspace.setStatus(problem, 12000);
     openingView();
@@ -160,6 +182,8 @@ export async function loadVault(path: string): Promise<void> {
     void repairFolderNotes(false);
   } finally {
     workspace.vault.vaultLoading = false;
+    workspace.vault.indexLoading = false;
+    openingEnded();
   }
   if (settingsStore.values.devServerPolicy === 'background') void requestDevServer('background');
   void refreshRemote(true);
@@ -181,8 +205,9 @@ function openingView(): void {
   workspace.panels.view = values.showDashboard && values.defaultView === 'dashboard' && site.contentTypes.length > 0 ? 'dashboard' : 'editor';
 }
 
-/** Opens the vault of the start-up folder, else the last one; a last vault that fails is forgotten. */
-export async function openStartupVault(): Promise<void> {
+/** Opens the vault of the start-up folder, else the last one; a last vault that fails is forgotten. `onTree` is
+ * called once its tree is there, or when there is no vault to open or it failed. */
+export async function openStartupVault(onTree?: () => void): Promise<void> {
   let startup: string | null = null;
   try {
     startup = await commands.startupVault();
@@ -190,12 +215,16 @@ export async function openStartupVault(): Promise<void> {
     startup = null;
   }
   const folder = startup ?? lastVault();
-  if (!folder) return;
   try {
-    await loadVault(folder);
-  } catch (error) {
-    if (!startup) forgetLastVault();
-    else workspace.setStatus(`Could not open ${workspaceName(folder)}: ${String(error)}`, 8000);
+    if (!folder) return;
+    try {
+      await loadVault(folder, { onTree });
+    } catch (error) {
+      if (!startup) forgetLastVault();
+      else workspace.setStatus(`Could not open ${workspaceName(folder)}: ${String(error)}`, 8000);
+    }
+  } finally {
+    onTree?.();
   }
 }
 

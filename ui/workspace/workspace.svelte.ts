@@ -27,7 +27,10 @@ export class VaultState {
   projectTree = $state.raw<Node[] | null>(null);
   notesIndex = $state.raw<NoteMeta[]>([]);
   vaultEpoch = $state(0);
+  /** From the start of an opening until the vault's tree is there. */
   vaultLoading = $state(false);
+  /** From the tree of a freshly opened vault until its notes index and site model are in. */
+  indexLoading = $state(false);
   hiddenPaths = $state.raw<string[]>([]);
   shownPaths = $state.raw<string[]>([]);
   focusFolder = $state<string | null>(null);

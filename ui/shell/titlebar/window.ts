@@ -1,23 +1,8 @@
-// The window's own controls, drawn by the interface: the shell does the moving, resizing and closing.
+// The window's full screen, which the workspace keeps track of; the plain window controls are in window-calls.
 import { shellCall } from '../bridge';
 import { workspace } from '../../workspace';
 
-/** Starts moving the window with the pointer; called from the press that began the drag. */
-export function startDragging(): void {
-  shellCall('window.startDragging').catch(() => {});
-}
-
-export function minimizeWindow(): void {
-  shellCall('window.minimize').catch(() => {});
-}
-
-export function toggleMaximize(): void {
-  shellCall('window.toggleMaximize').catch(() => {});
-}
-
-export function closeWindow(): void {
-  shellCall('window.close').catch(() => {});
-}
+export { startDragging, minimizeWindow, toggleMaximize, closeWindow } from './window-calls';
 
 /** Puts the window into full screen or out of it. */
 export async function setFullscreen(on: boolean): Promise<void> {
