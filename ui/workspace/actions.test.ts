@@ -85,6 +85,22 @@ describe('autosave and dirty marks', () => {
     expect(tab('a.md').dirty).toBe(false);
   }, 20_000);
 
+  // A long note's bytes are built in slices: two saves whose slices interleave must leave the later text on disk.
+  it('two saves of a long note started one after the other leave the later text on disk', async () => {
+    const long = Array.from({ length: 20000 }, (_, i) => `line ${i}`).join('\n');
+    await openVault({ 'a.md': long });
+    await openFile(`${root}/a.md`);
+    type('x');
+    const first = saveActive();
+    type('y');
+    const second = saveActive();
+    await vi.advanceTimersByTimeAsync(2000);
+    await Promise.all([first, second]);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(core.files.get(`${root}/a.md`)).toBe(`${long}xy`);
+    expect(tab('a.md').dirty).toBe(false);
+  }, 30_000);
+
   // Typing without a pause never reached the autosave, and the copy came every 10 s: a crash lost it all.
   it('keeps typing without a pause on disk every 5 s and in a recovery copy every 2 s', async () => {
     await openVault({ 'a.md': 'A' });

@@ -14,6 +14,9 @@ export const COPY_FAILED = 'Velk could not keep a copy either: copy your text so
 /** The text last kept as a "backup" copy (the document's text object, which stays the same while the text
  * does), and whose it was: the same text is not sent again. */
 let lastBackup: { path: string; doc: unknown } | null = null;
+/** Copies are numbered as their texts are taken; for each entry, the number of the last one sent. */
+let copiesTaken = 0;
+const copiesSent = new Map<string, number>();
 /** This window's name for its own copies, learnt from the core's answer to the first copy. */
 let ownWindow: string | null = null;
 
@@ -38,7 +41,11 @@ export async function sendRecovery(reason: RecoveryReason, path: string | null =
   const record = { timestamp: new Date().toISOString(), originalPath: path, vault, fileName: fileNameOf(path), reason };
   try {
     // In the page's last moments the copy goes at once; otherwise its bytes are built between keys.
+    const taken = ++copiesTaken;
     const content = now ? doc.toString() : await textBytes(doc);
+    // A copy of a later text of this entry went out while these bytes were built: this one would replace it.
+    if (taken < (copiesSent.get(pathKey(path)) ?? 0)) return true;
+    copiesSent.set(pathKey(path), taken);
     const window = await commands.saveRecoveryData({ ...record, content }, now);
     if (typeof window === 'string') ownWindow = window;
     lastBackup = { path, doc };

@@ -50,9 +50,11 @@ const messageOf = (error: unknown) => String(error instanceof Error ? error.mess
  * where it was. The write expects the file as the entry last read or wrote it, and keeps the stamp of what it
  * wrote. */
 async function writeEntry(root: string, tab: Tab, doc: Text): Promise<void> {
+  // What this text was written over, taken with it: a write of a later text that goes out first while this
+  // one's bytes are built makes this one a change on disk, settled as any other, never an older text over it.
+  const expected = editor.diskStamp(tab.path) ?? null;
   const content = await editor.fileBytes(tab.path, doc);
   const path = tab.path;
-  const expected = editor.diskStamp(path) ?? null;
   let stamp: string | null;
   if (tab.missing) stamp = await commands.recreateNote(root, path, content, expected);
   else if (tab.kind === 'text') stamp = await commands.writeTextFile(root, path, content, projectRootFor(path) ?? null, expected);
