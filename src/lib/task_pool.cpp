@@ -6,9 +6,8 @@ namespace velk {
 
 TaskPool::TaskPool(std::string name, std::size_t threads)
     : m_name(std::move(name))
+    , m_size(threads)
 {
-    for (std::size_t i = 0; i < threads; ++i)
-        m_threads.emplace_back([this] { work(); });
 }
 
 TaskPool::~TaskPool()
@@ -27,6 +26,11 @@ void TaskPool::post(std::function<void()> job)
     {
         std::scoped_lock lock(m_mutex);
         m_jobs.push_back(std::move(job));
+        // The threads start with the first job: a pool that is never asked for anything costs nothing, and a
+        // process that ends at once has no thread still starting.
+        if (m_threads.empty())
+            for (std::size_t i = 0; i < m_size; ++i)
+                m_threads.emplace_back([this] { work(); });
     }
     m_ready.notify_one();
 }

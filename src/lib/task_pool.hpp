@@ -11,7 +11,7 @@
 
 namespace velk {
 
-// A fixed set of worker threads taking jobs in order of arrival. Jobs must not throw.
+// A fixed set of worker threads, started with the first job, taking jobs in order of arrival. Jobs must not throw.
 class TaskPool {
 public:
     TaskPool(std::string name, std::size_t threads);
@@ -29,6 +29,7 @@ private:
     std::condition_variable m_ready;
     std::deque<std::function<void()>> m_jobs;
     bool m_stopping { false };
+    std::size_t m_size;
     std::vector<std::thread> m_threads;
 };
 
