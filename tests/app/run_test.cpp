@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -58,6 +60,28 @@ public:
     }
 };
 
+// What a run printed, checked against `pattern`. Built with AddressSanitizer, a thread whose stack the sanitizer
+// never registered and that leaves through a no-return call makes it print a warning of its own into the same
+// output (a known false report, google/sanitizers#189): that is left out.
+testing::Matcher<std::string const&> printed(std::string const& pattern)
+{
+    auto const without_sanitizer_notes = [](std::string text) {
+        constexpr std::string_view warning = "WARNING: ASan is ignoring requested __asan_handle_no_return";
+        constexpr std::string_view last_line = "sanitizers/issues/189\n";
+        for (auto at = text.find(warning); at != std::string::npos; at = text.find(warning)) {
+            auto const line_start = text.rfind('\n', at);
+            auto const from = line_start == std::string::npos ? 0 : line_start + 1;
+            auto end = text.find(last_line, at);
+            end = end == std::string::npos ? text.size() : end + last_line.size();
+            if (end < text.size() && text[end] == '\n')
+                ++end;
+            text.erase(from, end - from);
+        }
+        return text;
+    };
+    return testing::ResultOf(without_sanitizer_notes, testing::ContainsRegex(pattern));
+}
+
 unsigned char const fake_brotli[] = { 0x0b, 0x00, 0x80 };
 velk::EmbeddedAsset const one_asset[] = { { "index.html", fake_brotli, 0 } };
 
@@ -102,7 +126,7 @@ TEST_F(RunTest, SaysWhyStartUpFailed)
         shell.build_error = row.build_error;
         shell.create_error = row.create_error;
         auto assets = row.no_assets ? std::span<velk::EmbeddedAsset const> {} : std::span(one_asset);
-        EXPECT_EXIT(run(shell, assets), testing::ExitedWithCode(row.status), row.text);
+        EXPECT_EXIT(run(shell, assets), testing::ExitedWithCode(row.status), printed(row.text));
     }
 }
 
@@ -110,7 +134,7 @@ TEST_F(RunTest, EndsCleanlyWhileThreadsAreStillAtWork)
 {
     FakeShell shell;
     shell.leave_worker_running = true;
-    EXPECT_EXIT(run(shell, one_asset), testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(run(shell, one_asset), testing::ExitedWithCode(0), printed("^$"));
 }
 
 }

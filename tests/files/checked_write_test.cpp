@@ -130,7 +130,9 @@ TEST_F(CheckedWrite, AVanishedNoteIsWrittenBackOnlyWhereItWas)
     ASSERT_TRUE(save("# Note MINE\n", read, {}, true));
     EXPECT_EQ(read_text(note), "# Note MINE\n");
 
-    // Something put at the name between the check and the rename is kept.
+    // Something put at the name between the check and the rename is kept. The stamp is taken again: the folder
+    // made above is another folder than the one the first stamp names, whatever inode it happened to get.
+    read = stamp_of(note);
     fs::remove(note);
     auto saved = save("# Note MINE\n", read, [&] { write_text(note, "OUTSIDE\n"); }, true);
     EXPECT_EQ(saved.error(), DiskChange::ChangedOnDisk);
