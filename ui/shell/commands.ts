@@ -131,7 +131,7 @@ export function createCommands(invoke: Invoke, bytes: ByteChannel = invokeBytes(
     saveRecoveryData: (value: { content: TextBody } & Record<string, unknown>, now = false) => {
       const { content, ...rest } = value;
       if (!now) return bytes.text<string>('save_recovery_data', { value: rest }, content);
-      return call<string>('save_recovery_data', { value: withText('save_recovery_data', { value: rest }, content).value });
+      return call<string>('save_recovery_data', withText('save_recovery_data', { value: rest }, content));
     },
     listRecoveryData: () => call<unknown[]>('list_recovery_data'),
     clearRecoveryData: (originalPath: string, window: string | null = null) =>
