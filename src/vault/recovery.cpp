@@ -2,6 +2,7 @@
 
 #include "files/app_data.hpp"
 #include "files/atomic_write.hpp"
+#include "files/disk_stamp.hpp"
 #include "files/error_text.hpp"
 #include "files/file_bytes.hpp"
 #include "files/file_descriptor.hpp"
@@ -9,6 +10,8 @@
 #include "files/stale_temp_files.hpp"
 #include "lib/json_text.hpp"
 #include "lib/try.hpp"
+#include "text/editor_text.hpp"
+#include "vault/note_commands.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -75,6 +78,97 @@ std::expected<void, std::error_code> write_copy(fs::path const& target, std::str
     return created;
 }
 
+constexpr std::string_view base_suffix = ".base";
+
+// A record file's name without ".json": the start of the names of the base files its copies are made on.
+std::string stem_of(std::string const& record_name)
+{
+    return record_name.substr(0, record_name.size() - std::string_view(".json").size());
+}
+
+// The change a copy holds instead of its whole text, when its numbers and text are of the right kinds.
+std::optional<text::TextChange> change_of(nlohmann::json const& record)
+{
+    auto change = record.find("change");
+    if (change == record.end() || !change->is_object())
+        return std::nullopt;
+    auto from = change->find("from");
+    auto to = change->find("to");
+    auto insert = change->find("insert");
+    auto const offset = [](nlohmann::json const& number) { return number.is_number_integer() && number.get<std::int64_t>() >= 0; };
+    if (from == change->end() || !offset(*from) || to == change->end() || !offset(*to) || insert == change->end()
+        || !insert->is_string())
+        return std::nullopt;
+    return text::TextChange { from->get<std::size_t>(), to->get<std::size_t>(), insert->get<std::string>() };
+}
+
+std::optional<files::DiskStamp> base_stamp_of(nlohmann::json const& record)
+{
+    auto base = record.find("base");
+    if (base == record.end() || !base->is_string())
+        return std::nullopt;
+    auto stamp = files::parse_stamp(base->get_ref<std::string const&>());
+    if (!stamp || !stamp->exists)
+        return std::nullopt;
+    return stamp;
+}
+
+// Keeps the text a changed copy is made on: the note's bytes as its `base` stamp describes them, stored once
+// beside the record, so the copy can be rebuilt whatever happens to the note later. Answers the base file's
+// name. The note is read only when that base is not kept yet, and must then still hold those bytes.
+std::expected<std::string, std::string> keep_base(fs::path const& folder, std::string const& stem, nlohmann::json const& record)
+{
+    auto const stamp = base_stamp_of(record);
+    if (!stamp || !change_of(record) || !non_empty_text(record, "vault"))
+        return std::unexpected(std::string("a changed copy needs its base, its change and its vault"));
+    auto name = fmt::format("{}.{}{}", stem, std::string_view(stamp->hash).substr(0, 16), base_suffix);
+    std::error_code error;
+    if (fs::is_regular_file(folder / name, error))
+        return name;
+    auto entry = VELK_TRY(read_entry(record["vault"].get<std::string>(), record["originalPath"].get<std::string>(), std::nullopt, false));
+    auto now = files::parse_stamp(entry.stamp);
+    if (!now || now->size != stamp->size || now->hash != stamp->hash)
+        return std::unexpected(std::string("the note changed on disk since its copy's base was read"));
+    if (auto written = write_copy(folder / name, entry.text); !written)
+        return std::unexpected(files::system_error_text(written.error()));
+    return name;
+}
+
+// Removes the base files of the record named `stem` other than `keep`.
+void remove_other_bases(fs::path const& folder, std::string const& stem, std::string const& keep = {})
+{
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        auto name = it->path().filename().string();
+        if (name != keep && name.starts_with(stem + ".") && name.ends_with(base_suffix))
+            fs::remove(it->path(), error);
+    }
+}
+
+// A changed copy with its whole text put back from its base, or nothing when the base is gone or is not the
+// text it was.
+std::optional<nlohmann::json> rebuilt(fs::path const& folder, nlohmann::json record)
+{
+    auto const stamp = base_stamp_of(record);
+    auto const change = change_of(record);
+    auto file = record.find("baseFile");
+    if (!stamp || !change || file == record.end() || !file->is_string())
+        return std::nullopt;
+    auto const& name = file->get_ref<std::string const&>();
+    if (name.find('/') != std::string::npos || !name.ends_with(base_suffix) || name.starts_with("."))
+        return std::nullopt;
+    auto bytes = files::read_file_bytes(folder / name);
+    if (!bytes || files::content_hash(*bytes) != stamp->hash)
+        return std::nullopt;
+    auto text = text::apply_text_change(text::editor_text(*bytes), *change);
+    if (!text)
+        return std::nullopt;
+    record["content"] = std::move(*text);
+    record.erase("change");
+    record.erase("baseFile");
+    return record;
+}
+
 }
 
 std::expected<fs::path, std::string> recovery_dir()
@@ -107,10 +201,17 @@ std::expected<std::string, std::string> save_recovery_data(nlohmann::json const&
     auto record = value;
     auto const window = files::own_process_tag();
     record["window"] = window;
+    auto const name = recovery_file_name(original->get_ref<std::string const&>(), window);
+    auto const stem = stem_of(name);
+    std::string base;
+    record.erase("baseFile");
+    if (record.contains("change"))
+        record["baseFile"] = base = VELK_TRY(keep_base(folder, stem, record));
     auto bytes = VELK_TRY(pretty_json_file_text(record));
-    auto written = write_copy(folder / recovery_file_name(original->get_ref<std::string const&>(), window), bytes);
+    auto written = write_copy(folder / name, bytes);
     if (!written)
         return std::unexpected(files::system_error_text(written.error()));
+    remove_other_bases(folder, stem, base);
     return window;
 }
 
@@ -129,8 +230,13 @@ std::expected<std::vector<nlohmann::json>, std::string> list_recovery_data()
         auto bytes = files::read_file_bytes(path);
         if (!bytes)
             continue;
-        auto record = parse_json_within(*bytes);
-        if (record && is_listable(*record) && !kept_by_another_open_window(*record))
+        auto parsed = parse_json_within(*bytes);
+        if (!parsed || !is_listable(*parsed) || kept_by_another_open_window(*parsed))
+            continue;
+        std::optional<nlohmann::json> record = std::move(*parsed);
+        if (record->contains("change"))
+            record = rebuilt(folder, std::move(*record));
+        if (record)
             records.push_back(std::move(*record));
     }
     std::ranges::stable_sort(records, std::greater<> {}, timestamp_of);
@@ -149,6 +255,7 @@ std::expected<void, std::string> clear_recovery_data(std::string_view original_p
     }
     for (auto const& name : names) {
         auto target = folder / name;
+        remove_other_bases(folder, stem_of(name));
         std::error_code error;
         if (!fs::is_regular_file(target, error))
             continue;

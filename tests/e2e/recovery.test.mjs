@@ -181,6 +181,34 @@ test('velk killed just after a paragraph offers the paragraph at the next start'
   await waitFor(async () => (await editorText(session))?.endsWith('lost to a crash.'), { what: 'the recovered paragraph' });
 });
 
+test('velk killed after typing in a long note offers what was typed, though the note changed since', async () => {
+  const body = 'A line of a long note, long enough that its copies hold only what changed.\r\n'.repeat(3000);
+  writeFileSync(note, `---\r\ntitle: Hello\r\n---\r\n\r\nHello again.\r\n${body}`);
+  let session = await start({ files: settled });
+  const home = session.home;
+  await openNote(session);
+  await session.press('\nTyped at the end of a long note.');
+  const changeHolds = () => copies(home).some((record) => record.change?.insert.includes('end of a long note.'));
+  await waitFor(changeHolds, { timeout: 5000, what: 'a recovery copy of what changed' });
+  assert.equal(copies(home)[0].content, '', 'the copy holds only the change');
+  assert.ok(readdirSync(join(home, recoveryDir)).some((name) => name.endsWith('.base')), 'the note\'s text is kept beside it');
+  await killVelk(session);
+  await sessions.pop().stop({ keepHome: true });
+  writeFileSync(note, `---\ntitle: Hello\n---\n\nHello from another program.\n${body}`);
+
+  session = await start({ home });
+  const offer = await recoveryOffer(session);
+  assert.match(offer, /\+\s*Typed at the end of a long note\./);
+  await session.click('.vk-modal .vk-primary');
+  // The text comes back whole from the version it was typed into, not from what the note holds now.
+  const recovered = await waitFor(async () => {
+    const text = await editorText(session);
+    return text?.endsWith('Typed at the end of a long note.') ? text : null;
+  }, { what: 'the recovered note' });
+  assert.ok(recovered.startsWith('---\ntitle: Hello\n---\n\nHello again.\n'));
+  assert.ok(recovered.includes(body.replaceAll('\r\n', '\n')));
+});
+
 test('two windows whose saves fail on one note each keep their text, and both are offered', async () => {
   writeFileSync(note, '---\ntitle: Hello\n---\n\nHello again.\n');
   chmodSync(note, 0o444);

@@ -4,7 +4,9 @@
 #include "lib/dispatcher.hpp"
 #include "support/temp_folder.hpp"
 #include "vault/recovery.hpp"
+#include "vault/note_commands.hpp"
 #include "vault/site_file_commands.hpp"
+#include "vault_support.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -207,4 +209,139 @@ TEST_F(Recovery, ARecordTheWriterRefusesFailsWithTheWritersWordsAndKeepsTheEarli
     ASSERT_TRUE(records);
     ASSERT_EQ(records->size(), 1u);
     EXPECT_EQ(records->front()["content"], "text");
+}
+
+namespace {
+
+// Copies of a long note that hold only the range that changed, made on the note's bytes as last read.
+class ChangedCopies : public velk::test::OpenVault {
+protected:
+    void SetUp() override
+    {
+        OpenVault::SetUp();
+        write_text(vault / "post.md", "\xEF\xBB\xBF" "one\r\ntwo \xF0\x9F\x98\x80\r\nthree\r\n");
+        stamp = read_entry(vault, note, std::nullopt, false).value().stamp;
+    }
+
+    fs::path folder() const { return home.folder() / "recovery"; }
+
+    json copy(std::string const& base, json change, std::string const& timestamp = "2024-01-01T00:00:00.000Z") const
+    {
+        return { { "originalPath", note.string() }, { "vault", vault.string() }, { "content", "" }, { "timestamp", timestamp },
+            { "base", base }, { "change", std::move(change) } };
+    }
+
+    std::vector<std::string> base_files() const
+    {
+        std::vector<std::string> names;
+        for (auto const& entry : fs::directory_iterator(folder()))
+            if (entry.path().extension() == ".base")
+                names.push_back(entry.path().filename().string());
+        std::ranges::sort(names);
+        return names;
+    }
+
+    std::vector<std::string> listed_contents() const
+    {
+        std::vector<std::string> contents;
+        auto records = list_recovery_data();
+        for (auto const& one : records.value())
+            contents.push_back(one["content"]);
+        return contents;
+    }
+
+    fs::path note = vault / "post.md";
+    std::string stamp;
+};
+
+}
+
+// The copy's text comes back whole, in the editor's form, whatever happened to the note after the copy.
+TEST_F(ChangedCopies, AreListedWholeFromTheBaseKeptBesideThem)
+{
+    // "one\ntwo 😀\nthree\n": the emoji is units 8 and 9, "three" starts at 11.
+    auto saved = save_recovery_data(copy(stamp, { { "from", 11 }, { "to", 16 }, { "insert", "THREE and more" } }));
+    ASSERT_TRUE(saved) << saved.error();
+    auto bases = base_files();
+    ASSERT_EQ(bases.size(), 1u);
+    EXPECT_EQ(mode_of(folder() / bases[0]), 0600u);
+
+    write_text(vault / "post.md", "rewritten by another program\n");
+    EXPECT_EQ(listed_contents(), std::vector<std::string> { "one\ntwo \xF0\x9F\x98\x80\nTHREE and more\n" });
+    auto listed = list_recovery_data().value().at(0);
+    EXPECT_FALSE(listed.contains("change"));
+    EXPECT_FALSE(listed.contains("baseFile"));
+
+    // Later copies on the same base need neither the note nor a second base.
+    ASSERT_TRUE(save_recovery_data(copy(stamp, { { "from", 0 }, { "to", 3 }, { "insert", "ONE" } })));
+    EXPECT_EQ(base_files(), bases);
+    EXPECT_EQ(listed_contents(), std::vector<std::string> { "ONE\ntwo \xF0\x9F\x98\x80\nthree\n" });
+}
+
+TEST_F(ChangedCopies, AreRefusedWhenTheNoteNoLongerHoldsTheirBase)
+{
+    ASSERT_TRUE(save_recovery_data(copy(stamp, { { "from", 0 }, { "to", 0 }, { "insert", "kept " } })));
+    write_text(vault / "post.md", "saved again\n");
+    auto newer = read_entry(vault, note, std::nullopt, false).value().stamp;
+    write_text(vault / "post.md", "changed by another program\n");
+
+    EXPECT_FALSE(save_recovery_data(copy(newer, { { "from", 0 }, { "to", 0 }, { "insert", "lost " } })));
+    EXPECT_EQ(listed_contents(), std::vector<std::string> { "kept one\ntwo \xF0\x9F\x98\x80\nthree\n" });
+
+    struct Row {
+        std::string name;
+        json record;
+    } const rows[] {
+        { "no base", copy("", { { "from", 0 }, { "to", 0 }, { "insert", "x" } }) },
+        { "a change without numbers", copy(stamp, { { "from", "0" }, { "to", 0 }, { "insert", "x" } }) },
+        { "a note outside the site", [&] { auto r = copy(stamp, { { "from", 0 }, { "to", 0 }, { "insert", "x" } });
+              write_text(temp / "outside.md", "one\n"); r["originalPath"] = (temp / "outside.md").string(); return r; }() },
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(save_recovery_data(row.record));
+    }
+}
+
+// A base is kept only while a copy of its record is made on it: a whole copy, a copy on a newer base and
+// clearing the record each remove it.
+TEST_F(ChangedCopies, KeepNoBaseTheirRecordNoLongerNeeds)
+{
+    ASSERT_TRUE(save_recovery_data(copy(stamp, { { "from", 0 }, { "to", 0 }, { "insert", "a" } })));
+    ASSERT_EQ(base_files().size(), 1u);
+    auto whole = copy(stamp, nullptr);
+    whole.erase("change");
+    whole["content"] = "whole text";
+    ASSERT_TRUE(save_recovery_data(whole));
+    EXPECT_EQ(base_files(), std::vector<std::string> {});
+
+    ASSERT_TRUE(save_recovery_data(copy(stamp, { { "from", 0 }, { "to", 0 }, { "insert", "a" } })));
+    auto first = base_files();
+    write_text(vault / "post.md", "saved\n");
+    auto newer = read_entry(vault, note, std::nullopt, false).value().stamp;
+    ASSERT_TRUE(save_recovery_data(copy(newer, { { "from", 5 }, { "to", 5 }, { "insert", " again" } })));
+    auto second = base_files();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(listed_contents(), std::vector<std::string> { "saved again\n" });
+
+    ASSERT_TRUE(clear_recovery_data(note.string()));
+    EXPECT_EQ(base_files(), std::vector<std::string> {});
+}
+
+// A base that is gone or holds other bytes gives no text rather than a wrong one.
+TEST_F(ChangedCopies, WithABaseThatIsNotTheirsAreNotListed)
+{
+    ASSERT_TRUE(save_recovery_data(copy(stamp, { { "from", 0 }, { "to", 0 }, { "insert", "a" } })));
+    auto base = folder() / base_files().at(0);
+    write_text(base, "other bytes");
+    EXPECT_EQ(listed_contents(), std::vector<std::string> {});
+    fs::remove(base);
+    EXPECT_EQ(listed_contents(), std::vector<std::string> {});
+
+    auto record = folder() / recovery_file_name(note.string(), own_process_tag());
+    auto forged = json::parse(read_text(record));
+    forged["baseFile"] = "../../../etc/passwd.base";
+    write_text(record, forged.dump());
+    EXPECT_EQ(listed_contents(), std::vector<std::string> {});
 }

@@ -7,14 +7,18 @@ import {
   activePath,
   applyEditorMode,
   closeDocument,
+  currentDoc,
   currentText,
+  diskStamp,
   dirtyDocuments,
   editorView,
   flushAutosave,
+  hasDocument,
   isDocumentDirty,
   markSaved,
   mountEditor,
   openDocument,
+  recoveryChange,
   reloadActiveDocument,
   reloadCleanDocument,
   renameDocument,
@@ -22,6 +26,7 @@ import {
   restoreLineEndings,
   savedText,
   setAutosaveHandler,
+  setDiskStamp,
   showDocument,
   toggleSourceFor,
 } from './documents';
@@ -214,6 +219,50 @@ describe('documents', () => {
     expect(saves).toEqual(['/v/moved.md']);
     closeDocument('/v/moved.md');
     expect(activePath()).toBeNull();
+  });
+});
+
+describe('the base of a long note\'s recovery copies', () => {
+  const long = 'A line of a long note.\n'.repeat(8000);
+  const rename = (path: string) => `${path}.moved`;
+
+  // Each step after typing: whether the copy may still hold only the change since the version on disk.
+  it.each<[string, (path: string) => void, boolean]>([
+    ['as opened with its stamp', () => {}, true],
+    ['saved as the document text with the stamp the write answered', (p) => { setDiskStamp(p, 's2'); markSaved(p, currentDoc(p)!, 's2'); }, true],
+    ['saved with a stamp the document no longer holds', (p) => { setDiskStamp(p, 's3'); markSaved(p, currentDoc(p)!, 's2'); }, false],
+    ['saved as a string', (p) => markSaved(p, currentText(p)!), false],
+    ['a new stamp without a saved copy', (p) => setDiskStamp(p, 's2'), false],
+    ['the same stamp again', (p) => setDiskStamp(p, 's1'), true],
+    ['reloaded from disk', (p) => reloadActiveDocument(p, long), false],
+    ['renamed', (p) => renameDocument(p, rename(p)), true],
+  ])('%s', (_, step, kept) => {
+    const path = `/v/base-${Math.random()}.md`;
+    tab(path);
+    openDocument(path, long, 'markdown', 's1');
+    type('typed');
+    step(path);
+    type(' more');
+    const now = hasDocument(path) ? path : rename(path);
+    const change = recoveryChange(now);
+    if (!kept) {
+      expect(change).toBeNull();
+      return;
+    }
+    expect(change).not.toBeNull();
+    const { base, ...range } = change!;
+    const saved = savedText(now)!;
+    expect(saved.slice(0, range.from) + range.insert + saved.slice(range.to)).toBe(currentText(now));
+    expect(range.insert.length).toBeLessThan(20);
+    expect(base).toBe(diskStamp(now));
+  });
+
+  it('is not used for a short note', () => {
+    const path = '/v/short-base.md';
+    tab(path);
+    openDocument(path, 'short\n', 'markdown', 's1');
+    type('typed');
+    expect(recoveryChange(path)).toBeNull();
   });
 });
 

@@ -17,6 +17,7 @@ import {
 } from './extensions';
 import { presentationFor } from './live/lines';
 import { textBytes } from './text-body';
+import { changedRange } from './text-change';
 import { unrenderedMarks } from './live/unrendered';
 import { type DialectView, type EditorMode, store } from './store';
 import { countDocWords, detectForm, diskText, editorText, type FileForm, initialCursor, minimalChange } from './text';
@@ -31,6 +32,9 @@ const kinds = new Map<string, DocumentKind>();
 const saved = new Map<string, string | Text>();
 /** For each document, the stamp of its file as last read or written: what its next write expects on disk. */
 const stamps = new Map<string, string>();
+/** For each document whose saved copy is a text of the editor's known to be the file's bytes of a stamp, the
+ * two: recovery copies of a long note hold only what changed since. */
+const bases = new Map<string, { copy: Text; stamp: string }>();
 const sourceNotes = new Set<string>();
 const fileForms = new Map<string, FileForm>();
 const scrollSnapshots = new Map<string, { top: number; left: number }>();
@@ -214,14 +218,17 @@ function recordScroll(): void {
 }
 
 /** Opens a document (once) and shows it. The text may have "\r\n" line ends and a byte-order mark; the
- * editor holds it without them and gives them back on save. */
-export function openDocument(path: string, text: string, kind: DocumentKind = 'markdown'): void {
+ * editor holds it without them and gives them back on save. `stamp` is that of the file's bytes `text` came
+ * from. */
+export function openDocument(path: string, text: string, kind: DocumentKind = 'markdown', stamp?: string | null): void {
   if (keyOf(path) === null) {
     fileForms.set(path, detectForm(text, fileForms.get(path)));
     const clean = editorText(text);
     kinds.set(path, kind);
-    documents.set(path, createState(path, clean, kind, initialCursor(clean, kind === 'markdown')));
-    if (!saved.has(path)) saved.set(path, clean);
+    const state = createState(path, clean, kind, initialCursor(clean, kind === 'markdown'));
+    documents.set(path, state);
+    if (stamp) stamps.set(path, stamp);
+    if (!saved.has(path)) keepSaved(path, stamp ? state.doc : clean, stamp);
   }
   showDocument(path);
 }
@@ -288,7 +295,7 @@ export function parkActiveDocument(): void {
 export function closeDocument(path: string): void {
   cancelAutosave(path);
   const key = keyOf(path) ?? path;
-  for (const map of [documents, kinds, saved, stamps, fileForms, scrollSnapshots, liveSlots, docRefs] as Map<string, unknown>[]) {
+  for (const map of [documents, kinds, saved, stamps, bases, fileForms, scrollSnapshots, liveSlots, docRefs] as Map<string, unknown>[]) {
     map.delete(key);
   }
   sourceNotes.delete(key);
@@ -301,7 +308,7 @@ export function closeDocument(path: string): void {
 export function renameDocument(oldPath: string, newPath: string): void {
   const from = keyOf(oldPath);
   if (from === null) return;
-  for (const map of [documents, kinds, saved, stamps, fileForms, scrollSnapshots, liveSlots, docRefs] as Map<string, unknown>[]) {
+  for (const map of [documents, kinds, saved, stamps, bases, fileForms, scrollSnapshots, liveSlots, docRefs] as Map<string, unknown>[]) {
     if (map.has(from)) {
       const value = map.get(from);
       map.delete(from);
@@ -324,7 +331,7 @@ export function resetEditor(): void {
   cancelAnyAutosave();
   backup.cancel();
   if (wordTimer) clearTimeout(wordTimer);
-  for (const container of [documents, kinds, saved, stamps, fileForms, scrollSnapshots, liveSlots, docRefs, sourceNotes, shownBefore]) {
+  for (const container of [documents, kinds, saved, stamps, bases, fileForms, scrollSnapshots, liveSlots, docRefs, sourceNotes, shownBefore]) {
     container.clear();
   }
   activeDocPath = null;
@@ -363,7 +370,7 @@ export function reloadCleanDocument(path: string, diskTextNow: string): boolean 
   fileForms.set(key, detectForm(diskTextNow, fileForms.get(key)));
   const next = editorText(diskTextNow);
   const didChange = applyText(key, next, { undoable: false });
-  saved.set(key, next);
+  keepSaved(key, next);
   cancelAutosave(key);
   store.setDirty(key, false);
   if (activeDocPath === key) recountWords();
@@ -376,7 +383,7 @@ export function reloadActiveDocument(path: string, diskTextNow: string): void {
   if (key === null) return;
   fileForms.set(key, detectForm(diskTextNow, fileForms.get(key)));
   const next = editorText(diskTextNow);
-  saved.set(key, next);
+  keepSaved(key, next);
   applyText(key, next, { undoable: true, userEvent: 'reload' });
   cancelAutosave(key);
   store.setDirty(key, isDocumentDirty(key));
@@ -432,10 +439,19 @@ function differs(state: EditorState, copy: string | Text): boolean {
   return !same;
 }
 
-/** Records the saved copy: a text as written (any line ends), or the document text that was written. */
-export function markSaved(path: string, text: string | Text): void {
+/** Records a saved copy. A document text recorded with the stamp the document holds, the stamp of the very
+ * bytes that text was read from or written as, becomes the base of recovery copies; any other copy ends it. */
+function keepSaved(key: string, copy: string | Text, stamp?: string | null): void {
+  saved.set(key, copy);
+  if (stamp && typeof copy !== 'string' && stamps.get(key) === stamp) bases.set(key, { copy, stamp });
+  else bases.delete(key);
+}
+
+/** Records the saved copy: a text as written (any line ends), or the document text that was written, with the
+ * stamp that write answered when there is one. */
+export function markSaved(path: string, text: string | Text, stamp?: string | null): void {
   const key = keyOf(path) ?? path;
-  saved.set(key, typeof text === 'string' ? editorText(text) : text);
+  keepSaved(key, typeof text === 'string' ? editorText(text) : text, stamp);
   if (keyOf(key) !== null) store.setDirty(key, isDocumentDirty(key));
 }
 
@@ -454,6 +470,24 @@ export function setDiskStamp(path: string, stamp: string | null | undefined): vo
   const key = keyOf(path) ?? path;
   if (stamp) stamps.set(key, stamp);
   else stamps.delete(key);
+  if (bases.get(key)?.stamp !== stamp) bases.delete(key);
+}
+
+/** Below this length a recovery copy holds the whole text: it is cheap to send. */
+export const CHANGED_COPY_MIN = 128 * 1024;
+
+/** What a recovery copy of a long document needs to hold: the one range that differs from its saved copy, and
+ * the stamp of the file's bytes that copy is. Null when the whole text should go: a short document, one whose
+ * saved copy is not known to be a file's bytes, or one that differs too widely. */
+export function recoveryChange(path: string): { base: string; from: number; to: number; insert: string } | null {
+  const key = keyOf(path);
+  if (key === null) return null;
+  const base = bases.get(key);
+  const doc = stateOf(key)!.doc;
+  if (!base || saved.get(key) !== base.copy || stamps.get(key) !== base.stamp || doc.length < CHANGED_COPY_MIN) return null;
+  const change = changedRange(base.copy, doc);
+  if (!change || change.insert.length > doc.length / 2) return null;
+  return { base: base.stamp, ...change };
 }
 
 export function savedText(path: string): string | undefined {

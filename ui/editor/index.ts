@@ -22,6 +22,7 @@ export {
   isMarkdownActive,
   isMdxActive,
   markSaved,
+  recoveryChange,
   mountEditor,
   openDocument,
   parkActiveDocument,

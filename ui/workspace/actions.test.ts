@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { OWN_WINDOW, recoveryKey, type FakeCore } from './fake-core';
+import { OWN_WINDOW, recoveryKey, stampOf, type FakeCore } from './fake-core';
 
 vi.mock('../shell/bridge', async () => {
   const { createFakeCore } = await import('./fake-core');
@@ -60,8 +60,9 @@ beforeEach(() => {
   vi.useFakeTimers();
   core.calls.length = 0;
   core.failing.clear();
-  core.hanging.clear();
+  core.endHanging();
   core.recovery.clear();
+  core.recoveryBases.clear();
   settingsStore.values = { ...settingsStore.values, autosaveMs: 900 };
   document.body.innerHTML = '<div id="host"></div>';
   editor.mountEditor(document.getElementById('host')!);
@@ -99,6 +100,8 @@ describe('autosave and dirty marks', () => {
     await vi.advanceTimersByTimeAsync(2000);
     expect(core.files.get(`${root}/a.md`)).toBe(`${long}xy`);
     expect(tab('a.md').dirty).toBe(false);
+    // The second waits for the first instead of being refused for it and reading the note back to see why.
+    expect(core.writes(`${root}/a.md`)).toEqual([`${long}x`, `${long}xy`]);
   }, 30_000);
 
   // Typing without a pause never reached the autosave, and the copy came every 10 s: a crash lost it all.
@@ -195,6 +198,42 @@ describe('save failures', () => {
     expect(await saveActive()).toBe(true);
     await vi.advanceTimersByTimeAsync(0);
     expect(tab('a.md')).toMatchObject({ saveFailed: false, copyFailed: false });
+  });
+
+  describe('a long note\'s recovery copies', () => {
+    const long = `---\r\ntitle: Long\r\n---\r\n${'A line of a long note.\r\n'.repeat(8000)}`;
+    const copies = () => core.calls.filter((c) => c.cmd === 'save_recovery_data').map((c) => c.args.value as Record<string, unknown>);
+
+    it('hold only what changed since the version on disk, and come back whole', async () => {
+      await openVault({ 'long.md': long });
+      await openFile(`${root}/long.md`);
+      const length = editor.currentText(`${root}/long.md`)!.length;
+      type('Typed at the end.');
+      await vi.advanceTimersByTimeAsync(300);
+      expect(copies()).toEqual([expect.objectContaining({
+        content: '', base: stampOf(long), change: { from: length, to: length, insert: 'Typed at the end.' },
+      })]);
+      expect(core.recovery.get(`${root}/long.md`)?.content).toBe(editor.currentText(`${root}/long.md`));
+
+      // Once saved, the next copies are made on what was written.
+      await vi.advanceTimersByTimeAsync(600);
+      const written = core.files.get(`${root}/long.md`)!;
+      expect(written.endsWith('Typed at the end.')).toBe(true);
+      type(' More.');
+      await vi.advanceTimersByTimeAsync(300);
+      expect(copies().at(-1)).toMatchObject({ base: stampOf(written), change: { insert: ' More.' } });
+      expect(core.recovery.get(`${root}/long.md`)?.content).toBe(editor.currentText(`${root}/long.md`));
+    });
+
+    it('hold the whole text when the file no longer holds the version they were made on', async () => {
+      await openVault({ 'long.md': long });
+      await openFile(`${root}/long.md`);
+      core.files.set(`${root}/long.md`, 'Changed by another program.');
+      type('Typed.');
+      await vi.advanceTimersByTimeAsync(300);
+      expect(copies().map((c) => c.content === '')).toEqual([true, false]);
+      expect(core.recovery.get(`${root}/long.md`)?.content).toBe(editor.currentText(`${root}/long.md`));
+    });
   });
 
   it('a save that ends while the user types on keeps the newer text in the copy', async () => {

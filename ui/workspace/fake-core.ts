@@ -1,5 +1,6 @@
 // A small in-memory core for the workspace tests: files in a map, recovery copies, and the watcher's event.
 // Tests mock the bridge with it, the command client's one entry.
+import { editorText } from '../editor/text';
 import { bytesToBase64 } from '../shell/base64';
 import { packNoteTexts } from '../search/test-support';
 
@@ -14,11 +15,15 @@ export interface FakeCore {
   files: Map<string, string>;
   /** Recovery copies by `recoveryKey`. */
   recovery: Map<string, Record<string, unknown>>;
+  /** The texts copies of what changed were made on, by `recoveryKey`. */
+  recoveryBases: Map<string, { stamp: string; text: string }>;
   calls: { cmd: string; args: Record<string, unknown> }[];
   /** Makes the next calls of `cmd` fail with `message`. */
   failing: Map<string, string>;
-  /** Commands that never answer. */
+  /** Commands that do not answer until `endHanging` makes them fail. */
   hanging: Set<string>;
+  /** Fails the calls still hanging and lets later calls answer. */
+  endHanging(): void;
   /** Folders whose content root lies elsewhere. */
   contentRoots: Map<string, string>;
   /** Answers of the window shell's calls by name; others answer null. */
@@ -37,12 +42,18 @@ export const stampOf = (text: string | undefined) => `stamp:${text}`;
 
 export function createFakeCore(): FakeCore {
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const stuck: (() => void)[] = [];
   const core: FakeCore = {
     files: new Map(),
     recovery: new Map(),
+    recoveryBases: new Map(),
     calls: [],
     failing: new Map(),
     hanging: new Set(),
+    endHanging() {
+      core.hanging.clear();
+      for (const end of stuck.splice(0)) end();
+    },
     contentRoots: new Map(),
     shellAnswers: new Map(),
     async shellCall(name, args = {}) {
@@ -51,7 +62,7 @@ export function createFakeCore(): FakeCore {
     answers: 0,
     async invoke(cmd, args = {}) {
       core.calls.push({ cmd, args });
-      if (core.hanging.has(cmd)) return new Promise(() => {});
+      if (core.hanging.has(cmd)) return new Promise((_, reject) => stuck.push(() => reject('the call was ended')));
       const failure = core.failing.get(cmd);
       if (failure !== undefined) throw failure;
       const path = args.path as string;
@@ -98,8 +109,23 @@ export function createFakeCore(): FakeCore {
         case 'path_exists':
           return core.files.has(path);
         case 'save_recovery_data': {
-          const value: Record<string, unknown> = { ...(args.value as Record<string, unknown>), window: OWN_WINDOW };
-          core.recovery.set(recoveryKey(value.originalPath as string, OWN_WINDOW), value);
+          const { base, change, ...value }: Record<string, unknown> = { ...(args.value as Record<string, unknown>), window: OWN_WINDOW };
+          const key = recoveryKey(value.originalPath as string, OWN_WINDOW);
+          if (change) {
+            // A copy of what changed is made on the file's text of its base stamp: the one kept with this
+            // record's last such copy, else the file's, which must still be it. It is kept whole here.
+            const file = core.files.get(value.originalPath as string);
+            const kept = core.recoveryBases.get(key);
+            const text = kept && kept.stamp === base ? kept.text : stampOf(file) === base ? file! : null;
+            if (text === null) throw 'the note changed on disk since its copy\'s base was read';
+            core.recoveryBases.set(key, { stamp: base as string, text });
+            const { from, to, insert } = change as { from: number; to: number; insert: string };
+            const clean = editorText(text);
+            value.content = clean.slice(0, from) + insert + clean.slice(to);
+          } else {
+            core.recoveryBases.delete(key);
+          }
+          core.recovery.set(key, value);
           return OWN_WINDOW;
         }
         case 'list_recovery_data':

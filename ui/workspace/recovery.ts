@@ -40,13 +40,24 @@ export async function sendRecovery(reason: RecoveryReason, path: string | null =
   if (reason === 'backup' && lastBackup?.doc === doc && pathKey(lastBackup.path) === pathKey(path)) return true;
   const record = { timestamp: new Date().toISOString(), originalPath: path, vault, fileName: fileNameOf(path), reason };
   try {
-    // In the page's last moments the copy goes at once; otherwise its bytes are built between keys.
     const taken = ++copiesTaken;
-    const content = now ? doc.toString() : await textBytes(doc);
-    // A copy of a later text of this entry went out while these bytes were built: this one would replace it.
-    if (taken < (copiesSent.get(pathKey(path)) ?? 0)) return true;
-    copiesSent.set(pathKey(path), taken);
-    const window = await commands.saveRecoveryData({ ...record, content }, now);
+    let window: string | null = null;
+    // A long note's copy holds only what changed since the version on disk, which the core keeps beside it;
+    // when that cannot be, the whole text goes.
+    const change = editor.recoveryChange(path);
+    if (change) {
+      const { base, ...range } = change;
+      copiesSent.set(pathKey(path), taken);
+      window = await commands.saveRecoveryData({ ...record, content: '', base, change: range }, now).catch(() => null);
+    }
+    if (window === null) {
+      // In the page's last moments the copy goes at once; otherwise its bytes are built between keys.
+      const content = now ? doc.toString() : await textBytes(doc);
+      // A copy of a later text of this entry went out while these bytes were built: this one would replace it.
+      if (taken < (copiesSent.get(pathKey(path)) ?? 0)) return true;
+      copiesSent.set(pathKey(path), taken);
+      window = await commands.saveRecoveryData({ ...record, content }, now);
+    }
     if (typeof window === 'string') ownWindow = window;
     lastBackup = { path, doc };
     markCopy(path, false);

@@ -1,7 +1,7 @@
 // Writing open entries to disk, what happens when that fails, closing tabs, and the notes index.
 import type { Text } from '@codemirror/state';
 import { commands } from '../shell/commands';
-import { isWithin, samePath, slashPath } from '../shell/paths';
+import { isWithin, pathKey, samePath, slashPath } from '../shell/paths';
 import { prompt } from '../shell/notices';
 import * as editor from '../editor';
 import { commitFocusedField } from '../frontmatter/properties/pending';
@@ -47,9 +47,9 @@ export function writeRefusal(message: string): Refusal | null {
 const messageOf = (error: unknown) => String(error instanceof Error ? error.message : error);
 
 /** Writes the entry's text `doc` as the file expects it: its own line ends, a vanished file re-created only
- * where it was. The write expects the file as the entry last read or wrote it, and keeps the stamp of what it
- * wrote. */
-async function writeEntry(root: string, tab: Tab, doc: Text): Promise<void> {
+ * where it was. The write expects the file as the entry last read or wrote it, and keeps and answers the stamp
+ * of what it wrote. */
+async function writeEntry(root: string, tab: Tab, doc: Text): Promise<string | null> {
   // What this text was written over, taken with it: a write of a later text that goes out first while this
   // one's bytes are built makes this one a change on disk, settled as any other, never an older text over it.
   const expected = editor.diskStamp(tab.path) ?? null;
@@ -61,6 +61,7 @@ async function writeEntry(root: string, tab: Tab, doc: Text): Promise<void> {
   else stamp = await commands.writeNote(root, path, content, expected);
   // A rename reported while writing moved the document: the stamp goes with it.
   editor.setDiskStamp(tab.path, stamp);
+  return stamp;
 }
 
 /** The status for an entry whose folder now leads elsewhere. */
@@ -69,9 +70,31 @@ export function displacedText(name: string, refusal: 'elsewhere' | 'outside'): s
   return `${name} cannot be saved where it was: its folder now leads ${where}. Your text is still here; Ctrl+S opens Save as… to keep it inside the site.`;
 }
 
+/** For each entry (by path key), the end of the last write begun for it. */
+const writing = new Map<string, Promise<void>>();
+
+/** Runs `write` once every write of the same entry begun before it has ended: a write takes the stamp it
+ * expects when it begins, and one that overtook another would be refused for the other's change. */
+function inTurn<T>(path: string, write: () => Promise<T>): Promise<T> {
+  const key = pathKey(path);
+  const earlier = writing.get(key);
+  const run = earlier ? earlier.then(write) : write();
+  const ended = run.then(() => {}, () => {});
+  writing.set(key, ended);
+  void ended.then(() => {
+    if (writing.get(key) === ended) writing.delete(key);
+  });
+  return run;
+}
+
 /** Saves one entry; answers true when there was nothing to write or the write succeeded. A quiet save (the
- * autosave) never re-creates a vanished file nor overwrites a conflict. */
-export async function savePath(path: string, quiet = false, retried = false): Promise<boolean> {
+ * autosave) never re-creates a vanished file nor overwrites a conflict. A save waits for one of the same entry
+ * still under way. */
+export function savePath(path: string, quiet = false): Promise<boolean> {
+  return inTurn(path, () => saveNow(path, quiet, false));
+}
+
+async function saveNow(path: string, quiet: boolean, retried: boolean): Promise<boolean> {
   const root = workspace.vault.contentRoot;
   if (!root) return false;
   const tab = workspace.findTab(path);
@@ -88,14 +111,15 @@ export async function savePath(path: string, quiet = false, retried = false): Pr
     return true;
   }
   if (stampModified(path)) doc = editor.currentDoc(path) ?? doc;
+  let stamp: string | null;
   try {
-    await writeEntry(root, tab, doc);
+    stamp = await writeEntry(root, tab, doc);
   } catch (error) {
     return saveFailed(path, tab, error, quiet, retried);
   }
   void clearRecovery(path);
   forgetLinks();
-  editor.markSaved(path, doc);
+  editor.markSaved(path, doc, stamp);
   tab.missing = false;
   tab.displaced = undefined;
   tab.saveFailed = false;
@@ -110,7 +134,7 @@ async function saveFailed(path: string, tab: Tab, error: unknown, quiet: boolean
   const refusal = writeRefusal(message);
   if (refusal === 'changed') {
     // What is on disk now decides: the version this entry knows (saved again), or a conflict to settle.
-    if ((await checkChangedPath(tab.path)) === 'known' && !retried) return savePath(tab.path, quiet, true);
+    if ((await checkChangedPath(tab.path)) === 'known' && !retried) return saveNow(tab.path, quiet, true);
     return false;
   }
   if (refusal !== null) {
@@ -139,7 +163,7 @@ async function saveFailed(path: string, tab: Tab, error: unknown, quiet: boolean
   if (!retried) {
     await sleep(SAVE_RETRY_MS);
     // A rename the watcher reported meanwhile moved the tab: save under the new path.
-    if (tab.path !== path) return savePath(tab.path, quiet, true);
+    if (tab.path !== path) return saveNow(tab.path, quiet, true);
   }
   tab.missing = true;
   workspace.setStatus(`${tab.name || 'This entry'} was deleted outside Velk. The text is still here; saving writes it back.`, 10000);
@@ -217,7 +241,7 @@ export async function closeTab(path: string): Promise<void> {
     const doc = editor.currentDoc(path);
     if (!doc) return;
     try {
-      await writeEntry(root, tab, doc);
+      await inTurn(path, () => writeEntry(root, tab, editor.currentDoc(path) ?? doc));
     } catch (error) {
       // The tab stays; a file changed on disk meanwhile is shown as the conflict it is.
       if (writeRefusal(messageOf(error)) === 'changed') await checkChangedPath(path);

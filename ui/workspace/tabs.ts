@@ -110,8 +110,7 @@ export async function openFile(
         editor.parkActiveDocument();
       } else {
         const entry = await readEntry(root, path, kind);
-        editor.openDocument(path, entry.text, kind);
-        editor.setDiskStamp(path, entry.stamp);
+        editor.openDocument(path, entry.text, kind, entry.stamp);
       }
     } catch (error) {
       workspace.setStatus(`Cannot open file: ${String(error)}`, 5000);
