@@ -7,39 +7,18 @@ import type { Text } from '@codemirror/state';
 /** Below this many characters, blocks that are not shared are compared as strings. */
 const COMPARE_LIMIT = 64 * 1024;
 
-/** The length of the start two texts surely share: exact, or short of it where blocks of the two were built
- * differently. */
-function sharedStart(a: Text, b: Text): number {
+/** The length of the start (or with `fromEnd`, the end) two texts surely share: exact, or short of it where
+ * blocks of the two were built differently. */
+function shared(a: Text, b: Text, fromEnd: boolean): number {
   if (a === b) return a.length;
   const left = a.children;
   const right = b.children;
   if (left && right) {
     let pos = 0;
     for (let i = 0; i < left.length && i < right.length; i++) {
-      if (left[i] !== right[i]) return pos + sharedStart(left[i], right[i]);
-      pos += left[i].length + 1;
-    }
-    return Math.min(pos - 1, a.length, b.length);
-  }
-  if (a.length > COMPARE_LIMIT || b.length > COMPARE_LIMIT) return 0;
-  const x = a.toString();
-  const y = b.toString();
-  let n = 0;
-  while (n < x.length && n < y.length && x.charCodeAt(n) === y.charCodeAt(n)) n++;
-  return n;
-}
-
-/** The length of the end two texts surely share, as `sharedStart` counts it from the other side. */
-function sharedEnd(a: Text, b: Text): number {
-  if (a === b) return a.length;
-  const left = a.children;
-  const right = b.children;
-  if (left && right) {
-    let pos = 0;
-    for (let i = 1; i <= left.length && i <= right.length; i++) {
-      const x = left[left.length - i];
-      const y = right[right.length - i];
-      if (x !== y) return pos + sharedEnd(x, y);
+      const x = left[fromEnd ? left.length - 1 - i : i];
+      const y = right[fromEnd ? right.length - 1 - i : i];
+      if (x !== y) return pos + shared(x, y, fromEnd);
       pos += x.length + 1;
     }
     return Math.min(pos - 1, a.length, b.length);
@@ -47,8 +26,9 @@ function sharedEnd(a: Text, b: Text): number {
   if (a.length > COMPARE_LIMIT || b.length > COMPARE_LIMIT) return 0;
   const x = a.toString();
   const y = b.toString();
+  const at = (text: string, n: number) => text.charCodeAt(fromEnd ? text.length - 1 - n : n);
   let n = 0;
-  while (n < x.length && n < y.length && x.charCodeAt(x.length - 1 - n) === y.charCodeAt(y.length - 1 - n)) n++;
+  while (n < x.length && n < y.length && at(x, n) === at(y, n)) n++;
   return n;
 }
 
@@ -56,7 +36,7 @@ function sharedEnd(a: Text, b: Text): number {
  * are the same text object. */
 export function changedRange(before: Text, after: Text): { from: number; to: number; insert: string } | null {
   if (before === after) return null;
-  const from = sharedStart(before, after);
-  const end = Math.min(sharedEnd(before, after), before.length - from, after.length - from);
+  const from = shared(before, after, false);
+  const end = Math.min(shared(before, after, true), before.length - from, after.length - from);
   return { from, to: before.length - end, insert: after.sliceString(from, after.length - end) };
 }
