@@ -32,9 +32,9 @@ const kinds = new Map<string, DocumentKind>();
 const saved = new Map<string, string | Text>();
 /** For each document, the stamp of its file as last read or written: what its next write expects on disk. */
 const stamps = new Map<string, string>();
-/** For each document whose saved copy is a text of the editor's known to be the file's bytes of a stamp, the
- * two: recovery copies of a long note hold only what changed since. */
-const bases = new Map<string, { copy: Text; stamp: string }>();
+/** For each document whose saved copy is a text of the editor's known to be the file's bytes of its stamp, that
+ * stamp: recovery copies of a long note hold only what changed since. */
+const baseStamps = new Map<string, string>();
 const sourceNotes = new Set<string>();
 const fileForms = new Map<string, FileForm>();
 const scrollSnapshots = new Map<string, { top: number; left: number }>();
@@ -227,7 +227,7 @@ export function openDocument(path: string, text: string, kind: DocumentKind = 'm
     kinds.set(path, kind);
     const state = createState(path, clean, kind, initialCursor(clean, kind === 'markdown'));
     documents.set(path, state);
-    if (stamp) stamps.set(path, stamp);
+    if (stamp) setDiskStamp(path, stamp);
     if (!saved.has(path)) keepSaved(path, stamp ? state.doc : clean, stamp);
   }
   showDocument(path);
@@ -295,7 +295,7 @@ export function parkActiveDocument(): void {
 export function closeDocument(path: string): void {
   cancelAutosave(path);
   const key = keyOf(path) ?? path;
-  for (const map of [documents, kinds, saved, stamps, bases, fileForms, scrollSnapshots, liveSlots, docRefs] as Map<string, unknown>[]) {
+  for (const map of [documents, kinds, saved, stamps, baseStamps, fileForms, scrollSnapshots, liveSlots, docRefs] as Map<string, unknown>[]) {
     map.delete(key);
   }
   sourceNotes.delete(key);
@@ -308,7 +308,7 @@ export function closeDocument(path: string): void {
 export function renameDocument(oldPath: string, newPath: string): void {
   const from = keyOf(oldPath);
   if (from === null) return;
-  for (const map of [documents, kinds, saved, stamps, bases, fileForms, scrollSnapshots, liveSlots, docRefs] as Map<string, unknown>[]) {
+  for (const map of [documents, kinds, saved, stamps, baseStamps, fileForms, scrollSnapshots, liveSlots, docRefs] as Map<string, unknown>[]) {
     if (map.has(from)) {
       const value = map.get(from);
       map.delete(from);
@@ -331,7 +331,7 @@ export function resetEditor(): void {
   cancelAnyAutosave();
   backup.cancel();
   if (wordTimer) clearTimeout(wordTimer);
-  for (const container of [documents, kinds, saved, stamps, bases, fileForms, scrollSnapshots, liveSlots, docRefs, sourceNotes, shownBefore]) {
+  for (const container of [documents, kinds, saved, stamps, baseStamps, fileForms, scrollSnapshots, liveSlots, docRefs, sourceNotes, shownBefore]) {
     container.clear();
   }
   activeDocPath = null;
@@ -443,8 +443,8 @@ function differs(state: EditorState, copy: string | Text): boolean {
  * bytes that text was read from or written as, becomes the base of recovery copies; any other copy ends it. */
 function keepSaved(key: string, copy: string | Text, stamp?: string | null): void {
   saved.set(key, copy);
-  if (stamp && typeof copy !== 'string' && stamps.get(key) === stamp) bases.set(key, { copy, stamp });
-  else bases.delete(key);
+  if (stamp && typeof copy !== 'string' && stamps.get(key) === stamp) baseStamps.set(key, stamp);
+  else baseStamps.delete(key);
 }
 
 /** Records the saved copy: a text as written (any line ends), or the document text that was written, with the
@@ -470,7 +470,7 @@ export function setDiskStamp(path: string, stamp: string | null | undefined): vo
   const key = keyOf(path) ?? path;
   if (stamp) stamps.set(key, stamp);
   else stamps.delete(key);
-  if (bases.get(key)?.stamp !== stamp) bases.delete(key);
+  if (baseStamps.get(key) !== stamp) baseStamps.delete(key);
 }
 
 /** Below this length a recovery copy holds the whole text: it is cheap to send. */
@@ -482,12 +482,13 @@ export const CHANGED_COPY_MIN = 128 * 1024;
 export function recoveryChange(path: string): { base: string; from: number; to: number; insert: string } | null {
   const key = keyOf(path);
   if (key === null) return null;
-  const base = bases.get(key);
+  const base = baseStamps.get(key);
+  const copy = saved.get(key);
   const doc = stateOf(key)!.doc;
-  if (!base || saved.get(key) !== base.copy || stamps.get(key) !== base.stamp || doc.length < CHANGED_COPY_MIN) return null;
-  const change = changedRange(base.copy, doc);
+  if (!base || copy === undefined || typeof copy === 'string' || doc.length < CHANGED_COPY_MIN) return null;
+  const change = changedRange(copy, doc);
   if (!change || change.insert.length > doc.length / 2) return null;
-  return { base: base.stamp, ...change };
+  return { base, ...change };
 }
 
 export function savedText(path: string): string | undefined {

@@ -1,5 +1,6 @@
 // Recovery copies of unsaved text: kept by the core shortly after each change while an entry is dirty, when a
 // save fails, when the page unloads or hits an error; offered again after a vault opens.
+import type { Text } from '@codemirror/state';
 import { diffLines } from 'diff';
 import { commands } from '../shell/commands';
 import { pathKey, samePath, slashPath } from '../shell/paths';
@@ -13,7 +14,7 @@ export const COPY_FAILED = 'Velk could not keep a copy either: copy your text so
 
 /** The text last kept as a "backup" copy (the document's text object, which stays the same while the text
  * does), and whose it was: the same text is not sent again. */
-let lastBackup: { path: string; doc: unknown } | null = null;
+let lastBackup: { path: string; doc: Text } | null = null;
 /** Copies are numbered as their texts are taken; for each entry, the number of the last one sent. */
 let copiesTaken = 0;
 const copiesSent = new Map<string, number>();
