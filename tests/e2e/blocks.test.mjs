@@ -212,7 +212,7 @@ test('each construct draws away from the cursor and the diagram breaks no policy
     comment: '.cm-vk-comment',
   };
   for (const [name, css] of Object.entries(drawn)) {
-    await waitFor(() => session.find(css), { what: `the ${name}`, timeout: 15000 });
+    await waitFor(() => session.find(css), { what: `the ${name}` });
   }
   assert.equal(await session.execute('return document.querySelector(".vk-code-header .vk-code-title").textContent'), 'hello.ts');
   await scrollToEnd();
@@ -222,7 +222,7 @@ test('each construct draws away from the cursor and the diagram breaks no policy
   const drawing = () => session.execute('const s = document.querySelector(".vk-mermaid svg"); return s ? s.id : null');
   const first = await drawing();
   await session.execute('document.documentElement.classList.toggle("vk-light")');
-  await waitFor(async () => ![null, first].includes(await drawing()), { what: 'the diagram drawn again', timeout: 10000 });
+  await waitFor(async () => ![null, first].includes(await drawing()), { what: 'the diagram drawn again' });
   await session.execute('document.documentElement.classList.toggle("vk-light")');
   assert.deepEqual(await session.execute('return window.__csp'), []);
   // A press on the table puts the cursor into it and shows its source.
@@ -237,7 +237,7 @@ test('a loopback page with og tags gives a preview card', async () => {
   await scrollToEnd();
   await waitFor(
     () => session.execute('return [...document.querySelectorAll(".vk-card .vk-card-title")].some((a) => a.textContent === "Loopback card title")'),
-    { what: 'the preview card', timeout: 15000 },
+    { what: 'the preview card' },
   );
   assert.ok(requests.some((url) => url.startsWith('/og.html')));
 });
@@ -245,11 +245,11 @@ test('a loopback page with og tags gives a preview card', async () => {
 test('a video keeps playing while its line is edited', async () => {
   await scrollToEnd();
   await clickLine('Last line.');
-  await waitFor(() => session.find('.vk-embed-media video'), { what: 'the video', timeout: 15000 });
+  await waitFor(() => session.find('.vk-embed-media video'), { what: 'the video' });
   await session.executeAsync(`const done = arguments[0]; const v = document.querySelector('.vk-embed-media video');
     v.__mark = 'the one'; v.play().then(() => done(true), (e) => done(String(e)));`);
   const time = () => session.execute('const v = document.querySelector("video"); return v && !v.paused ? v.currentTime : -1');
-  await waitFor(async () => (await time()) > 0.3, { what: 'the video to play', timeout: 15000 });
+  await waitFor(async () => (await time()) > 0.3, { what: 'the video to play' });
   // Up from the line below steps into the video's line and shows its source; type at its end.
   await session.press('\uE013');
   await session.press('\uE013');
@@ -259,21 +259,21 @@ test('a video keeps playing while its line is edited', async () => {
   const parked = () => session.execute('const v = document.querySelector("#vk-media-parking video"); return v && !v.paused ? v.currentTime : -1');
   const t1 = await parked();
   assert.ok(t1 > 0, 'the video went on playing in its holder');
-  await waitFor(async () => (await parked()) > t1 + 0.3, { what: 'the parked video to go on', timeout: 10000 });
+  await waitFor(async () => (await parked()) > t1 + 0.3, { what: 'the parked video to go on' });
   for (let i = 0; i < ' edited'.length; i++) await session.press('\uE003');
   await clickLine('Last line.');
   await waitFor(
     () => session.execute('const v = document.querySelector(".vk-embed-media video"); return !!v && v.__mark === "the one" && !v.paused'),
-    { what: 'the same video back in its block', timeout: 10000 },
+    { what: 'the same video back in its block' },
   );
 });
 
 test('a hostile note changes no file and the app stays on velk://app/', async () => {
   const before = snapshot(site);
   await openNote('src/pages/hostile.md');
-  await waitFor(() => session.find('.vk-embed-frame iframe'), { what: 'the frame', timeout: 15000 });
+  await waitFor(() => session.find('.vk-embed-frame iframe'), { what: 'the frame' });
   await session.execute('document.querySelector(".cm-scroller").scrollTop = 0');
-  await waitFor(() => requests.some((url) => url.startsWith('/frame.html')), { what: 'the frame to load', timeout: 15000 });
+  await waitFor(() => requests.some((url) => url.startsWith('/frame.html')), { what: 'the frame to load' });
   await new Promise((resolve) => setTimeout(resolve, 3000));
   const frame = await session.execute('const f = document.querySelector(".vk-embed-frame iframe"); return [f.getAttribute("sandbox"), f.src]');
   assert.equal(frame[0], 'allow-scripts allow-presentation');
@@ -288,11 +288,11 @@ test('a hostile note changes no file and the app stays on velk://app/', async ()
   await scrollToEnd();
   await waitFor(
     () => session.execute('const c = document.querySelector(".vk-media-pdf canvas.vk-pdf-page"); return !!c && c.width > 0'),
-    { what: 'the PDF page drawn', timeout: 15000 },
+    { what: 'the PDF page drawn' },
   );
   await waitFor(
     () => session.execute('return [...document.querySelectorAll(".vk-media-missing")].some((e) => e.textContent === "Missing file: evil.pdf")'),
-    { what: 'the refused .pdf', timeout: 15000 },
+    { what: 'the refused .pdf' },
   );
   assert.deepEqual(snapshot(site), before);
 });

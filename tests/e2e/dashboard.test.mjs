@@ -137,7 +137,7 @@ test('the blog shows as cards, three drafted together by Ctrl-click, then as a l
   await waitFor(() => session.find('.dash [role="tablist"][aria-label="Content types"]'), { what: 'the dashboard', timeout: 20000 });
 
   await chooseCollection(session, 'Blog');
-  await waitFor(async () => (await cardPaths(session)).length === POSTS.length, { what: 'a card per post', timeout: 10000 });
+  await waitFor(async () => (await cardPaths(session)).length === POSTS.length, { what: 'a card per post' });
   // Newest first: the posts are dated in the order they are listed.
   assert.deepEqual((await cardPaths(session)).map((p) => p.split('/').pop()), POSTS.map((n) => `${n}.md`).reverse());
   assert.equal(await session.execute(`return document.querySelector('.dash-count')?.textContent`), '5 items');
@@ -177,6 +177,6 @@ test('the blog shows as cards, three drafted together by Ctrl-click, then as a l
   // The collection audit opens beside the blog and scores every post.
   await chooseCollection(session, 'Blog');
   await session.click('.dash button[title="Audit every note in this collection"]');
-  await waitFor(() => session.execute(`return document.querySelectorAll('.dash-aside .cseo-row').length === ${POSTS.length}`), { what: 'the collection audit', timeout: 15000 });
+  await waitFor(() => session.execute(`return document.querySelectorAll('.dash-aside .cseo-row').length === ${POSTS.length}`), { what: 'the collection audit' });
   screenshot('seo');
 });

@@ -61,7 +61,7 @@ test('a value edited in a JSON data entry is the only change on disk', async () 
   await runFromPalette(session, 'Edit data collections', 'Edit data collections');
 
   const entries = () => session.execute(`return [...document.querySelectorAll('.dc-entry')].map((b) => b.textContent.trim())`);
-  await waitFor(async () => (await entries()).length === 2, { timeout: 15_000, what: 'the entries of authors' });
+  await waitFor(async () => (await entries()).length === 2, { what: 'the entries of authors' });
   await session.execute(`[...document.querySelectorAll('.dc-entry')].find((b) => b.textContent.includes('Grace')).click()`);
   const roleInput = `[...document.querySelectorAll('.dc-row')].find((row) => row.querySelector('.dc-key').textContent.startsWith('role')).querySelector('input')`;
   await waitFor(() => session.execute(`return ${roleInput}?.value === 'Writer'`), { what: "Grace's role in the form" });

@@ -110,13 +110,13 @@ test('an MDX note shows chips; the builder updates the file; "/" inserts a compo
   screenshot('builder');
   await session.execute(`[...document.querySelectorAll('.vk-builder-prop')].find((el) => el.textContent.includes('kind')).querySelector('input').click()`);
   await session.execute(`[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent === 'Update').click()`);
-  await waitFor(() => onDisk().includes('<Callout title="Heads up" kind="note">'), { what: 'the update on disk', timeout: 10000 });
+  await waitFor(() => onDisk().includes('<Callout title="Heads up" kind="note">'), { what: 'the update on disk' });
 
   await caretToEnd(session);
   await session.press('/Bad');
   await waitFor(() => session.find('.cm-mdx-slash'), { what: 'the slash menu' });
   await session.press(Session.ENTER);
   await waitFor(() => onDisk().includes('<Badge text="" />') && /\nimport Badge from '[^']*Badge\.astro';/.test(onDisk()),
-    { what: 'the inserted Badge and its import on disk', timeout: 10000 });
+    { what: 'the inserted Badge and its import on disk' });
   assert.match(onDisk(), /import Callout from '..\/..\/components\/Callout.astro';\nimport Badge from/);
 });

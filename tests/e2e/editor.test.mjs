@@ -67,7 +67,7 @@ test('a typed heading renders away from the cursor and the file holds the Markdo
   );
   assert.equal(boldShown, 'Some bold words.');
 
-  await waitFor(() => readFileSync(file, 'utf8').includes('words.'), { timeout: 5000, what: 'the autosave' });
+  await waitFor(() => readFileSync(file, 'utf8').includes('words.'), { what: 'the autosave' });
   assert.equal(readFileSync(file, 'utf8'), `${before}\n\n# Fresh heading\n\nSome **bold** words.`);
 
   // Back on the heading line its marks show again.
@@ -97,5 +97,5 @@ test('a text snippet run from the palette wraps the selection and leaves the car
   await session.press('!');
 
   const expected = `${before}\n\n> [!warning]\n> Mind the step!\n`;
-  await waitFor(() => readFileSync(file, 'utf8') === expected, { timeout: 5000, what: 'the snippet on disk' });
+  await waitFor(() => readFileSync(file, 'utf8') === expected, { what: 'the snippet on disk' });
 });

@@ -95,7 +95,7 @@ const clickButton = (text) => session.execute(
 test('a photo picked in the file chooser is saved beside the entry and linked in it', async () => {
   await caretToEnd(session);
   await runFromPalette(session, 'insert image', 'Insert image');
-  await waitFor(async () => (await dialogText()) !== null, { what: 'the insert-image dialog', timeout: 15000 });
+  await waitFor(async () => (await dialogText()) !== null, { what: 'the insert-image dialog' });
 
   assert.ok(await clickButton(CHOOSER_TITLE), 'the dialog offers to choose a file');
   await waitFor(chooserWindow, { what: 'the file chooser window', timeout: 30000 });
@@ -113,15 +113,15 @@ test('a photo picked in the file chooser is saved beside the entry and linked in
     }
     await waitFor(() => chooserWindow() === null, { timeout: 10000 }).catch(() => {});
   }
-  await waitFor(() => chooserWindow() === null, { what: 'the file chooser to close', timeout: 10000 }).catch((error) => {
+  await waitFor(() => chooserWindow() === null, { what: 'the file chooser to close' }).catch((error) => {
     throw new Error(`${error.message}; ${keepPicture(chooser)}`);
   });
 
-  await waitFor(async () => (await dialogText())?.includes('Beach Trip.JPG'), { what: 'the picked file in the dialog', timeout: 15000 });
+  await waitFor(async () => (await dialogText())?.includes('Beach Trip.JPG'), { what: 'the picked file in the dialog' });
   assert.match(await dialogText(), /Saves as beach-trip/);
   screenshot('image-chooser-dialog');
   assert.ok(await clickButton('Insert'));
-  await waitFor(async () => (await dialogText()) === null, { what: 'the dialog to close', timeout: 15000 });
+  await waitFor(async () => (await dialogText()) === null, { what: 'the dialog to close' });
   await waitFor(() => note().includes('![](./beach-trip.jpg)'), { what: 'the photo linked in the saved entry', timeout: 20000 });
   assert.deepEqual(readFileSync(join(blog, 'beach-trip.jpg')), readFileSync(photo), 'the photo is copied unchanged');
 });

@@ -155,7 +155,7 @@ test('an image pasted from the desktop clipboard is saved beside the entry and l
     await waitFor(() => clipboardOffers('image/png'), { what: 'the clipboard to hold the image' });
     await cursorAtEnd();
     await session.press('v', [Session.CONTROL]);
-    await waitFor(() => /!\[\]\(\.\/pasted-\d{4}-\d\d-\d\d-\d+\.png\)/.test(note()), { what: 'the pasted image linked in the saved entry', timeout: 15000 });
+    await waitFor(() => /!\[\]\(\.\/pasted-\d{4}-\d\d-\d\d-\d+\.png\)/.test(note()), { what: 'the pasted image linked in the saved entry' });
   } finally {
     clip.kill();
   }
@@ -185,7 +185,7 @@ test('the dialog downloads an image from an address into the vault, byte for byt
   writeFileSync('/tmp/velk-insert-image-dialog.png', Buffer.from(await session.command('GET', '/screenshot'), 'base64'));
   assert.ok(await clickButton('Insert'));
   await waitFor(async () => !(await dialogShown()), { what: 'the dialog to close' });
-  await waitFor(() => note().includes('![](./sunset.png)'), { what: 'the downloaded image linked', timeout: 15000 });
+  await waitFor(() => note().includes('![](./sunset.png)'), { what: 'the downloaded image linked' });
   assert.deepEqual(readFileSync(join(blog, 'sunset.png')), png);
 });
 
@@ -198,7 +198,7 @@ test('link mode inserts the address and writes no file', async () => {
   assert.ok(await clickButton('Link to URL'));
   await typeInto('width', '800');
   assert.ok(await clickButton('Insert'));
-  await waitFor(() => note().includes(`![|800](${serverUrl}/photos/linked.png)`), { what: 'the address linked', timeout: 15000 });
+  await waitFor(() => note().includes(`![|800](${serverUrl}/photos/linked.png)`), { what: 'the address linked' });
   assert.deepEqual(blogFiles().sort(), before);
   const changed = git('status', '--porcelain', '--untracked-files=all').split('\n').filter(Boolean);
   assert.deepEqual(changed, [' M src/content/blog/hello.md']);
@@ -214,7 +214,7 @@ test('a stock photo is downloaded with a credit line that links nothing hostile'
   await session.click('.ii-photo');
   assert.equal(await session.execute(`return document.getElementById('ii-alt').value`), 'fox');
   assert.ok(await clickButton('Insert'));
-  await waitFor(() => note().includes('![fox](./fox.png)'), { what: 'the stock photo linked', timeout: 15000 });
+  await waitFor(() => note().includes('![fox](./fox.png)'), { what: 'the stock photo linked' });
   assert.deepEqual(readFileSync(join(blog, 'fox.png')), png);
   assert.ok(note().includes('![fox](./fox.png)\n\n*Photo by Eve \\[x\\](javascript:alert(1)) on Unsplash*'), note());
   assert.doesNotMatch(note(), /(?<!\\)\]\(javascript:/);

@@ -89,7 +89,7 @@ test('image lines draw as a row and a paragraph of images as a grid', async () =
   await waitFor(async () => {
     const rows = await shownRows();
     return rows.length === 2 && rows[0].pictures.length === 2 && rows[1].pictures.length === 3;
-  }, { what: 'two rows of pictures', timeout: 15000 });
+  }, { what: 'two rows of pictures' });
   const [row, grid] = await shownRows();
   assert.deepEqual(row.pictures, ['240x160', '240x160']);
   assert.doesNotMatch(row.classes, /vk-image-grid/);
@@ -125,7 +125,7 @@ test('dragging a picture\'s grip writes its size into the note on disk', async (
     }],
   });
   await session.command('DELETE', '/actions');
-  await waitFor(() => /!\[Red\|\d+\]\(pics\/red\.png\)/.test(readFileSync(file, 'utf8')), { what: 'the size on disk', timeout: 8000 });
+  await waitFor(() => /!\[Red\|\d+\]\(pics\/red\.png\)/.test(readFileSync(file, 'utf8')), { what: 'the size on disk' });
   const width = Number(/!\[Red\|(\d+)\]/.exec(readFileSync(file, 'utf8'))[1]);
   assert.ok(width >= 290 && width <= 310, `the picture grew by the drag (${width})`);
   assert.ok(await session.find('.vk-image-frame.vk-image-selected'), 'the picture stays picked');
@@ -139,6 +139,6 @@ test('an image replaced by another program reloads in place', async () => {
   await waitFor(async () => {
     const [row] = await shownRows();
     return row?.pictures.includes('320x100');
-  }, { what: 'the replaced picture', timeout: 15000 });
+  }, { what: 'the replaced picture' });
   assert.ok(await session.find('.cm-content'), 'the note is still open');
 });

@@ -76,7 +76,7 @@ test('the link picker inserts a link to the chosen entry in place of the selecti
     what: 'the entry with its page address',
   });
   await session.press(Session.ENTER);
-  await waitFor(() => readFileSync(join(site, 'writing.md'), 'utf8').endsWith(' and [more](/guide/alpha/)'), { timeout: 5000, what: 'the link saved' });
+  await waitFor(() => readFileSync(join(site, 'writing.md'), 'utf8').endsWith(' and [more](/guide/alpha/)'), { what: 'the link saved' });
   assert.equal(await session.find('.vk-link-picker'), null);
 });
 

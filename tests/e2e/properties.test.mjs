@@ -77,12 +77,12 @@ test('edits in the properties panel change only their lines on disk', async () =
 
   await session.click('.vk-fm-row[data-key="draft"] input[type="checkbox"]');
   let expected = NOTE.replace('draft: false', 'draft: true');
-  await waitFor(() => onDisk() === expected, { timeout: 5000, what: 'the ticked checkbox on disk' });
+  await waitFor(() => onDisk() === expected, { what: 'the ticked checkbox on disk' });
 
   await session.click('.vk-fm-row[data-key="tags"] .vk-fm-list-input');
   await session.press(`#fresh${Session.ENTER}`);
   expected = expected.replace('  - astro\n', '  - astro\n  - fresh\n');
-  await waitFor(() => onDisk() === expected, { timeout: 5000, what: 'the added tag on disk' });
+  await waitFor(() => onDisk() === expected, { what: 'the added tag on disk' });
 
   // A mapping is a tree of its keys: a sub-key's value changes its one line, and the list beside it stays
   // as it was written.
@@ -90,7 +90,7 @@ test('edits in the properties panel change only their lines on disk', async () =
   await session.press('a', [Session.CONTROL]);
   await session.press(`Grace${Session.ENTER}`);
   expected = expected.replace('  name: Ada', '  name: Grace');
-  await waitFor(() => onDisk() === expected, { timeout: 5000, what: 'the sub-key on disk' });
+  await waitFor(() => onDisk() === expected, { what: 'the sub-key on disk' });
 
   // The save shortcut, pressed while a field is still being typed in, saves what the field holds and leaves
   // the typing where it was.
@@ -99,14 +99,14 @@ test('edits in the properties panel change only their lines on disk', async () =
   await session.press('A guided tour');
   await session.press('s', [Session.CONTROL]);
   expected = expected.replace('title: A tour of the fields', 'title: A guided tour');
-  await waitFor(() => onDisk() === expected, { timeout: 3000, what: 'Ctrl+S to save the field being typed in' });
+  await waitFor(() => onDisk() === expected, { what: 'Ctrl+S to save the field being typed in' });
   assert.ok(await session.execute('return !!document.activeElement?.closest(\'.vk-fm-row[data-key="title"]\')'));
   await session.press(Session.ESCAPE);
 
   // A type the value fits changes no text: it is kept in the site's types file.
   await chooseMenuItem(session, 'when', 'Date');
   const typesFile = join(site, 'src', '.velk', 'types.json');
-  await waitFor(() => existsSync(typesFile), { timeout: 5000, what: 'the types file' });
+  await waitFor(() => existsSync(typesFile), { what: 'the types file' });
   assert.deepEqual(JSON.parse(readFileSync(typesFile, 'utf8')).types, { when: 'date' });
   await waitFor(() => session.find('.vk-fm-row[data-key="when"] input[type="date"]'), { what: 'the date editor' });
   assert.equal(onDisk(), expected);
@@ -117,7 +117,7 @@ test('edits in the properties panel change only their lines on disk', async () =
     const bytes = Uint8Array.from(atob('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=='), (c) => c.charCodeAt(0));
     const file = new File([bytes], 'pasted.png', { type: 'image/png' });
     document.querySelector('.vk-fm-row[data-key="cover"]').dispatchEvent(new CustomEvent('vk-fm-image-drop', { detail: [file] }));`);
-  await waitFor(() => onDisk().includes('cover: "./field-tour-cover.png"'), { timeout: 5000, what: 'the image reference on disk' });
+  await waitFor(() => onDisk().includes('cover: "./field-tour-cover.png"'), { what: 'the image reference on disk' });
   assert.equal(onDisk(), expected.replace('cover: ""', 'cover: "./field-tour-cover.png"'));
   assert.ok(existsSync(join(site, 'src', 'pages', 'articles', 'field-tour-cover.png')), 'the saved image');
 });

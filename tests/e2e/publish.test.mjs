@@ -134,7 +134,7 @@ for (const [when, quit] of quits) test(`the dev server starts with the site, ans
     const pid = session.velkPid;
     await quit(session);
     await waitFor(() => !isRunning(pid), { what: 'velk to exit' });
-    await waitFor(() => processesIn(site).length === 0, { timeout: 5_000, what: 'the dev server group to end' });
+    await waitFor(() => processesIn(site).length === 0, { what: 'the dev server group to end' });
   } finally {
     await held.release();
   }
@@ -276,7 +276,7 @@ for (const [when, quit] of quits) test(`a pull waiting on a remote that never an
     const pid = session.velkPid;
     await quit(session);
     await waitFor(() => !isRunning(pid), { what: 'velk to exit' });
-    await waitFor(() => processesMentioning(url).length === 0, { timeout: 5_000, what: 'every git to end' });
+    await waitFor(() => processesMentioning(url).length === 0, { what: 'every git to end' });
   } finally {
     for (const socket of taken) socket.destroy();
     await new Promise((resolve) => silent.close(resolve));
@@ -306,7 +306,7 @@ test('Cancel in the Publish dialog ends a publish stuck on a remote that never a
     screenshot('publish-running-with-cancel');
 
     await session.click('.pm-cancel');
-    await waitFor(async () => (await bodyText(session)).includes('You cancelled the publish'), { timeout: 15_000, what: 'the cancel' });
+    await waitFor(async () => (await bodyText(session)).includes('You cancelled the publish'), { what: 'the cancel' });
     screenshot('publish-cancelled');
     assert.deepEqual(processesMentioning(url), []);
     // Whether the cancel came before or after the commit, the edit is where it was and nothing else moved.

@@ -126,7 +126,7 @@ test('a page that dies just after typing is loaded again with its vault, its tab
   const session = await start({ files: settled });
   await openNote(session);
   await session.press('\nTyped before the crash.');
-  await waitFor(copyHolds(session.home, 'Typed before the crash.'), { timeout: 5000, what: 'a recovery copy of the typed text' });
+  await waitFor(copyHolds(session.home, 'Typed before the crash.'), { what: 'a recovery copy of the typed text' });
   await session.press(' More');
   assert.ok(pageProcesses(session).length > 0, 'the page has a process of its own');
   await new Promise((resolve) => setTimeout(resolve, 80));
@@ -143,7 +143,7 @@ test('a page that dies just after typing is loaded again with its vault, its tab
   // The page loaded again guards the close as the first did, and lets it through once it has saved.
   const pid = session.velkPid;
   closeLikeWindowManager(pid);
-  await waitFor(() => !isRunning(pid), { timeout: 10000, what: 'velk to exit on a close of its window' });
+  await waitFor(() => !isRunning(pid), { what: 'velk to exit on a close of its window' });
 });
 
 test('a window whose page died twice within a minute says so and still closes at once', async () => {
@@ -159,7 +159,7 @@ test('a window whose page died twice within a minute says so and still closes at
   screenshot('page-died-twice');
   screenshot('page-died-twice-dialog', shownWindows(pid).at(-1));
   closeLikeWindowManager(pid);
-  await waitFor(() => !isRunning(pid), { timeout: 5000, what: 'velk to exit on a close of its window' });
+  await waitFor(() => !isRunning(pid), { what: 'velk to exit on a close of its window' });
 });
 
 test('velk killed just after a paragraph offers the paragraph at the next start', async () => {
@@ -168,7 +168,7 @@ test('velk killed just after a paragraph offers the paragraph at the next start'
   const home = session.home;
   await openNote(session);
   await session.press('\nA whole paragraph, typed and then lost to a crash.');
-  await waitFor(copyHolds(home, 'lost to a crash.'), { timeout: 5000, what: 'a recovery copy of the paragraph' });
+  await waitFor(copyHolds(home, 'lost to a crash.'), { what: 'a recovery copy of the paragraph' });
   await killVelk(session);
   await sessions.pop().stop({ keepHome: true });
 
@@ -189,7 +189,7 @@ test('velk killed after typing in a long note offers what was typed, though the 
   await openNote(session);
   await session.press('\nTyped at the end of a long note.');
   const changeHolds = () => copies(home).some((record) => record.change?.insert.includes('end of a long note.'));
-  await waitFor(changeHolds, { timeout: 5000, what: 'a recovery copy of what changed' });
+  await waitFor(changeHolds, { what: 'a recovery copy of what changed' });
   assert.equal(copies(home)[0].content, '', 'the copy holds only the change');
   assert.ok(readdirSync(join(home, recoveryDir)).some((name) => name.endsWith('.base')), 'the note\'s text is kept beside it');
   await killVelk(session);
@@ -219,7 +219,7 @@ test('two windows whose saves fail on one note each keep their text, and both ar
     await openNote(session);
     await session.press(`\n${words}`);
     await session.press('s', [Session.CONTROL]);
-    await waitFor(copyHolds(home, words), { timeout: 5000, what: `the copy of "${words}"` });
+    await waitFor(copyHolds(home, words), { what: `the copy of "${words}"` });
   }
   assert.equal(copies(home).length, 2);
   for (const session of [first, second]) await killVelk(session);

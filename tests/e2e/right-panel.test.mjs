@@ -123,7 +123,7 @@ test('outline, links and tags of a note', async () => {
   assert.deepEqual(await texts('.vk-tag-question'), ['Merge #astro into #news?']);
   await session.execute(`[...document.querySelectorAll('.vk-tag button')].find((b) => b.textContent.trim() === 'Merge').click()`);
   await waitFor(() => /\ntags: \[\s*news\]\n/.test(readFileSync(join(site, 'src/content/blog/hello.md'), 'utf8')), {
-    timeout: 5000, what: 'the merged tag on disk',
+    what: 'the merged tag on disk',
   });
   assert.equal(readFileSync(join(site, 'src/content/blog/other.md'), 'utf8'), OTHER);
   await waitFor(async () => (await texts('.vk-tags-message')).includes('Merged into #news in 1 file'), { what: 'the message' });

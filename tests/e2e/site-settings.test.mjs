@@ -64,7 +64,7 @@ test('a switch and a typed title in Settings > Site change exactly those two val
 
   const config = join(site, 'src/config.ts');
   await waitFor(() => readFileSync(config, 'utf8').includes("'Loud Garden'") && readFileSync(config, 'utf8').includes('darkMode: false'), {
-    timeout: 10000, what: 'both changes in the file',
+    what: 'both changes in the file',
   });
   const changes = git(site, 'diff', '--word-diff=porcelain', '--unified=0').split('\n')
     .filter((line) => /^[-+](?![-+]{2} )/.test(line));

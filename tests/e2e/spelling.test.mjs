@@ -73,7 +73,7 @@ test('a misspelled word is fixed from the menu and the file holds the fix', asyn
   assert.ok(labels.includes('Add “wrod” to dictionary'), labels.join(', '));
   assert.ok(labels.includes('Paste'));
   await clickMenu('word');
-  await waitFor(() => readFileSync(join(site, noteRel), 'utf8').includes('The word is here.'), { timeout: 5000, what: 'the autosave' });
+  await waitFor(() => readFileSync(join(site, noteRel), 'utf8').includes('The word is here.'), { what: 'the autosave' });
 });
 
 test('adding a word to the dictionary clears every underline of it', async () => {
@@ -81,7 +81,7 @@ test('adding a word to the dictionary clears every underline of it', async () =>
   await rightClick('zorblat');
   await waitFor(async () => (await menuLabels()).includes('Add “zorblat” to dictionary'), { what: 'the dictionary entry' });
   await clickMenu('Add “zorblat” to dictionary');
-  await waitFor(async () => (await underlined()).length === 0, { timeout: 3000, what: 'no underline left' });
+  await waitFor(async () => (await underlined()).length === 0, { what: 'no underline left' });
 });
 
 test('Copy, Paste and Cut from the menu go through the clipboard', async () => {
@@ -103,8 +103,8 @@ test('Copy, Paste and Cut from the menu go through the clipboard', async () => {
   const another = await select('another', 0, 8);
   await useMenu(another + 3, 'Copy');
   await useMenu(await select('here.', 5, 0), 'Paste');
-  await waitFor(() => readFileSync(join(site, noteRel), 'utf8').includes('here.another '), { timeout: 5000, what: 'the pasted text saved' });
+  await waitFor(() => readFileSync(join(site, noteRel), 'utf8').includes('here.another '), { what: 'the pasted text saved' });
   const cut = await select('and another', 4, 8);
   await useMenu(cut + 3, 'Cut');
-  await waitFor(() => readFileSync(join(site, noteRel), 'utf8').includes('zorblat and zorblat.'), { timeout: 5000, what: 'the cut saved' });
+  await waitFor(() => readFileSync(join(site, noteRel), 'utf8').includes('zorblat and zorblat.'), { what: 'the cut saved' });
 });

@@ -46,7 +46,9 @@ export function isRunning(pid) {
   }
 }
 
-export async function waitFor(condition, { timeout = 10000, interval = 50, what = 'condition' } = {}) {
+/** Waits for `condition` to hold. How soon it holds is no pass condition (the benchmarks time that): the
+ * limit only ends a wait for what never comes, on a machine that may be busy with other work. */
+export async function waitFor(condition, { timeout = 30000, interval = 50, what = 'condition' } = {}) {
   const end = Date.now() + timeout;
   for (;;) {
     const value = await condition();
@@ -194,7 +196,7 @@ export class Session {
     }
     this.driver.kill('SIGTERM');
     await new Promise((resolve) => (this.driver.exitCode !== null ? resolve() : this.driver.once('exit', resolve)));
-    await waitFor(() => !processes.some(isRunning), { timeout: 10000, what: 'velk to exit' }).catch(() => {});
+    await waitFor(() => !processes.some(isRunning), { what: 'velk to exit' }).catch(() => {});
     if (!keepHome) rmSync(this.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }

@@ -128,7 +128,7 @@ describe('publishing', () => {
     let finish!: (log: string) => void;
     core.handlers.set('git_sync', () => new Promise<string>((resolve) => (finish = resolve)));
     const first = flow.publish();
-    await vi.waitFor(() => expect(syncs().length).toBe(1));
+    await vi.waitFor(() => expect(syncs().length).toBe(1), { timeout: 30_000 });
     expect(flow.running).toBe(true);
     await flow.publish();
     await flow.pull();
@@ -251,7 +251,7 @@ describe('cancelling', () => {
     let fail!: (error: string) => void;
     core.handlers.set('git_sync', () => new Promise<string>((_, reject) => (fail = reject)));
     const publishing = flow.publish();
-    await vi.waitFor(() => expect(syncs().length).toBe(1));
+    await vi.waitFor(() => expect(syncs().length).toBe(1), { timeout: 30_000 });
     flow.cancel();
     flow.cancel();
     expect(core.calls.filter((c) => c.cmd === 'git_cancel').length).toBe(1);

@@ -24,7 +24,7 @@ describe('settings store', () => {
     const { store, prefs, prefsSet } = setup({ settings: { spellcheck: false, fontSize: 18 } });
     await prefs.loadPrefs();
     store.load();
-    await vi.waitFor(() => expect(prefsSet).toHaveBeenCalledTimes(1));
+    await vi.waitFor(() => expect(prefsSet).toHaveBeenCalledTimes(1), { timeout: 30_000 });
     const sent = prefsSet.mock.calls[0][0] as { settings: Record<string, unknown> };
     expect(Object.keys(sent)).toEqual(['settings']);
     expect(sent.settings).toMatchObject({ spellcheck: true, settingsVersion: 2, fontSize: 18 });

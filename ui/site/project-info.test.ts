@@ -46,7 +46,7 @@ describe('the project read again', () => {
   it('after a setting is written in Settings > Site: the composed title takes the new site title', async () => {
     expect(composed()).toBe('Post | Old title');
     await patchSiteSetting(SITE_CONFIG, { key: 'SITE_TITLE', valueKind: 'string', control: 'text' }, 'New title', true);
-    await vi.waitFor(() => expect(composed()).toBe('Post | New title'));
+    await vi.waitFor(() => expect(composed()).toBe('Post | New title'), { timeout: 30_000 });
   });
 
   it.each([
@@ -57,7 +57,7 @@ describe('the project read again', () => {
     fake.listeners.get('vault-changed')!({ renames: [], changed: [path], removed: [] });
     // The detection is asked for at once, so its absence is seen at once too.
     expect(detections()).toBe(expected);
-    if (expected) await vi.waitFor(() => expect(composed()).toBe('Post | New title'));
+    if (expected) await vi.waitFor(() => expect(composed()).toBe('Post | New title'), { timeout: 30_000 });
   });
 
   it.each([

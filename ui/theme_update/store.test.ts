@@ -137,7 +137,7 @@ describe('checking for a newer release', () => {
     const check = deferred<unknown>();
     fake.handlers.set('theme_check', () => check.promise);
     const running = checkThemeOnOpen();
-    await vi.waitFor(() => expect(calls('theme_check')).toHaveLength(1));
+    await vi.waitFor(() => expect(calls('theme_check')).toHaveLength(1), { timeout: 30_000 });
     workspace.site.project = { ...PROJECT, root: '/sites/other' };
     check.resolve({ current: '1.0.0', latest: '1.1.0', newer: true });
     await running;

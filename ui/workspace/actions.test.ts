@@ -186,7 +186,7 @@ describe('save failures', () => {
     const close = vi.fn(async () => null);
     const keepOpen = vi.fn(async () => null);
     const closing = saveBeforeClose(close, keepOpen);
-    await vi.waitFor(() => expect(dialogs.confirm).not.toBeNull());
+    await vi.waitFor(() => expect(dialogs.confirm).not.toBeNull(), { timeout: 30_000 });
     expect(keepOpen).toHaveBeenCalledTimes(1);
     expect(dialogs.confirm?.message).toBe(`a.md could not be saved. ${COPY_FAILED}`);
     answerConfirm(false);

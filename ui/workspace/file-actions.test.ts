@@ -50,7 +50,7 @@ const at = (name: string) => `${root}/${name}`;
 
 /** Answers the next confirmation or prompt once it shows. */
 async function answer(value: boolean | string | null) {
-  await vi.waitFor(() => expect(dialogs.confirm ?? dialogs.prompt).toBeTruthy());
+  await vi.waitFor(() => expect(dialogs.confirm ?? dialogs.prompt).toBeTruthy(), { timeout: 30_000 });
   if (dialogs.confirm) answerConfirm(value as boolean);
   else answerPrompt(value as string | null);
 }
@@ -210,7 +210,7 @@ describe('trash', () => {
     expect(workspace.status).toBe('Deleted 1 of 3, 2 entries could not be deleted because permission was denied');
     const all = bulkTrash([at('a.md')]);
     outcomes[at('a.md')] = 'missing';
-    await vi.waitFor(() => expect(dialogs.confirm?.message).toBe('Move 1 entry to the Trash?\n\na.md'));
+    await vi.waitFor(() => expect(dialogs.confirm?.message).toBe('Move 1 entry to the Trash?\n\na.md'), { timeout: 30_000 });
     answerConfirm(true);
     await all;
     expect(workspace.status).toBe('Deleted 1 entry');
@@ -355,7 +355,7 @@ describe('new folder', () => {
     await openVault({ 'posts/a.md': '' });
     answers.set('create_folder', () => at('posts/Drafts'));
     const done = newFolderIn(at('posts'));
-    await vi.waitFor(() => expect(dialogs.prompt?.title).toBe('New folder'));
+    await vi.waitFor(() => expect(dialogs.prompt?.title).toBe('New folder'), { timeout: 30_000 });
     expect(dialogs.prompt?.okLabel).toBe('Create');
     answerPrompt('  Drafts ');
     await done;

@@ -58,7 +58,7 @@ describe('opening a vault draws its tree before the notes index is in', () => {
         };
       },
     });
-    await vi.waitFor(() => expect(atTree).not.toBeNull());
+    await vi.waitFor(() => expect(atTree).not.toBeNull(), { timeout: 30_000 });
     expect(atTree).toEqual({ root: vault.root, rows: 2, loading: false, indexing: true });
     // Titles come from the index: until it is in, entries go by their file names.
     expect(workspace.displayTitle(`${vault.root}/guide.md`, 'guide.md')).toBe('guide.md');

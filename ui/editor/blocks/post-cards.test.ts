@@ -18,7 +18,7 @@ async function card(address: string) {
   const service = recogniseService(address)!;
   const el = document.createElement('div');
   postCard(el, service as Parameters<typeof postCard>[1], address, view, { dark: true });
-  await vi.waitFor(() => expect(el.textContent).not.toMatch(/^Loading/));
+  await vi.waitFor(() => expect(el.textContent).not.toMatch(/^Loading/), { timeout: 30_000 });
   return el;
 }
 

@@ -81,7 +81,7 @@ describe('directives', () => {
     const iconOf = (el: HTMLElement) => el.style.getPropertyValue('--vk-callout-icon');
     expect(heads()[0].classList.contains('cm-callout-custom-icon')).toBe(true);
     expect(iconOf(heads()[0])).toMatch(/^url\("data:image\/svg\+xml,%3Csvg/);
-    await vi.waitFor(() => expect(iconOf(heads()[1])).toContain('data:image/svg+xml'), { timeout: 4000 });
+    await vi.waitFor(() => expect(iconOf(heads()[1])).toContain('data:image/svg+xml'), { timeout: 30_000 });
     expect(iconOf(heads()[1])).not.toBe(iconOf(heads()[0]));
     expect(heads()[2].classList.contains('cm-callout-custom-icon')).toBe(false);
   });

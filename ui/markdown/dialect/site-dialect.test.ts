@@ -39,7 +39,7 @@ describe('the open site\'s dialect reaches the editor', () => {
     expect(columnsFor4()).toBe(4);
     core.files.set('/site/src/styles/grid.css', gridCss(1));
     core.emit('vault-changed', { renames: [], changed: ['/site/src/styles/grid.css'], removed: [] });
-    await vi.waitFor(() => expect(columnsFor4()).toBe(1));
+    await vi.waitFor(() => expect(columnsFor4()).toBe(1), { timeout: 30_000 });
     await flush();
   });
 

@@ -64,7 +64,7 @@ describe('the Markdown group of Settings', () => {
     const math = container.querySelector('[data-feature="math"] select') as HTMLSelectElement;
     math.value = 'off';
     await fireEvent.change(math);
-    await vi.waitFor(() => expect(workspace.site.siteDialect?.features.math.renders).toBe(false));
+    await vi.waitFor(() => expect(workspace.site.siteDialect?.features.math.renders).toBe(false), { timeout: 30_000 });
     expect(written.at(-1)?.updates?.markdownFeatures).toEqual({ callouts: true, math: false });
     expect(store.dialect?.features?.math?.renders).toBe(false);
     expect(workspace.site.siteDialectDetected?.features.math.renders).toBe(true);
