@@ -56,13 +56,22 @@ test('a line appended outside just before the autosave is kept, and the dialog s
   await session.press(' MINE');
   // Between 700 and 850 ms after the last key, before the 900 ms autosave.
   await sleep(780);
+  if (readFileSync(note, 'utf8').includes('MINE')) {
+    // A busy machine let the autosave come first: the outside line then lands after it, and the window, clean,
+    // takes it in. The dialog is then shown by an outside line that comes before the next autosave.
+    appendFileSync(note, '\nOUTSIDE\n');
+    await waitFor(async () => (await editorText(session))?.endsWith('MINE\nOUTSIDE\n'), { what: 'the outside line in the clean window' });
+    writeFileSync(note, '---\ntitle: Hello\n---\n\nHello again.\n');
+    await waitFor(async () => (await editorText(session)) === '---\ntitle: Hello\n---\n\nHello again.\n', { what: 'the note as written again' });
+    await caretToEnd(session);
+    await session.press(' MINE');
+  }
   appendFileSync(note, '\nOUTSIDE\n');
-  await sleep(3000);
-  assert.match(readFileSync(note, 'utf8'), /OUTSIDE/, 'the outside line is still on disk');
   const shown = await waitFor(async () => {
     const text = await dialogText(session);
     return text.includes('Changed in two places') ? text : null;
   }, { what: 'the conflict dialog' });
+  assert.match(readFileSync(note, 'utf8'), /OUTSIDE/, 'the outside line is still on disk');
   assert.match(shown, /\+\s*MINE/);
   assert.match(shown, /−\s*OUTSIDE/);
   screenshot('changed-in-two-places');
@@ -76,7 +85,7 @@ test('a line appended outside just before the autosave is kept, and the dialog s
   await waitFor(() => copies(session.home).some((record) => record.content.includes('MINE')), { what: 'a recovery copy of the dropped text' });
 });
 
-test('two windows typing into one note: the second save is refused and its words stay in its window', async () => {
+test('two windows typing into one note: the later save is refused and its words stay in its window', async () => {
   writeFileSync(note, '---\ntitle: Hello\n---\n\nHello again.\n');
   const first = await start({ files: settled });
   const second = await start({ home: first.home });
@@ -85,14 +94,21 @@ test('two windows typing into one note: the second save is refused and its words
   await first.press(' AAA');
   await sleep(150);
   await second.press(' BBB');
-  await sleep(3000);
+  // The first window's autosave comes first, unless a busy machine holds its page back: whichever writes
+  // second is refused and asks.
+  const windows = [[first, 'AAA'], [second, 'BBB']];
+  const asking = await waitFor(async () => {
+    for (const [session] of windows) if ((await dialogText(session)).includes('Changed in two places')) return session;
+    return null;
+  }, { what: 'the conflict in one window' });
+  const [[savedIn, saved], [refused, kept]] = asking === second ? windows : windows.toReversed();
   const disk = readFileSync(note, 'utf8');
-  assert.match(disk, /AAA/, "the first window's words are on disk");
-  assert.doesNotMatch(disk, /BBB/);
-  await waitFor(async () => (await dialogText(second)).includes('Changed in two places'), { what: 'the conflict in the second window' });
-  assert.match(await editorText(second), /BBB/);
-  assert.match(await editorText(first), /AAA/);
-  // Keeping the second window's version writes it over exactly the version its dialog showed.
-  await second.click('.vk-modal .vk-primary');
-  await waitFor(() => readFileSync(note, 'utf8').includes('BBB'), { what: "the second window's words on disk" });
+  assert.match(disk, new RegExp(saved), "the first save's words are on disk");
+  assert.doesNotMatch(disk, new RegExp(kept));
+  assert.match(await editorText(refused), new RegExp(kept));
+  assert.match(await editorText(savedIn), new RegExp(saved));
+  assert.equal(await dialogText(savedIn), '', 'one window asks');
+  // Keeping the refused window's version writes it over exactly the version its dialog showed.
+  await refused.click('.vk-modal .vk-primary');
+  await waitFor(() => readFileSync(note, 'utf8').includes(kept), { what: "the refused window's words on disk" });
 });
