@@ -17,3 +17,15 @@ it('parses a long note to its end in the background, and again after an edit', a
   await vi.waitFor(() => expect(syntaxTree(view.state).length).toBe(view.state.doc.length), { timeout: 60_000, interval: 20 });
   expect(syntaxTree(view.state).topNode.firstChild?.name).toBe('FencedCode');
 }, 120_000);
+
+it('a change made before the tree reaches the visible lines reparses only what was parsed', () => {
+  const text = Array.from({ length: 20000 }, (_, n) => `## Part ${n}\n\nSome *words* of part ${n}.\n`).join('\n');
+  view = viewOf(text, noteExtensions({ ref: { path: '/vault/long.md' }, live: new Compartment(), mode: 'live', dialect: null, onChange: () => {} }), false);
+  const end = view.state.doc.length;
+  view.dispatch({ selection: { anchor: end }, scrollIntoView: true });
+  const parsed = syntaxTree(view.state).length;
+  expect(parsed).toBeLessThan(view.viewport.to);
+  for (const key of 'typed') view.dispatch({ changes: { from: view.state.doc.length, insert: key } });
+  // A parse stops at the end of a block, a line or two past where it was asked to.
+  expect(syntaxTree(view.state).length).toBeLessThan(parsed + 1000);
+});

@@ -44,6 +44,15 @@ WebKitSettings* view_settings()
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     char const* devtools = std::getenv("VELK_DEVTOOLS");
     webkit_settings_set_enable_developer_extras(settings, devtools && std::string_view(devtools) == "1");
+    // Idle callbacks let the editor's background parse of a long note work in short slices between keys
+    // rather than in long ones on a timer.
+    auto* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        auto* feature = webkit_feature_list_get(features, i);
+        if (std::string_view(webkit_feature_get_identifier(feature)) == "RequestIdleCallback")
+            webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    }
+    webkit_feature_list_unref(features);
     return settings;
 }
 
