@@ -187,7 +187,10 @@ test('velk killed after typing in a long note offers what was typed, though the 
   let session = await start({ files: settled });
   const home = session.home;
   await openNote(session);
-  await session.press('\nTyped at the end of a long note.');
+  // The words arrive at once, as a paste does: typed key by key on a busy machine they could take longer than
+  // the longest wait for an autosave, and the copy would then hold only what came after it.
+  await session.execute(`const view = document.querySelector('.cm-content').cmTile.view;
+    view.dispatch({ changes: { from: view.state.doc.length, insert: arguments[0] }, userEvent: 'input.paste' });`, ['\nTyped at the end of a long note.']);
   const changeHolds = () => copies(home).some((record) => record.change?.insert.includes('end of a long note.'));
   await waitFor(changeHolds, { what: 'a recovery copy of what changed' });
   assert.equal(copies(home)[0].content, '', 'the copy holds only the change');
