@@ -4,7 +4,7 @@
 import { tick } from 'svelte';
 import { Compartment, EditorSelection, EditorState, type Text, Transaction } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
-import { pathKey } from '../shell/paths';
+import { pathKey } from '../lib/paths';
 import {
   type DocRef,
   languageForFile,

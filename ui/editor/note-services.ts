@@ -3,7 +3,7 @@
 // import the screens built on it.
 import type { Extension } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
-import { commands } from '../shell/commands';
+import { commands } from '../lib/commands';
 import { settingsStore } from '../settings/settings.svelte';
 import { brokenLinkMarks } from './broken-links';
 import { editorContextMenu, type ContextHost } from './context-menu';

@@ -1,6 +1,6 @@
 // From the matches of the loaded notes to what the replace dialog shows and writes: the planned changes, the
 // row previews and the count texts.
-import type { NoteText } from '../shell/records';
+import type { NoteText } from '../lib/records';
 import type { PlannedChange } from './replace-files';
 import { applyEdits, expandReplacement, type TextMatch } from './replace';
 

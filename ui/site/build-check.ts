@@ -6,7 +6,7 @@ import { isMap } from 'yaml';
 import { dateQuoteProblems, frontmatterText, hasDateLikeText, pageProblems } from '../frontmatter';
 import { boundedDocument } from '../frontmatter/entries';
 import type { CollectionSchema, SchemaField } from '../frontmatter/schema-types';
-import { inFlight } from '../shell/in-flight';
+import { inFlight } from '../lib/in-flight';
 import { siteHooks } from './hooks';
 
 /** One problem of an entry; `sure` false marks a warning (the build may still pass). */

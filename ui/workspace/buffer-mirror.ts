@@ -5,7 +5,7 @@ import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
 import { checkChangedPath } from './outside-changes';
 import { readEntry } from './tabs';
-import type { EntryText } from '../shell/records';
+import type { EntryText } from '../lib/records';
 
 const lf = (text: string) => text.replace(/\r\n?/g, '\n');
 

@@ -1,6 +1,6 @@
 // Another program changed the vault: follow renames, mark vanished entries, reload clean ones, and turn edited
 // ones into conflicts the user decides.
-import { isWithin, pathKey, samePath, slashPath } from '../shell/paths';
+import { isWithin, pathKey, samePath, slashPath } from '../lib/paths';
 import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
 import type { Conflict } from './types';

@@ -1,7 +1,7 @@
 // Writing open entries to disk, what happens when that fails, closing tabs, and the notes index.
 import type { Text } from '@codemirror/state';
-import { commands } from '../shell/commands';
-import { isWithin, pathKey, samePath, slashPath } from '../shell/paths';
+import { commands } from '../lib/commands';
+import { isWithin, pathKey, samePath, slashPath } from '../lib/paths';
 import { prompt } from '../shell/notices';
 import * as editor from '../editor';
 import { commitFocusedField } from '../frontmatter/properties/pending';
@@ -9,7 +9,7 @@ import { site } from '../frontmatter/site-model.svelte';
 import { settingsStore } from '../settings/settings.svelte';
 import { workspace } from './workspace.svelte';
 import { isBinaryKind, type Tab } from './types';
-import type { NoteMeta } from '../shell/records';
+import type { NoteMeta } from '../lib/records';
 import { clearRecovery, COPY_FAILED, recordCrash, sendRecovery } from './recovery';
 import { dropBytes, projectRootFor } from './tabs';
 import { forgetLinks } from './link-cache';

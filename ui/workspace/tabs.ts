@@ -1,7 +1,7 @@
 // Opening entries in tabs, moving between them, the navigation history and reloading from disk.
-import { commands } from '../shell/commands';
-import type { EntryText } from '../shell/records';
-import { isWithin, pathKey, samePath, slashPath } from '../shell/paths';
+import { commands } from '../lib/commands';
+import type { EntryText } from '../lib/records';
+import { isWithin, pathKey, samePath, slashPath } from '../lib/paths';
 import { confirm } from '../shell/notices';
 import * as editor from '../editor';
 import { workspace } from './workspace.svelte';

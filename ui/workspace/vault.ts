@@ -1,12 +1,12 @@
 // Opening a vault: the folder dialog, switching in place or in a new window, loading the tree and the index,
 // watching for outside changes, and the tree's hidden and shown paths.
-import { commands } from '../shell/commands';
-import { listen } from '../shell/bridge';
-import { openDialog } from '../shell/dialogs';
+import { commands } from '../lib/commands';
+import { listen } from '../lib/bridge';
+import { openDialog } from '../lib/dialogs';
 import { confirm } from '../shell/notices';
-import { isWithin, samePath } from '../shell/paths';
+import { isWithin, samePath } from '../lib/paths';
 import { settingsStore } from '../settings/settings.svelte';
-import type { Node } from '../shell/records';
+import type { Node } from '../lib/records';
 import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
 import {

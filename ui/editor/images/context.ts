@@ -5,8 +5,8 @@
 import type { EditorView } from '@codemirror/view';
 import { site } from '../../frontmatter/site-model.svelte';
 import { firstExisting, sourceCandidates } from '../../images/media-sources';
-import { listen } from '../../shell/bridge';
-import { commands } from '../../shell/commands';
+import { listen } from '../../lib/bridge';
+import { commands } from '../../lib/commands';
 import type { VaultChange } from '../../workspace/outside-changes';
 import { workspace } from '../../workspace/workspace.svelte';
 import type { DocRef } from '../extensions';

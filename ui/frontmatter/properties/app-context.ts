@@ -1,9 +1,9 @@
 // The properties panel's context in the app: answers about a note drawn from the workspace store, the site
 // model, the settings and the preferences.
 import { parseDocument } from 'yaml';
-import { commands } from '../../shell/commands';
+import { commands } from '../../lib/commands';
 import { prompt } from '../../shell/notices';
-import type { Node, NoteMeta } from '../../shell/records';
+import type { Node, NoteMeta } from '../../lib/records';
 import { prefs } from '../../settings/prefs';
 import { settingsStore } from '../../settings/settings.svelte';
 import { workspace } from '../../workspace/workspace.svelte';

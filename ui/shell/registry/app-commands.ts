@@ -13,7 +13,7 @@ import { openInsertImage } from '../../images/open';
 import { convertRemoteImages } from '../../workspace/remote-images';
 import { settingsStore } from '../../settings/settings.svelte';
 import { resolvedScheme } from '../../settings/appearance';
-import { commands as core } from '../commands';
+import { commands as core } from '../../lib/commands';
 import { setFullscreen, toggleFullscreen } from '../titlebar/window';
 import { activeGoal, askWordGoal, setActiveGoal } from '../statusbar/goals.svelte';
 import { openFindPanel } from '../../editor/find-panel';
