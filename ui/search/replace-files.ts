@@ -9,13 +9,9 @@ import { checkChangedPath } from '../workspace/outside-changes';
 import { samePath } from '../lib/paths';
 import { frontmatterParses } from './replace';
 import { SiteMatcher } from './site-matcher';
+import type { PlannedChange } from './replace-plan';
 
-export interface PlannedChange {
-  path: string;
-  relPath: string;
-  before: string;
-  after: string;
-}
+export type { PlannedChange };
 
 export interface SkippedFile {
   relPath: string;

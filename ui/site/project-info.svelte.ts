@@ -5,7 +5,7 @@
 import { listen } from '../lib/bridge';
 import { commands } from '../lib/commands';
 import { pathKey } from '../lib/paths';
-import type { VaultChange } from '../workspace/outside-changes';
+import type { VaultChange } from '../lib/records';
 import { workspace } from '../workspace/workspace.svelte';
 
 /** Detects the open project again and keeps the answer when it differs and the same vault is still open; a

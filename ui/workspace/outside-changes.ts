@@ -3,6 +3,7 @@
 import { isWithin, pathKey, samePath, slashPath } from '../lib/paths';
 import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
+import type { VaultChange } from '../lib/records';
 import type { Conflict } from './types';
 import { recoveryChanges, sendRecovery } from './recovery';
 import { refreshIndex, savePath } from './saving';
@@ -10,14 +11,6 @@ import { dropHistory, moveBytes, moveHistory, readEntry } from './tabs';
 
 /** How long after the last event the tree and index are read again. */
 export const OUTSIDE_REFRESH_MS = 300;
-
-/** The payload of the watcher's "vault-changed" event. */
-export interface VaultChange {
-  renames: { from: string; to: string }[];
-  changed: string[];
-  removed: string[];
-  bulk?: boolean;
-}
 
 const lf = (text: string) => text.replace(/\r\n?/g, '\n');
 const CONFIG_FILE = /(^|\/)content\.config\.(js|mjs|ts|mts)$|\/content\/config\.(js|mjs|ts|mts)$/;

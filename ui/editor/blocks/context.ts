@@ -5,7 +5,7 @@ import type { Node } from '../../lib/records';
 import { commands } from '../../lib/commands';
 import { settingsStore } from '../../settings/settings.svelte';
 import { workspace } from '../../workspace/workspace.svelte';
-import type { DocRef } from '../extensions';
+import type { DocRef } from '../doc-ref';
 import type { BannerConfig } from './banner';
 import { onSiteModelChange, site } from '../../frontmatter/site-model.svelte';
 import { findMediaFile, namesItsPlace, sourceCandidates } from '../../images/media-sources';

@@ -4,7 +4,7 @@ import { setSiteDialect } from '../../editor/documents';
 import { listen } from '../../lib/bridge';
 import { commands } from '../../lib/commands';
 import { siteHooks } from '../../site/hooks';
-import type { VaultChange } from '../../workspace/outside-changes';
+import type { VaultChange } from '../../lib/records';
 import { setMarkdownFeature as storeMarkdownFeature, setMermaidRenderer as storeMermaidRenderer, siteChoices, type SiteChoices } from '../../workspace/site-choices.svelte';
 import { workspace } from '../../workspace/workspace.svelte';
 import { applyDialectOverrides, detectSiteDialect, readSiteGrid, type SiteDialect } from './detect';
