@@ -9,7 +9,7 @@ import * as editor from '../editor';
 import { workspace } from '../workspace/workspace.svelte';
 import { isBinaryKind } from '../workspace/types';
 import { refreshIndex, saveAllDirty } from '../workspace/saving';
-import { refreshTree } from '../workspace/vault';
+import { refreshTree } from '../workspace/tree-listing';
 import { isConfigPath, reloadRewritten } from '../workspace/outside-changes';
 import { siteHooks } from '../site/hooks';
 

@@ -4,7 +4,7 @@ import { setNoteEntry } from '../frontmatter';
 import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
 import { checkChangedPath } from './outside-changes';
-import { readEntry } from './tabs';
+import { readEntry } from './tab-entries';
 import type { EntryText } from '../lib/records';
 
 const lf = (text: string) => text.replace(/\r\n?/g, '\n');

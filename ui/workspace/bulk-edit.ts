@@ -9,7 +9,7 @@ import { entryTypeHooks, entryTypeOf, entryTypes, type EntryType } from './entry
 import { mirrorFrontmatter } from './buffer-mirror';
 import { movePaths } from './move-paths';
 import { refreshIndex, scheduleIndexRefresh } from './saving';
-import { refreshTree } from './vault';
+import { refreshTree } from './tree-listing';
 import { bulkSummary, plural } from './summaries';
 
 const frontmatterOf = (path: string) => workspace.noteMeta(path)?.frontmatter ?? {};

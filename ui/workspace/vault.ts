@@ -26,12 +26,14 @@ import { forgetLinks } from './link-cache';
 import { clearSnippets, loadSnippets } from './snippets.svelte';
 import { clearCoverCache } from './cover-cache';
 import { CONFIG_FILE, loadSiteChoices } from './site-choices.svelte';
-import { findNode } from '../shell/sidebar/tree';
+import { refreshTree, siteFilesRoot } from './tree-listing';
 import { PROJECT_KEYS, TREE_KEYS_FIELD, projectKeys, treeKeyFor, type KeyRoots } from './tree-keys';
 import { repairFolderNotes } from './bulk-edit';
 import { refreshSiteConfigs, rescanComponents } from './project-actions';
 import { loadSiteModel, site } from '../frontmatter/site-model.svelte';
 import { checkThemeOnOpen, resetThemeUpdate } from '../theme_update';
+
+export { refreshTree, siteFilesProject } from './tree-listing';
 
 const ALWAYS_HIDDEN = new Set(['node_modules', '.git', '.obsidian', 'dist', 'target']);
 let subscribed = false;
@@ -227,39 +229,6 @@ export async function openStartupVault(onTree?: () => void): Promise<void> {
   } finally {
     onTree?.();
   }
-}
-
-/** The project root around the vault whose files the tree can show: null without a project, or when the vault
- * is the project root itself (its tree holds them already). */
-export function siteFilesProject(): string | null {
-  const vault = workspace.vault.contentRoot;
-  const project = workspace.site.project?.root || null;
-  if (!vault || !project || samePath(project, vault)) return null;
-  return isWithin(vault, project) ? project : null;
-}
-
-/** The folder the file tree lists: the project root while the setting "Show site files" is on, else null (the
- * vault's). */
-function siteFilesRoot(): string | null {
-  return settingsStore.values.showProjectTree ? siteFilesProject() : null;
-}
-
-/** Reads the tree again, hidden entries included: the project root's while site files are shown (the vault's
- * own listing is then taken from inside it), else the vault's. */
-export async function refreshTree(): Promise<void> {
-  const root = workspace.vault.contentRoot;
-  if (!root) return;
-  const project = siteFilesRoot();
-  const listed = await commands.listVault(project ?? root, true);
-  let tree = listed;
-  if (project) {
-    const inside = findNode(listed, root);
-    // A vault reached through another spelling of its path (a link) is not found by name: list it on its own.
-    tree = inside?.isDir ? inside.children ?? [] : await commands.listVault(root, true);
-  }
-  if (workspace.vault.contentRoot !== root) return;
-  workspace.vault.tree = tree;
-  workspace.vault.projectTree = project ? listed : null;
 }
 
 const keyRoots = (): KeyRoots => ({ vault: workspace.vault.contentRoot ?? '', projectRoot: workspace.site.project?.root || null });

@@ -15,7 +15,7 @@ import { settingsStore } from '../../settings/settings.svelte';
 import { resolvedScheme } from '../../settings/appearance';
 import { commands as core } from '../../lib/commands';
 import { setFullscreen, toggleFullscreen } from '../titlebar/window';
-import { activeGoal, askWordGoal, setActiveGoal } from '../statusbar/goals.svelte';
+import { activeGoal, askWordGoal, setActiveGoal } from '../../workspace/goals.svelte';
 import { openFindPanel } from '../../editor/find-panel';
 import { openLinkPicker } from '../../search/link-picker-open';
 import { foldAll, unfoldAll } from '@codemirror/language';

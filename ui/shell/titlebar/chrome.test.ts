@@ -8,7 +8,7 @@ import { workspace } from '../../workspace';
 import { prefs } from '../../settings/prefs';
 import TabStrip from './TabStrip.svelte';
 import StatusBar from '../statusbar/StatusBar.svelte';
-import { loadWordGoals } from '../statusbar/goals.svelte';
+import { loadWordGoals } from '../../workspace/goals.svelte';
 
 const V = '/sites/blog';
 
