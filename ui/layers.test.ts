@@ -1,13 +1,19 @@
 // The interface's floors: every module imports only from its own floor or the floors below it, and no two
 // modules import each other, directly or around a circle. The imports are read with TypeScript's own reader
 // (type-only imports, re-exports and dynamic imports count too); of a Svelte component, its script blocks.
-import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
-import { dirname, join, relative, resolve, sep } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import ts from 'typescript';
 import { describe, expect, it } from 'vitest';
 
-const root = dirname(fileURLToPath(import.meta.url));
+// Every module's text by its path relative to ui/ ("lib/paths.ts"); tests, type declarations and test helpers
+// are left out.
+const SOURCES: Record<string, string> = Object.fromEntries(
+  Object.entries(
+    import.meta.glob<string>(
+      ['./**/*.ts', './**/*.svelte', '!./node_modules/**', '!./dist/**', '!./test-fixtures/**', '!**/*.test.ts', '!**/*.d.ts', '!**/test-support*', '!./vite.config.ts'],
+      { query: '?raw', import: 'default', eager: true },
+    ),
+  ).map(([path, text]) => [path.slice(2), text]),
+);
 
 /** The floors from the bottom up, each with the folders and files (relative to ui/) that sit on it. A module on
  * no other floor sits on "features". Keep in step with the table in README.md. */
@@ -24,33 +30,21 @@ function floorOf(file: string): number {
   return at < 0 ? FEATURES : at;
 }
 
-const SKIPPED = new Set(['node_modules', 'dist', 'test-fixtures']);
-const isModule = (name: string) => /\.(ts|svelte)$/.test(name) && !/\.(test|d)\.ts$/.test(name) && !name.startsWith('test-support');
-
-function modules(folder = root): string[] {
-  return readdirSync(folder).flatMap((name) => {
-    const path = join(folder, name);
-    if (statSync(path).isDirectory()) return SKIPPED.has(name) || name.startsWith('.') ? [] : modules(path);
-    return isModule(name) && path !== join(root, 'vite.config.ts') ? [relative(root, path).split(sep).join('/')] : [];
-  });
-}
-
 /** The source TypeScript reads: a component's script blocks, a module's whole text. */
 function scriptOf(file: string): string {
-  const text = readFileSync(join(root, file), 'utf8');
+  const text = SOURCES[file];
   if (!file.endsWith('.svelte')) return text;
   return [...text.matchAll(/<script\b[^>]*>([\s\S]*?)<\/script>/g)].map((m) => m[1]).join('\n');
 }
 
 /** The interface modules `file` imports (packages, styles and test helpers left out). */
-function importsOf(file: string, known: ReadonlySet<string>): string[] {
+function importsOf(file: string): string[] {
   const { importedFiles } = ts.preProcessFile(scriptOf(file), true, true);
   const found = importedFiles.flatMap(({ fileName }) => {
     if (!fileName.startsWith('.')) return [];
-    const base = resolve(root, dirname(file), fileName);
-    const hit = ['', '.ts', '/index.ts'].map((end) => base + end).find((p) => existsSync(p) && statSync(p).isFile());
-    const rel = hit && relative(root, hit).split(sep).join('/');
-    return rel && known.has(rel) ? [rel] : [];
+    const base = new URL(fileName, `file:///ui/${file}`).pathname.slice('/ui/'.length);
+    const hit = ['', '.ts', '/index.ts'].map((end) => base + end).find((p) => p in SOURCES);
+    return hit ? [hit] : [];
   });
   return [...new Set(found)];
 }
@@ -90,9 +84,7 @@ function circles(graph: Map<string, string[]>): string[][] {
 }
 
 function importGraph(): Map<string, string[]> {
-  const files = modules();
-  const known = new Set(files);
-  return new Map(files.map((f) => [f, importsOf(f, known)]));
+  return new Map(Object.keys(SOURCES).map((f) => [f, importsOf(f)]));
 }
 
 describe('the interface floors', () => {
