@@ -1,8 +1,8 @@
 import { mount, tick, unmount } from 'svelte';
 import Boot from './shell/boot/Boot.svelte';
 import { boot } from './shell/boot/boot.svelte';
-import { holdEarlyKeys } from './shell/early-keys';
-import { revealWindowOnce, scheduleRevealFallback } from './shell/reveal';
+import { holdEarlyKeys } from './lib/early-keys';
+import { revealWindowOnce, scheduleRevealFallback } from './lib/reveal';
 import { prefs, STORAGE_KEYS } from './settings/prefs';
 import { settingsStore } from './settings/settings.svelte';
 import { readStartupVault } from './workspace/startup-read';

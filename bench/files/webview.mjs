@@ -1,8 +1,8 @@
 // write_binary_file and read_file_bytes of a generated image through the real window, both ways the page
-// can send bytes: raw through the app's scheme as ui/shell/byte-route.ts sends them (the app's own path,
+// can send bytes: raw through the app's scheme as ui/lib/byte-route.ts sends them (the app's own path,
 // measured first and one direction at a time), and, for comparison, as base64 inside the bridge's JSON
-// text (the page posts the call exactly as ui/shell/bridge.ts does and decodes the answer as
-// ui/shell/base64.ts does). Prints the time seen by the page and the peak memory of the
+// text (the page posts the call exactly as ui/lib/bridge.ts does and decodes the answer as
+// ui/lib/base64.ts does). Prints the time seen by the page and the peak memory of the
 // velk process and of its web process after each.
 //
 //   VELK_BIN=build/velk xvfb-run -a dbus-run-session -- node bench/files/webview.mjs [SIZE_MB]

@@ -40,7 +40,7 @@ after(async () => {
   rmSync(temp, { recursive: true, force: true });
 });
 
-// A fetch of the byte route from the current frame, as ui/shell/byte-route.ts makes it unless `headers` says
+// A fetch of the byte route from the current frame, as ui/lib/byte-route.ts makes it unless `headers` says
 // otherwise: answers the status, and the body as text or as byte values.
 const fetchBytes = (cmd, args, { method = 'GET', body = null, headers = { 'X-Velk-Bytes': '1' }, base = '' } = {}) =>
   session.executeAsync(

@@ -1,4 +1,4 @@
-// Speaking to velk's bridge from inside the page, exactly as ui/shell/bridge.ts does: the call goes
+// Speaking to velk's bridge from inside the page, exactly as ui/lib/bridge.ts does: the call goes
 // out through window.postMessage as JSON text, the answer comes back through window.__velkReceive.
 
 /**

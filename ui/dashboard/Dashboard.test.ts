@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render } from '@testing-library/svelte';
 import { tick } from 'svelte';
 
-vi.mock('../shell/bridge', () => ({ invoke: async () => null, listen: () => () => {}, shellCall: async () => null }));
+vi.mock('../lib/bridge', () => ({ invoke: async () => null, listen: () => () => {}, shellCall: async () => null }));
 const bulkEdit = vi.hoisted(() => ({ bulkSetDraft: vi.fn(async () => {}), issues: new Map<string, { field: string; message: string; sure?: boolean }[]>() }));
 vi.mock('../workspace/bulk-edit', async (original) => ({
   ...(await original<typeof import('../workspace/bulk-edit')>()),

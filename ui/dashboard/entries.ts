@@ -5,7 +5,7 @@ import {
   valueAtPath, type ContentType,
 } from '../frontmatter/content-types';
 import { sidebarPositions, type StarlightSidebar } from '../frontmatter/config';
-import type { NoteMeta } from '../shell/records';
+import type { NoteMeta } from '../lib/records';
 
 export type BadgeVariant = 'note' | 'tip' | 'caution' | 'danger' | 'success' | 'default';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { setPathCaseFolding } from '../shell/paths';
+import { setPathCaseFolding } from '../lib/paths';
 import { dashPrefsKey, loadDashPrefs, readDashPrefs, storeDashPrefs } from './prefs';
 import { EMPTY_SELECTION, keepShown, selectAll, selectRange, toggleSelected } from './selection';
 

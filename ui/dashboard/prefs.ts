@@ -1,5 +1,5 @@
 // The sort and view kept per collection on this computer, under `velk.dashPrefs.<content root>.<id>`.
-import { pathKey } from '../shell/paths';
+import { pathKey } from '../lib/paths';
 import { DASH_SORTS, type DashSort, type DashView } from './listing';
 
 export interface DashPrefs {

@@ -1,7 +1,7 @@
 // Sections: the folders below a collection's folder, each listing the entries placed directly in it, with its
 // own page (an index file, or a file named like the folder) listed in the enclosing section.
 import { entriesOf, entryTitle, type ContentType } from '../frontmatter/content-types';
-import type { NoteMeta } from '../shell/records';
+import type { NoteMeta } from '../lib/records';
 import { pathInCollection } from './entries';
 
 /** One folder of a collection. */

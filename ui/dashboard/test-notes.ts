@@ -1,6 +1,6 @@
 // Notes and collections for the dashboard's tests.
 import { typesFromFolders, type ContentType } from '../frontmatter/content-types';
-import type { NoteMeta } from '../shell/records';
+import type { NoteMeta } from '../lib/records';
 
 /** A note at `relPath` of the vault "/v", modified at `modifiedMs`. */
 export function note(relPath: string, frontmatter: Record<string, unknown> = {}, modifiedMs = 0): NoteMeta {

@@ -32,8 +32,11 @@ import {
 } from './documents';
 import { countDocWords, countWords, initialCursor, minimalChange } from './text';
 import { installLayoutShims } from './test-support';
+import { installEditorHost } from '../workspace/editor-host';
 
 installLayoutShims();
+// The properties panel and link opening come from the app, as they do when the interface starts.
+installEditorHost();
 const container = document.createElement('div');
 document.body.appendChild(container);
 

@@ -4,7 +4,7 @@
 import { tick } from 'svelte';
 import { Compartment, EditorSelection, EditorState, type Text, Transaction } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
-import { pathKey } from '../shell/paths';
+import { pathKey } from '../lib/paths';
 import {
   type DocRef,
   languageForFile,
@@ -15,6 +15,7 @@ import {
   textExtensions,
   textLanguage,
 } from './extensions';
+import { noteServiceHooks } from './note-services';
 import { presentationFor } from './live/lines';
 import { textBytes } from './text-body';
 import { changedRange } from './text-change';
@@ -644,3 +645,6 @@ export function activeNoteFolder(): string {
   const inner = rel.slice(base.length + 1);
   return inner.includes('/') ? inner.slice(0, inner.lastIndexOf('/')) : '';
 }
+
+// Link completion offers the pages as seen from the active note's folder.
+noteServiceHooks.activeFolder = activeNoteFolder;

@@ -5,7 +5,7 @@ import { deleteMarkupBackward, insertNewlineContinueMarkup } from '@codemirror/l
 import { foldGutter, foldKeymap, LanguageDescription } from '@codemirror/language';
 import { languages } from '@codemirror/language-data';
 import { searchKeymap } from '@codemirror/search';
-import { Compartment, EditorState, type Extension, Facet } from '@codemirror/state';
+import { Compartment, EditorState, type Extension } from '@codemirror/state';
 import {
   crosshairCursor,
   drawSelection,
@@ -17,7 +17,8 @@ import {
   rectangularSelection,
   type ViewUpdate,
 } from '@codemirror/view';
-import { propertiesPanel } from '../frontmatter/properties/editor-extension';
+import { docRef, type DocRef } from './doc-ref';
+import { editorHost } from './host';
 import { blockNavigation, ruleBlocks, structureBlocks, trailingBlocks, typewriter } from './blocks';
 import { toggleBold, toggleItalic } from './format/wrap';
 import { findPanel } from './find-panel';
@@ -35,13 +36,7 @@ import { siteMdxExtensions } from './mdx/host';
 import { type DialectView, type EditorMode, featureOn } from './store';
 import { editorTheme } from './theme';
 
-/** The reference a document's extensions hold; its path changes in place when the file moves. */
-export interface DocRef {
-  path: string;
-}
-
-/** The document a state belongs to. */
-export const docRef = Facet.define<DocRef, DocRef | null>({ combine: (values) => values[0] ?? null });
+export { docRef, type DocRef };
 
 /** Slots shared by every note, reconfigured when the mode or the site's dialect changes. Comments, link
  * checks and the spell checker fill theirs once they exist. */
@@ -63,7 +58,7 @@ export function readOnlyFor(mode: EditorMode): Extension {
 /** The live extensions of a note, in their order; features the site does not render are left out. */
 export function liveExtensions(ref: DocRef, dialect: DialectView | null): Extension[] {
   return [
-    propertiesPanel(ref),
+    editorHost.propertiesPanel?.(ref) ?? [],
     blockNavigation,
     syntaxHiding,
     bullets,

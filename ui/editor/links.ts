@@ -4,10 +4,11 @@ import type { EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import type { SyntaxNode } from '@lezer/common';
 import { headingOutline } from '../markdown/outline';
-import { commands } from '../shell/commands';
-import { relativeTo, slashPath } from '../shell/paths';
-import type { NoteMeta } from '../shell/records';
+import { commands } from '../lib/commands';
+import { relativeTo, slashPath } from '../lib/paths';
+import type { NoteMeta } from '../lib/records';
 import { workspace } from '../workspace/workspace.svelte';
+import { editorHost } from './host';
 import { presentation } from './live/lines';
 import { selectionTouches } from './live/reveal';
 
@@ -109,9 +110,7 @@ export async function openLinkTarget(view: EditorView, notePath: string, target:
     return;
   }
   if (key(note.path) !== key(notePath)) {
-    // Loaded when needed: the workspace actions themselves import the editor.
-    const { openFile } = await import('../workspace/tabs');
-    if (!(await openFile(note.path))) return;
+    if (!editorHost.openFile || !(await editorHost.openFile(note.path))) return;
   }
   if (anchor && workspace.tabs.active && key(workspace.tabs.active) === key(note.path)) scrollToAnchor(view, anchor);
 }

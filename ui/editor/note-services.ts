@@ -3,11 +3,10 @@
 // import the screens built on it.
 import type { Extension } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
-import { commands } from '../shell/commands';
+import { commands } from '../lib/commands';
 import { settingsStore } from '../settings/settings.svelte';
 import { brokenLinkMarks } from './broken-links';
 import { editorContextMenu, type ContextHost } from './context-menu';
-import { activeNoteFolder } from './documents';
 import { linkCompletion, type LinkTarget } from './link-completion';
 import { checksSpelling } from './spell-locale';
 import { spellcheckExtension } from './spellcheck';
@@ -22,6 +21,8 @@ export interface NoteServiceHooks {
   contextHost?: () => ContextHost;
   /** Brings an image pasted into the editor into the active entry; without `file`, the clipboard is asked. */
   pasteImage?: (view: EditorView, file?: File) => void;
+  /** The folder of the active note within the content root ("" at the root or with no note open). */
+  activeFolder?: () => string;
 }
 
 export const noteServiceHooks: NoteServiceHooks = {};
@@ -63,7 +64,7 @@ const imagePaste = EditorView.domEventHandlers({
 /** The context menu, link completion, typing aids and image paste. */
 export const noteServices = (): Extension => [
   editorContextMenu(host),
-  linkCompletion(() => noteServiceHooks.linkTargets?.(activeNoteFolder()) ?? []),
+  linkCompletion(() => noteServiceHooks.linkTargets?.(noteServiceHooks.activeFolder?.() ?? '') ?? []),
   typingAids(),
   imagePaste,
 ];

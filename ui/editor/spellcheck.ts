@@ -4,7 +4,7 @@
 import { syntaxTree } from '@codemirror/language';
 import { type Extension, RangeSetBuilder, StateEffect, StateField, type Text } from '@codemirror/state';
 import { Decoration, type DecorationSet, EditorView, ViewPlugin, type ViewUpdate } from '@codemirror/view';
-import { commands } from '../shell/commands';
+import { commands } from '../lib/commands';
 
 export interface SpellWord {
   from: number;

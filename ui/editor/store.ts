@@ -4,22 +4,10 @@ import { settingsStore } from '../settings/settings.svelte';
 import { autosaveDelay } from '../workspace/autosave';
 import type { EditorMode } from '../workspace/types';
 import type { ImageGridRules } from './images/grid-rules';
+import type { DialectFeature } from '../markdown/dialect/features';
 import { workspace } from '../workspace/workspace.svelte';
 
-export type { EditorMode };
-
-/** The ten syntax features whose rendering follows the site's Markdown dialect. */
-export type DialectFeature =
-  | 'callouts'
-  | 'highlights'
-  | 'comments'
-  | 'wikilinks'
-  | 'embeds'
-  | 'imageGrids'
-  | 'math'
-  | 'directives'
-  | 'mermaid'
-  | 'headingIds';
+export type { EditorMode, DialectFeature };
 
 interface DialectFeatureEntry {
   renders?: boolean | null;

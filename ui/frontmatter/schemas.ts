@@ -4,7 +4,7 @@ import { isDocsSchema, schemaExpression, schemaObjectFields } from './config/sch
 import { schemaFromJson } from './schema-json';
 import { fieldFromSource, mergeHints, sourceHints } from './schema-source';
 import type { CollectionSchema, SchemaField } from './schema-types';
-import type { AstroCollectionSchema } from '../shell/records';
+import type { AstroCollectionSchema } from '../lib/records';
 
 const doc = (name: string, kind: SchemaField['kind'], description: string, extra: Partial<SchemaField> = {}): SchemaField =>
   ({ name, kind, required: false, builtin: true, description, ...extra });

@@ -1,8 +1,8 @@
 // What the interface knows of the open site for frontmatter: its project root, content types, collection
 // schemas and the property types chosen per key (`.velk/types.json`). Loaded when a vault opens.
-import { commands } from '../shell/commands';
-import { relativeTo } from '../shell/paths';
-import type { Node, ProjectInfo } from '../shell/records';
+import { commands } from '../lib/commands';
+import { relativeTo } from '../lib/paths';
+import type { Node, ProjectInfo } from '../lib/records';
 import { browserStorage, prefs } from '../settings/prefs';
 import { ProjectSettingsStore } from '../workspace/project-settings';
 import { entryTypeHooks, type EntryType } from '../workspace/entry-types';

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import accelerator from '../../tests/vault/fixtures/node_modules/astro-accelerator/src/content.config.ts?raw';
-import type { Node, NoteMeta } from '../shell/records';
+import type { Node, NoteMeta } from '../lib/records';
 import { siteHooks } from '../site/hooks';
 import { entryTypeHooks, entryTypeOf, entryTypes } from '../workspace/entry-types';
 import { workspace } from '../workspace/workspace.svelte';
@@ -11,7 +11,7 @@ import { loadSiteModel, setTypeOverride, site } from './site-model.svelte';
 // The bridge, answering as the core does for a copy of the accelerator theme's site opened at its src folder;
 // the report is the one learn_project gives for it.
 const core = vi.hoisted(() => ({ learnFails: false, files: {} as Record<string, string> }));
-vi.mock('../shell/commands', () => ({
+vi.mock('../lib/commands', () => ({
   commands: {
     detectProject: async () => ({ root: '/site', hasAstro: true }),
     readVelkJson: async () => ({ data: null }),

@@ -2,7 +2,7 @@
 // images go, and linked at the cursor or the drop point.
 import type { EditorView } from '@codemirror/view';
 import { prompt } from '../shell/notices';
-import { clipboardImage } from '../shell/dialogs';
+import { clipboardImage } from '../lib/dialogs';
 import { settingsStore } from '../settings/settings.svelte';
 import { workspace } from '../workspace/workspace.svelte';
 import { frontmatterRange } from '../frontmatter/block';

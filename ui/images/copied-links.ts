@@ -1,6 +1,6 @@
 // The relative links of a note copied into another folder: rewritten to reach the same files from there,
 // and images inside the old note's folder copied beside the new note.
-import { pathKey } from '../shell/paths';
+import { pathKey } from '../lib/paths';
 import { normalisePath } from './placement';
 
 export interface CopyContext {

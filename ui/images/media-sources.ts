@@ -6,7 +6,7 @@
 import { cleanMediaSource, imagesByName, mediaCandidates, vaultImageFiles } from '../editor/blocks/candidates';
 import { site } from '../frontmatter/site-model.svelte';
 import { applyAlias } from '../frontmatter/tsconfig-aliases';
-import { commands } from '../shell/commands';
+import { commands } from '../lib/commands';
 import { workspace } from '../workspace/workspace.svelte';
 
 /** The files `src`, written in the note at `notePath`, may name, best first: the folder a tsconfig path alias

@@ -1,7 +1,7 @@
 // Where a new image of an entry is saved and how its link is written: an assets folder set for the
 // collection or the site, then the user's attachment settings, then the pattern the site's existing image
 // links already follow, else beside the entry.
-import { isWithin, pathKey, relativeTo, slashPath } from '../shell/paths';
+import { isWithin, pathKey, relativeTo, slashPath } from '../lib/paths';
 
 export type LinkStyle = 'note-relative' | 'vault-root' | 'site-absolute';
 

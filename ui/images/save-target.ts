@@ -1,7 +1,7 @@
 // The save target of the active entry: the placement rule bound to the open workspace, the site model and
 // the settings.
-import { commands } from '../shell/commands';
-import { relativeTo } from '../shell/paths';
+import { commands } from '../lib/commands';
+import { relativeTo } from '../lib/paths';
 import { settingsStore } from '../settings/settings.svelte';
 import { contentTypeOf, projectSettings, site } from '../frontmatter/site-model.svelte';
 import { currentText } from '../editor';

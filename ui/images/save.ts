@@ -1,6 +1,6 @@
 // Saving an image brought into the vault: a picked or dropped file through `import_image`, pasted bytes
 // through `write_binary_file`, shrunk on the way when it is wide.
-import { commands } from '../shell/commands';
+import { commands } from '../lib/commands';
 import { settingsStore } from '../settings/settings.svelte';
 import { workspace } from '../workspace/workspace.svelte';
 import { shrinkImage, type ShrinkResult } from './shrink';

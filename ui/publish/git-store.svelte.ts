@@ -1,15 +1,15 @@
 // The interface's shared state for publishing: the remote counts the status bar shows between publishes and
 // their refresh, the guard that saves every edit before git runs, and the pull with what the workspace reloads
 // after it.
-import { commands } from '../shell/commands';
-import type { PullReport, RemoteStatus } from '../shell/records';
+import { commands } from '../lib/commands';
+import type { PullReport, RemoteStatus } from '../lib/records';
 import { withoutVerbatim } from '../shell/notices/texts';
 import { settingsStore } from '../settings/settings.svelte';
 import * as editor from '../editor';
 import { workspace } from '../workspace/workspace.svelte';
 import { isBinaryKind } from '../workspace/types';
 import { refreshIndex, saveAllDirty } from '../workspace/saving';
-import { refreshTree } from '../workspace/vault';
+import { refreshTree } from '../workspace/tree-listing';
 import { isConfigPath, reloadRewritten } from '../workspace/outside-changes';
 import { siteHooks } from '../site/hooks';
 

@@ -2,7 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import type { FakeCore } from '../workspace/fake-core';
 
 // The workspace's in-memory core, with the git commands answered by handlers the tests set.
-vi.mock('../shell/bridge', async () => {
+vi.mock('../lib/bridge', async () => {
   const { createFakeCore } = await import('../workspace/fake-core');
   const core = createFakeCore();
   const handlers = new Map<string, (args: Record<string, unknown>) => unknown>();
@@ -15,10 +15,10 @@ vi.mock('../shell/bridge', async () => {
   return { invoke, listen: core.listen, shellCall: async () => null, core, handlers };
 });
 
-import * as bridge from '../shell/bridge';
+import * as bridge from '../lib/bridge';
 import * as editor from '../editor';
 import { installLayoutShims } from '../editor/test-support';
-import type { PullReport, RemoteStatus } from '../shell/records';
+import type { PullReport, RemoteStatus } from '../lib/records';
 import { settingsStore } from '../settings/settings.svelte';
 import { openFile, switchVault, workspace } from '../workspace';
 import { siteHooks } from '../site/hooks';

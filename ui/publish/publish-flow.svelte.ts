@@ -1,7 +1,7 @@
 // One run of the Publish dialog: it loads the site's changes, suggests a commit message, leaves out site code
 // when asked, and publishes or pulls through the git store, one run at a time.
-import { commands } from '../shell/commands';
-import type { GitChange, GitStatus, PullReport, RepositoryPrograms } from '../shell/records';
+import { commands } from '../lib/commands';
+import type { GitChange, GitStatus, PullReport, RepositoryPrograms } from '../lib/records';
 import { withoutVerbatim } from '../shell/notices/texts';
 import { settingsStore } from '../settings/settings.svelte';
 import { siteHooks } from '../site/hooks';

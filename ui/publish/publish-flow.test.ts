@@ -1,18 +1,18 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { GitChange, GitStatus, PullReport, RepositoryPrograms } from '../shell/records';
+import type { GitChange, GitStatus, PullReport, RepositoryPrograms } from '../lib/records';
 
 const fake = vi.hoisted(() => ({
   unsaved: null as string | null,
   pullReport: null as unknown,
 }));
-vi.mock('../shell/bridge', async () => (await import('../site/fake-commands')).createFakeCommands());
+vi.mock('../lib/bridge', async () => (await import('../site/fake-commands')).createFakeCommands());
 vi.mock('./git-store.svelte', () => ({
   saveForGit: async () => fake.unsaved,
   refreshRemote: async () => null,
   pullFromRemote: async () => fake.pullReport,
 }));
 
-import * as bridge from '../shell/bridge';
+import * as bridge from '../lib/bridge';
 import type { createFakeCommands } from '../site/fake-commands';
 import { settingsStore } from '../settings/settings.svelte';
 import { siteHooks } from '../site/hooks';

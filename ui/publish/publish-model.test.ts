@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { GitChange } from '../shell/records';
+import type { GitChange } from '../lib/records';
 import {
   canRetryPull, classifyStatusError, examplePath, generatedMessage, onlyPaths, outsideLabel, outsideNotice, safeDirectoryCommand,
   statusPill, syncedSummary,

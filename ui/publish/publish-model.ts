@@ -1,6 +1,6 @@
 // The Publish dialog's words and choices, apart from the screen: what a status failure means, which changes are
 // writing and which are site code, the commit message it suggests, and what git is asked to commit.
-import type { GitChange, GitStatus } from '../shell/records';
+import type { GitChange, GitStatus } from '../lib/records';
 
 /** Why git cannot be used for the open folder. */
 export type UnavailableKind = 'no-git' | 'unsafe' | 'not-repo' | 'other';

@@ -2,7 +2,7 @@
 import { contentTypeOf, site } from '../frontmatter/site-model.svelte';
 import { workspace } from '../workspace/workspace.svelte';
 import { translationRows, translationSetup, type LocaleSetup, type TranslationRow } from './translations';
-import type { NoteMeta } from '../shell/records';
+import type { NoteMeta } from '../lib/records';
 
 /** The active entry's collection setup and translation rows; read inside a reactive context, it follows the
  * active entry, the notes index, the content types and the site's locales. */

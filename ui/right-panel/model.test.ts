@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { setPathCaseFolding } from '../shell/paths';
-import type { LinkRef } from '../shell/records';
+import { setPathCaseFolding } from '../lib/paths';
+import type { LinkRef } from '../lib/records';
 import {
   effectiveTab, linkRows, outlineView, pathTitle, previewFailureText, shownTabs, tagRenameMessage, tagRenamePlan, visibleTags,
 } from './model';

@@ -3,7 +3,7 @@
 import { headingOutline, type Heading } from '../markdown/outline';
 import { frontmatterRange } from '../frontmatter/block';
 import { brokenLinksFrom, linkPathKey, linksFrom, linksTo } from '../workspace/link-cache';
-import type { LinkRef, TagCount } from '../shell/records';
+import type { LinkRef, TagCount } from '../lib/records';
 import type { RightTab } from '../workspace/types';
 
 /** The panel's tabs in order, with their labels. */

@@ -1,8 +1,8 @@
 // The site's locales and the translations of an entry: which collections keep one folder per language, how
 // entries of different languages pair up, and where a new translation goes. Pure functions over the notes
 // index and the content types, apart from `loadSiteLocales`, which reads the site's configuration.
-import { commands } from '../shell/commands';
-import { pathKey } from '../shell/paths';
+import { commands } from '../lib/commands';
+import { pathKey } from '../lib/paths';
 import { blankComments, readArrayLiteral, readObjectLiteral, readStringLiteral, splitTopLevel } from '../frontmatter/config';
 import { matchingClose } from '../frontmatter/config/scanner';
 import { findDeclaration } from '../frontmatter/config/collections';

@@ -4,11 +4,11 @@ import { entryTypeOf, entryTypes } from '../workspace/entry-types';
 import { siteRoute } from '../workspace/project-actions';
 import { siteChoices } from '../workspace/site-choices.svelte';
 import { workspace } from '../workspace/workspace.svelte';
-import type { NoteMeta } from '../shell/records';
+import type { NoteMeta } from '../lib/records';
 import type { LinkTarget } from '../editor/link-completion';
 import { routeForm } from '../site/routes';
 import { isBrokenSiteLink, knownPageUrls, normalisePageUrl, type KnownPageUrls } from '../site/known-pages';
-import { commands } from '../shell/commands';
+import { commands } from '../lib/commands';
 import { linkDestination, type LinkForm } from './link-forms';
 import { detectLinkFormOf } from './link-form-detect';
 

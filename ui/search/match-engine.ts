@@ -1,7 +1,7 @@
 // The site-wide matcher's state: the notes' texts, kept between openings of the replace dialog and brought
 // up to date from the core's packed answers, and the matches of the latest find, from which the written
 // changes are built. The worker runs it; without workers (tests) it runs in place.
-import type { NoteText } from '../shell/records';
+import type { NoteText } from '../lib/records';
 import { NoteTextsReader } from './note-texts';
 import { asciiLiteralPattern, buildPattern, findMatches, FOLDS_TO_ASCII, scanMatches, type FindOptions, type TextMatch } from './replace';
 import { MATCH_ROW_LIMIT, planChanges, type PlannedFile } from './replace-plan';

@@ -2,7 +2,7 @@
 // read_notes' order, then the texts that changed since the reader's last answer, back to back as UTF-8.
 // Nothing in the texts is escaped on the way, a reader that keeps them between openings is sent only what
 // changed, and the texts can be taken one by one as the answer arrives.
-import type { NoteText } from '../shell/records';
+import type { NoteText } from '../lib/records';
 
 interface PackedNote {
   path: string;

@@ -1,7 +1,7 @@
 // Quick open's items: the entries of the notes index, or every file of the site, filtered by a plain
 // lower-case "contains" on the label or the path, in list order.
-import type { Node, NoteMeta } from '../shell/records';
-import { relativeTo, slashPath } from '../shell/paths';
+import type { Node, NoteMeta } from '../lib/records';
+import { relativeTo, slashPath } from '../lib/paths';
 
 export interface QuickItem {
   path: string;

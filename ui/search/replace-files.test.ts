@@ -1,13 +1,13 @@
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FakeCore } from '../workspace/fake-core';
 
-vi.mock('../shell/bridge', async () => {
+vi.mock('../lib/bridge', async () => {
   const { createFakeCore } = await import('../workspace/fake-core');
   const core = createFakeCore();
   return { invoke: (cmd: string, args?: Record<string, unknown>) => core.invoke(cmd, args), listen: core.listen, shellCall: async () => null, core };
 });
 
-import * as bridge from '../shell/bridge';
+import * as bridge from '../lib/bridge';
 import * as editor from '../editor';
 import { installLayoutShims } from '../editor/test-support';
 import { openFile, switchVault, workspace } from '../workspace';

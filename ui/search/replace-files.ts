@@ -1,21 +1,17 @@
 // Reading every note for site-wide replace, and writing one side of the planned changes back: the new texts
 // when replacing, the old ones when undoing. A file is written only when the disk still holds the side the
 // preview was made from.
-import { commands } from '../shell/commands';
-import { byteRequest } from '../shell/byte-route';
+import { commands } from '../lib/commands';
+import { byteRequest } from '../lib/byte-route';
 import { workspace } from '../workspace/workspace.svelte';
 import { refreshIndex, saveAllDirty } from '../workspace/saving';
 import { checkChangedPath } from '../workspace/outside-changes';
-import { samePath } from '../shell/paths';
+import { samePath } from '../lib/paths';
 import { frontmatterParses } from './replace';
 import { SiteMatcher } from './site-matcher';
+import type { PlannedChange } from './replace-plan';
 
-export interface PlannedChange {
-  path: string;
-  relPath: string;
-  before: string;
-  after: string;
-}
+export type { PlannedChange };
 
 export interface SkippedFile {
   relPath: string;

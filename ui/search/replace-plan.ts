@@ -1,8 +1,15 @@
 // From the matches of the loaded notes to what the replace dialog shows and writes: the planned changes, the
 // row previews and the count texts.
-import type { NoteText } from '../shell/records';
-import type { PlannedChange } from './replace-files';
+import type { NoteText } from '../lib/records';
 import { applyEdits, expandReplacement, type TextMatch } from './replace';
+
+/** One file's text before and after a replace. */
+export interface PlannedChange {
+  path: string;
+  relPath: string;
+  before: string;
+  after: string;
+}
 
 /** The key of a match in the set of excluded matches. */
 export const matchKey = (path: string, from: number) => `${path}:${from}`;

@@ -1,5 +1,5 @@
 // The search dialog's query: debounced requests, of which only the latest may change the state.
-import type { SearchHit } from '../shell/records';
+import type { SearchHit } from '../lib/records';
 
 export interface SearchSettings {
   minChars: number;

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { markedPieces, SearchQuery } from './search-query.svelte';
-import type { SearchHit } from '../shell/records';
+import type { SearchHit } from '../lib/records';
 import { contentItems, filterItems, siteItems } from './quick-open';
 
 const hit = (relPath: string): SearchHit => ({ path: `/v/${relPath}`, relPath, line: 1, snippet: relPath, titleHit: false });

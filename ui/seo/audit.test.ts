@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { typesFromFolders, type ContentType } from '../frontmatter/content-types';
-import type { NoteMeta } from '../shell/records';
+import type { NoteMeta } from '../lib/records';
 import {
   AUDIT_SLICE, READ_ALL_FROM, READS_IN_FLIGHT, auditCollection, auditEntry, bodyImages, bodyOf, composeTitle, entryInput, issueTally, scoreOf, seoDefaults,
   seoThresholds, type SeoInput,
@@ -11,7 +11,7 @@ const files = vi.hoisted(() => new Map<string, string>());
 const core = vi.hoisted(() => ({
   all: null as { path: string; relPath: string; text: string }[] | null, bulkCalls: 0, reads: 0, inFlight: 0, mostInFlight: 0,
 }));
-vi.mock('../shell/commands', () => ({
+vi.mock('../lib/commands', () => ({
   commands: {
     readNote: async (_vault: string, path: string) => {
       core.reads += 1;

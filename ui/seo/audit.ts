@@ -5,9 +5,9 @@ import {
   type TypedNote,
 } from '../frontmatter/content-types';
 import { frontmatterRange } from '../frontmatter/block';
-import { commands } from '../shell/commands';
-import { inFlight } from '../shell/in-flight';
-import type { LinkRef } from '../shell/records';
+import { commands } from '../lib/commands';
+import { inFlight } from '../lib/in-flight';
+import type { LinkRef } from '../lib/records';
 import { brokenLinksFrom, linkPathKey, vaultLinks } from '../workspace/link-cache';
 import {
   auditEntry, composeTitle, frontmatterText, type SeoAudit, type SeoInput, type SeoThresholds, type TitleParts,

@@ -3,7 +3,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render } from '@testing-library/svelte';
 
-vi.mock('../shell/bridge', async () => (await import('../workspace/fake-core')).fakeBridgeModule());
+vi.mock('../lib/bridge', async () => (await import('../workspace/fake-core')).fakeBridgeModule());
 
 import { workspace } from '../workspace/workspace.svelte';
 import type { SeoAudit, SeoCheck, SeoStatus } from './entry-audit';

@@ -1,6 +1,6 @@
 // Applying the appearance settings to the page and the window: colours and sizes as custom properties on the
 // root element, so a change restyles without re-rendering components.
-import { shellCall } from '../shell/bridge';
+import { shellCall } from '../lib/bridge';
 import type { Settings } from './defaults';
 import { colourSet, linkColour, type ColourSet } from './palettes';
 

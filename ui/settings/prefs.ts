@@ -1,7 +1,7 @@
 // The preferences mirror: an in-memory copy of the preferences file, loaded once at start. Writes send only
 // the keys this window changed (the core merges them into the file), so a second window or a file the core
 // could not read can never lose the other keys.
-import { commands } from '../shell/commands';
+import { commands } from '../lib/commands';
 
 /** What the mirror needs of the command client. */
 export interface PrefsCalls {

@@ -1,8 +1,8 @@
 // The update check. Velk on Linux reads the release feed (through the core) and points to the download page;
 // it never downloads or installs anything itself.
-import { commands } from '../shell/commands';
+import { commands } from '../lib/commands';
 import { notify, type NoticeKind } from '../shell/notices';
-import type { AppLinks, UpdateOffer } from '../shell/records';
+import type { AppLinks, UpdateOffer } from '../lib/records';
 import { prefs } from './prefs';
 
 /** How long a quiet check at start waits after the last check. */

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { CHECK_INTERVAL_MS, Updater, type UpdaterDeps } from './updates.svelte';
-import type { UpdateOffer } from '../shell/records';
+import type { UpdateOffer } from '../lib/records';
 
 const NOW = 1_800_000_000_000;
 

@@ -3,11 +3,11 @@ import { describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render } from '@testing-library/svelte';
 import { tick } from 'svelte';
 
-vi.mock('../shell/bridge', async () => (await import('./fake-commands')).createFakeCommands());
+vi.mock('../lib/bridge', async () => (await import('./fake-commands')).createFakeCommands());
 
-import * as bridge from '../shell/bridge';
+import * as bridge from '../lib/bridge';
 import type { createFakeCommands } from './fake-commands';
-import { bytesToBase64 } from '../shell/base64';
+import { bytesToBase64 } from '../lib/base64';
 import { workspace } from '../workspace/workspace.svelte';
 import { site } from '../frontmatter/site-model.svelte';
 import type { CollectionSchema, SchemaField } from '../frontmatter/schema-types';

@@ -6,8 +6,8 @@ import { isMap } from 'yaml';
 import { dateQuoteProblems, frontmatterText, hasDateLikeText, pageProblems } from '../frontmatter';
 import { boundedDocument } from '../frontmatter/entries';
 import type { CollectionSchema, SchemaField } from '../frontmatter/schema-types';
-import { inFlight } from '../shell/in-flight';
-import { siteHooks } from './hooks';
+import { inFlight } from '../lib/in-flight';
+import { siteHooks, type BuildCheckModel, type BuildCollection, type BuildNote } from './hooks';
 
 /** One problem of an entry; `sure` false marks a warning (the build may still pass). */
 export interface BuildIssue {
@@ -16,42 +16,12 @@ export interface BuildIssue {
   sure?: boolean;
 }
 
-/** A note as the check sees it: the notes index's entry. */
-export interface BuildNote {
-  path: string;
-  relPath: string;
-  frontmatter?: Record<string, unknown> | null;
-  modifiedMs?: number;
-}
-
-/** A collection as the check needs it. */
-export interface BuildCollection {
-  id: string;
-  /** The collection's name in the content configuration; its generated schema is found by it. */
-  astroName: string;
-  /** The site makes its entries' ids itself, so ids cannot collide. */
-  generatesIds?: boolean;
-  /** Fields the site fills in itself: a missing one is no problem. */
-  siteFilled?: string[];
-}
-
-/** What the check asks of the content model; the workspace supplies it, tests fake it. */
-export interface BuildCheckModel {
-  collectionOf(note: BuildNote): BuildCollection | null;
-  isContentEntry(note: BuildNote, collection: BuildCollection): boolean;
-  entryId(note: BuildNote, collection: BuildCollection): string | null;
-  notesOf(collection: BuildCollection): BuildNote[];
-  schemaOf(collection: BuildCollection): CollectionSchema | null;
-  /** The ids a reference value names that the referenced collection lacks. */
-  danglingReferences(field: SchemaField, value: unknown, cache: Map<string, unknown>): string[];
-  imageExists(note: BuildNote, value: string): boolean | Promise<boolean>;
-  readNote(path: string): Promise<string>;
-}
-
 export interface BuildCheckOptions {
   cancelled?: () => boolean;
   model?: BuildCheckModel;
 }
+
+export type { BuildCheckModel, BuildCollection, BuildNote };
 
 export type BuildIssues = Map<string, BuildIssue[]>;
 

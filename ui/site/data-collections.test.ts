@@ -1,11 +1,11 @@
 import { describe, expect, it, vi } from 'vitest';
 
-vi.mock('../shell/bridge', async () => (await import('./fake-commands')).createFakeCommands());
+vi.mock('../lib/bridge', async () => (await import('./fake-commands')).createFakeCommands());
 
-import * as bridge from '../shell/bridge';
+import * as bridge from '../lib/bridge';
 import type { createFakeCommands } from './fake-commands';
-import { bytesToBase64 } from '../shell/base64';
-import type { Node } from '../shell/records';
+import { bytesToBase64 } from '../lib/base64';
+import type { Node } from '../lib/records';
 import { buildReferenceIndex, dataCollectionLoaders, dataFileIds, globEntryId, listGlobDataFiles } from './data-collections';
 import { repoText } from './synced-site.mjs';
 

@@ -5,8 +5,8 @@ import { globMatches } from '../frontmatter/config/globs';
 import { readArrayLiteral, readObjectLiteral, readStringLiteral } from '../frontmatter/config/literals';
 import { matchingClose } from '../frontmatter/config/scanner';
 import { headingSlug } from '../markdown/plain-text';
-import { commands } from '../shell/commands';
-import type { Node } from '../shell/records';
+import { commands } from '../lib/commands';
+import type { Node } from '../lib/records';
 import { readDataFile } from './data-file';
 
 export type DataLoader =

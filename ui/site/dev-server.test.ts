@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { DevServerStatus } from '../shell/records';
+import type { DevServerStatus } from '../lib/records';
 
 // The command client's one entry, answering from per-command handlers the tests set.
-vi.mock('../shell/bridge', async () => (await import('./fake-commands')).createFakeCommands());
+vi.mock('../lib/bridge', async () => (await import('./fake-commands')).createFakeCommands());
 
-import * as bridge from '../shell/bridge';
+import * as bridge from '../lib/bridge';
 import type { createFakeCommands } from './fake-commands';
 import { settingsStore } from '../settings/settings.svelte';
 import { prefs } from '../settings/prefs';

@@ -2,9 +2,9 @@
 // core until the server is ready, stopped or has failed, and a failure becomes one sentence. Every start takes an
 // attempt number; a reset, a vault switch or a newer start moves the number on, and an older start that finds it
 // moved after a wait gives up without touching the store again.
-import { commands } from '../shell/commands';
-import { pathKey, relativeTo } from '../shell/paths';
-import type { DevServerStatus } from '../shell/records';
+import { commands } from '../lib/commands';
+import { pathKey, relativeTo } from '../lib/paths';
+import type { DevServerStatus } from '../lib/records';
 import { describeError, noticeKind, notify } from '../shell/notices';
 import { prefs } from '../settings/prefs';
 import { settingsStore } from '../settings/settings.svelte';

@@ -2,26 +2,14 @@
 // Only links directly under a routed collection's prefix are ever judged: anything else may be served by a
 // page file, an endpoint or a listing the interface does not know.
 import { displayRoute } from './routes';
-import { siteHooks } from './hooks';
+import { siteHooks, type RoutedCollection, type RoutedPages } from './hooks';
+
+export type { RoutedCollection, RoutedPages };
 
 /** The normalised page URLs of routed notes and the prefixes ("/blog/") of the collections they belong to. */
 export interface KnownPageUrls {
   urls: Set<string>;
   prefixes: string[];
-}
-
-/** A collection as far as its addresses go. */
-export interface RoutedCollection {
-  linkBasePath: string;
-  routed: boolean;
-  customId?: boolean;
-  starlightDocs?: boolean;
-}
-
-/** The site paths of the routed notes (each as its content type gives it) and the site's collections. */
-export interface RoutedPages {
-  routes: readonly string[];
-  collections: readonly RoutedCollection[];
 }
 
 /** A URL as link checks compare it: query and fragment cut, runs of "/" collapsed, trailing "/" removed ("/"

@@ -2,10 +2,10 @@
 // addresses) are read again whenever that configuration changes: after an edit in Settings > Site, when a tab
 // of a configuration file is saved, and when the watcher reports one changed, so what depends on them (the SEO
 // audit's composed title among others) follows without reopening the site.
-import { listen } from '../shell/bridge';
-import { commands } from '../shell/commands';
-import { pathKey } from '../shell/paths';
-import type { VaultChange } from '../workspace/outside-changes';
+import { listen } from '../lib/bridge';
+import { commands } from '../lib/commands';
+import { pathKey } from '../lib/paths';
+import type { VaultChange } from '../lib/records';
 import { workspace } from '../workspace/workspace.svelte';
 
 /** Detects the open project again and keeps the answer when it differs and the same vault is still open; a

@@ -3,7 +3,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushSync } from 'svelte';
 
-vi.mock('../shell/bridge', async () => {
+vi.mock('../lib/bridge', async () => {
   const fake = (await import('./fake-commands')).createFakeCommands();
   const listeners = new Map<string, (payload: unknown) => void>();
   return { ...fake, listeners, listen: (event: string, handler: (payload: unknown) => void) => {
@@ -12,9 +12,9 @@ vi.mock('../shell/bridge', async () => {
   } };
 });
 
-import * as bridge from '../shell/bridge';
+import * as bridge from '../lib/bridge';
 import type { createFakeCommands } from './fake-commands';
-import type { ProjectInfo } from '../shell/records';
+import type { ProjectInfo } from '../lib/records';
 import { composeTitle } from '../seo/entry-audit';
 import { pageTitleParts } from '../seo/title-parts';
 import type { Tab } from '../workspace/types';

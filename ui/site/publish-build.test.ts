@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { GitChange, NoteMeta } from '../shell/records';
+import type { GitChange, NoteMeta } from '../lib/records';
 import type { BuildCheckModel, BuildIssue } from './build-check';
 import { buildTag, buildWarning, changeProblems, publishBuildProblems, publishedNotes } from './publish-build';
 

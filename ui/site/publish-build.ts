@@ -1,8 +1,8 @@
 // The build check over what a publish is about to send: the notes behind each change, their problems recorded
 // under the change's path (or, inside a changed folder, under the note's own path), and the sentence that
 // warns about them. The check never blocks publishing.
-import type { GitChange, NoteMeta } from '../shell/records';
-import { pathKey } from '../shell/paths';
+import type { GitChange, NoteMeta } from '../lib/records';
+import { pathKey } from '../lib/paths';
 import { checkEntriesForBuild, type BuildCheckOptions, type BuildIssue } from './build-check';
 
 /** The notes a publish would send, each with the path it is shown under: the change's own path, or inside a

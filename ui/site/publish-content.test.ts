@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { NoteMeta } from '../shell/records';
+import type { NoteMeta } from '../lib/records';
 import { brokenLinksWarning, commentsWarning, publishContentFindings } from './publish-content';
 import type { KnownPageUrls } from './known-pages';
 

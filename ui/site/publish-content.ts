@@ -1,7 +1,7 @@
 // The content checks of a publish beyond the build: links to pages the site does not have, and "%%" comments
 // a site that does not remove them would put on the page. Reading failures are skipped; nothing here blocks
 // publishing.
-import type { NoteMeta } from '../shell/records';
+import type { NoteMeta } from '../lib/records';
 import { commentSpans, internalLinks } from './note-checks';
 import { isBrokenSiteLink, type KnownPageUrls } from './known-pages';
 

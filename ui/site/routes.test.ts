@@ -1,11 +1,11 @@
 import { flushSync } from 'svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-vi.mock('../shell/bridge', async () => (await import('./fake-commands')).createFakeCommands());
+vi.mock('../lib/bridge', async () => (await import('./fake-commands')).createFakeCommands());
 
-import * as bridge from '../shell/bridge';
+import * as bridge from '../lib/bridge';
 import type { createFakeCommands } from './fake-commands';
-import type { ProjectInfo } from '../shell/records';
+import type { ProjectInfo } from '../lib/records';
 import { settingsStore } from '../settings/settings.svelte';
 import { siteChoices, type SiteChoices } from '../workspace/site-choices.svelte';
 import { workspace } from '../workspace/workspace.svelte';

@@ -2,8 +2,8 @@
 // address, and the route the running dev server really answers, learning the site's trailing-slash habit from
 // what the server says. The learned modes and the probed routes are kept per project root, keyed by the exact
 // path (path keys fold letter case only where the platform does).
-import { commands } from '../shell/commands';
-import { pathKey } from '../shell/paths';
+import { commands } from '../lib/commands';
+import { pathKey } from '../lib/paths';
 import { settingsStore } from '../settings/settings.svelte';
 import { siteChoices } from '../workspace/site-choices.svelte';
 import { workspace } from '../workspace/workspace.svelte';

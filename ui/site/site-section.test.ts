@@ -3,11 +3,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, render } from '@testing-library/svelte';
 
-vi.mock('../shell/bridge', async () => (await import('./fake-commands')).createFakeCommands());
+vi.mock('../lib/bridge', async () => (await import('./fake-commands')).createFakeCommands());
 
-import * as bridge from '../shell/bridge';
+import * as bridge from '../lib/bridge';
 import type { createFakeCommands } from './fake-commands';
-import type { Theme } from '../shell/records';
+import type { Theme } from '../lib/records';
 import { allSettingsSections, sectionShown } from '../settings/screen/sections';
 import { themeUpdate } from '../theme_update/store.svelte';
 import { siteChoices } from '../workspace/site-choices.svelte';

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-vi.mock('../shell/bridge', async () => (await import('./fake-commands')).createFakeCommands());
+vi.mock('../lib/bridge', async () => (await import('./fake-commands')).createFakeCommands());
 
-import * as bridge from '../shell/bridge';
+import * as bridge from '../lib/bridge';
 import type { createFakeCommands } from './fake-commands';
-import { bytesToBase64 } from '../shell/base64';
+import { bytesToBase64 } from '../lib/base64';
 import {
   findSettingsSchema, isExcludedSettingKey, patchSiteSetting, PATCH_DELAY_MS, settingTitleFromKey, siteSettingFields,
   settingsSchemaOf, type ScannedSetting,

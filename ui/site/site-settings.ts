@@ -1,7 +1,7 @@
 // The site's marked settings as form rows: a built-in catalogue of known keys, overridden by the theme's own
 // settings schema, with code and service settings left as source. Each edit is patched into the configuration
 // file in place, text after a pause, switches and menus at once.
-import { commands } from '../shell/commands';
+import { commands } from '../lib/commands';
 import { boundedDocument } from '../frontmatter/entries';
 import { rereadProjectInfo } from './project-info.svelte';
 

@@ -1,4 +1,4 @@
-import type { AstroCollectionSchema } from '../shell/records';
+import type { AstroCollectionSchema } from '../lib/records';
 
 /** Writes these files into a new temporary site, links the fixtures' node_modules and runs `astro sync`. */
 export function makeSyncedSite(files: Record<string, string>): string;

@@ -1,6 +1,6 @@
 // What the theme-update dialog shows in each step, as plain data: titles, sentences (with the parts set as
 // code marked), the file lists, the progress list and the buttons. The component only draws it.
-import type { Preview } from '../shell/records';
+import type { Preview } from '../lib/records';
 import type { ThemeStep } from './store.svelte';
 
 /** A run of text; `code` runs are set in code style. */

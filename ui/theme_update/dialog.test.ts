@@ -2,9 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 
-vi.mock('../shell/bridge', async () => (await import('../site/fake-commands')).createFakeCommands());
+vi.mock('../lib/bridge', async () => (await import('../site/fake-commands')).createFakeCommands());
 
-import type { Preview, Theme } from '../shell/records';
+import type { Preview, Theme } from '../lib/records';
 import { dialogContent, previewIntro, previewLists, previewNotes, progress, type Note } from './dialog-model';
 import { themeDescription, themeOptions, updatesButton, updatesDescription, type RowsState } from './rows-model';
 import { resetThemeUpdate, themeUpdate } from './store.svelte';

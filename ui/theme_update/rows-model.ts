@@ -1,6 +1,6 @@
 // What the Settings screen's theme rows say and offer, read from the theme-update store and the site's theme
 // choice.
-import type { Applied, Latest, Theme } from '../shell/records';
+import type { Applied, Latest, Theme } from '../lib/records';
 import { BUSY_STEPS, type ThemeStep } from './store.svelte';
 
 /** What the rows read of the store. */

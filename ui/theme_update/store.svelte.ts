@@ -1,10 +1,10 @@
 // The theme update of the open site: a daily check for a newer release with one notice per version, and the
 // update itself as a strict sequence of core steps (prepare, write, install, build, commit) that can be undone
 // until the site is published. The site's preview server is stopped around every step that changes files.
-import { commands } from '../shell/commands';
+import { commands } from '../lib/commands';
 import { describeError, notify } from '../shell/notices';
 import { withoutVerbatim } from '../shell/notices/texts';
-import type { Applied, Latest, Preview, Theme } from '../shell/records';
+import type { Applied, Latest, Preview, Theme } from '../lib/records';
 import { prefs } from '../settings/prefs';
 import { ensureDevServer, packageManager, resetDevServer } from '../site/dev-server';
 import { siteHooks } from '../site/hooks';

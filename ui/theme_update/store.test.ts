@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 // The command client's one entry, answering from per-command handlers the tests set.
-vi.mock('../shell/bridge', async () => (await import('../site/fake-commands')).createFakeCommands());
+vi.mock('../lib/bridge', async () => (await import('../site/fake-commands')).createFakeCommands());
 
-import * as bridge from '../shell/bridge';
+import * as bridge from '../lib/bridge';
 import type { createFakeCommands } from '../site/fake-commands';
-import type { Applied, Preview, ProjectInfo, Theme } from '../shell/records';
+import type { Applied, Preview, ProjectInfo, Theme } from '../lib/records';
 import { notices } from '../shell/notices';
 import { prefs } from '../settings/prefs';
 import { resetDevServer } from '../site/dev-server';

@@ -1,13 +1,13 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { OWN_WINDOW, recoveryKey, stampOf, type FakeCore } from './fake-core';
 
-vi.mock('../shell/bridge', async () => {
+vi.mock('../lib/bridge', async () => {
   const { createFakeCore } = await import('./fake-core');
   const core = createFakeCore();
   return { invoke: core.invoke, listen: core.listen, shellCall: core.shellCall, core };
 });
 
-import * as bridge from '../shell/bridge';
+import * as bridge from '../lib/bridge';
 import * as editor from '../editor';
 import { installLayoutShims } from '../editor/test-support';
 import { settingsStore } from '../settings/settings.svelte';

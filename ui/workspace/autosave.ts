@@ -1,6 +1,6 @@
 // When the document in view is written: the autosave after a pause in typing, at the latest every few seconds
 // while typing goes on, and a recovery copy sooner and more often, so a crash loses at most the last seconds.
-import { pathKey } from '../shell/paths';
+import { pathKey } from '../lib/paths';
 
 export const AUTOSAVE_DEFAULT_MS = 900;
 /** While typing goes on, the document is saved at least this often. */

@@ -4,8 +4,8 @@ import { setNoteEntry } from '../frontmatter';
 import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
 import { checkChangedPath } from './outside-changes';
-import { readEntry } from './tabs';
-import type { EntryText } from '../shell/records';
+import { readEntry } from './tab-entries';
+import type { EntryText } from '../lib/records';
 
 const lf = (text: string) => text.replace(/\r\n?/g, '\n');
 

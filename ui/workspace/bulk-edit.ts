@@ -1,15 +1,15 @@
 // Draft state, tags and single frontmatter fields, for one entry or many, and the repair of misfiled folder
 // notes. Each write goes to disk with the core's in-place edit and reaches the index and the open buffer.
-import { commands } from '../shell/commands';
+import { commands } from '../lib/commands';
 import { setNoteEntry } from '../frontmatter';
 import { settingsStore } from '../settings/settings.svelte';
-import { slashPath } from '../shell/paths';
+import { slashPath } from '../lib/paths';
 import { workspace } from './workspace.svelte';
 import { entryTypeHooks, entryTypeOf, entryTypes, type EntryType } from './entry-types';
 import { mirrorFrontmatter } from './buffer-mirror';
 import { movePaths } from './move-paths';
 import { refreshIndex, scheduleIndexRefresh } from './saving';
-import { refreshTree } from './vault';
+import { refreshTree } from './tree-listing';
 import { bulkSummary, plural } from './summaries';
 
 const frontmatterOf = (path: string) => workspace.noteMeta(path)?.frontmatter ?? {};

@@ -1,7 +1,7 @@
 // Closing the window: the window waits while every dirty entry is saved, at most 5 s; what is still unsaved
 // then is kept as a recovery copy. Text that could be neither saved nor copied keeps the window open until the
 // user says to close without it. Preferences waiting to be written are written.
-import { listen, shellCall } from '../shell/bridge';
+import { listen, shellCall } from '../lib/bridge';
 import { confirm } from '../shell/notices';
 import * as editor from '../editor';
 import { saveAllDirty } from './saving';

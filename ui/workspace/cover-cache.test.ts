@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FakeCore } from './fake-core';
 
-vi.mock('../shell/bridge', async () => (await import('./fake-core')).fakeBridgeModule());
+vi.mock('../lib/bridge', async () => (await import('./fake-core')).fakeBridgeModule());
 
-import * as bridge from '../shell/bridge';
+import * as bridge from '../lib/bridge';
 import { site } from '../frontmatter/site-model.svelte';
 import { entryTypeHooks, type EntryType } from './entry-types';
 import {

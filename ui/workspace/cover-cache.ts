@@ -4,8 +4,8 @@
 import { site } from '../frontmatter/site-model.svelte';
 import { applyAlias } from '../frontmatter/tsconfig-aliases';
 import { firstExisting, imageFileByName, sourceCandidates } from '../images/media-sources';
-import { commands } from '../shell/commands';
-import type { NoteMeta } from '../shell/records';
+import { commands } from '../lib/commands';
+import type { NoteMeta } from '../lib/records';
 import { entryTypeOf } from './entry-types';
 import { workspace } from './workspace.svelte';
 

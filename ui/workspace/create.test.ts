@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { typesFromFolders, type ContentType } from '../frontmatter/content-types';
 import { site } from '../frontmatter/site-model.svelte';
 import { settingsStore } from '../settings/settings.svelte';
-import type { NoteMeta } from '../shell/records';
+import type { NoteMeta } from '../lib/records';
 import { cleanSection, createTypedNote, newNote, newNoteInside, pageLayoutValue } from './create';
 import { workspace } from './workspace.svelte';
 
@@ -12,7 +12,7 @@ const core = vi.hoisted(() => ({
   opened: [] as string[],
   hold: null as Promise<void> | null,
 }));
-vi.mock('../shell/commands', () => ({
+vi.mock('../lib/commands', () => ({
   commands: {
     createNoteAt: async (a: Record<string, unknown>) => {
       core.created.push(a);

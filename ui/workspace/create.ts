@@ -6,9 +6,9 @@ import {
 } from '../frontmatter/content-types';
 import { contentTypeOf, schemaOfType, site } from '../frontmatter/site-model.svelte';
 import { settingsStore } from '../settings/settings.svelte';
-import { commands } from '../shell/commands';
+import { commands } from '../lib/commands';
 import { describeError, prompt } from '../shell/notices';
-import { relativeTo } from '../shell/paths';
+import { relativeTo } from '../lib/paths';
 import { relativePath } from '../frontmatter/content-types/images';
 import { entryTypes } from './entry-types';
 import { workspace } from './workspace.svelte';

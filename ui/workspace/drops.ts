@@ -1,6 +1,6 @@
 // Files dropped on the window: the shell names them (the page's own drop event carries no paths) and says
 // where they fell; only drops on the editor's area count.
-import { listen } from '../shell/bridge';
+import { listen } from '../lib/bridge';
 import { workspace } from './workspace.svelte';
 import { openFile } from './tabs';
 import { editorView } from '../editor';

@@ -1,7 +1,7 @@
 // A small in-memory core for the workspace tests: files in a map, recovery copies, and the watcher's event.
 // Tests mock the bridge with it, the command client's one entry.
 import { editorText } from '../editor/text';
-import { bytesToBase64 } from '../shell/base64';
+import { bytesToBase64 } from '../lib/base64';
 import { packNoteTexts } from '../search/test-support';
 
 /** The window the fake core answers for. */

@@ -2,9 +2,9 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import type { FakeCore } from './fake-core';
 
 // The in-memory core, with answers for the file commands these actions call.
-vi.mock('../shell/bridge', async () => (await import('./fake-core')).fakeBridgeModule());
+vi.mock('../lib/bridge', async () => (await import('./fake-core')).fakeBridgeModule());
 
-import * as bridge from '../shell/bridge';
+import * as bridge from '../lib/bridge';
 import * as editor from '../editor';
 import { installLayoutShims } from '../editor/test-support';
 import { settingsStore } from '../settings/settings.svelte';

@@ -14,7 +14,8 @@ export {
   savePath, saveActive, saveAllDirty, closeTab, closeActiveTab, refreshIndex, scheduleIndexRefresh,
 } from './saving';
 export { installRecoveryHandlers, offerRecovery, recoverRecord, discardRecord, postponeRecord } from './recovery';
-export { useTheirs, keepMine, reloadRewritten } from './outside-changes';
+export { reloadRewritten } from './outside-changes';
+export { useTheirs, keepMine } from './conflicts';
 export {
   requestDevServer, ensureDevServer, resetDevServer, packageManager, syncSchemas,
 } from '../site/dev-server';

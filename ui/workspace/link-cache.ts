@@ -1,9 +1,9 @@
 // One link scan of the open vault shared by saving, renaming and the SEO audit: kept until the next save or
 // vault switch, or until the site's page addresses change, with at most one scan in flight.
 import { untrack } from 'svelte';
-import { commands } from '../shell/commands';
-import { pathCaseFolding, slashPath } from '../shell/paths';
-import type { LinkRef } from '../shell/records';
+import { commands } from '../lib/commands';
+import { pathCaseFolding, slashPath } from '../lib/paths';
+import type { LinkRef } from '../lib/records';
 import { siteAddressTable } from '../site/known-pages';
 
 let cache: { vault: string; key: string; links: LinkRef[] } | null = null;

@@ -1,6 +1,6 @@
 // After the program itself renames an entry or a folder, everything the interface holds under the old path
 // follows it to the new one.
-import * as goals from '../shell/statusbar/goals.svelte';
+import * as goals from './goals.svelte';
 import { followRename } from './outside-changes';
 import { clearRecovery } from './recovery';
 

@@ -1,23 +1,15 @@
 // Another program changed the vault: follow renames, mark vanished entries, reload clean ones, and turn edited
 // ones into conflicts the user decides.
-import { isWithin, pathKey, samePath, slashPath } from '../shell/paths';
+import { isWithin, pathKey, samePath, slashPath } from '../lib/paths';
 import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
+import type { VaultChange } from '../lib/records';
 import type { Conflict } from './types';
-import { recoveryChanges, sendRecovery } from './recovery';
-import { refreshIndex, savePath } from './saving';
-import { dropHistory, moveBytes, moveHistory, readEntry } from './tabs';
+import { refreshIndex } from './notes-index';
+import { dropHistory, moveBytes, moveHistory, readEntry } from './tab-entries';
 
 /** How long after the last event the tree and index are read again. */
 export const OUTSIDE_REFRESH_MS = 300;
-
-/** The payload of the watcher's "vault-changed" event. */
-export interface VaultChange {
-  renames: { from: string; to: string }[];
-  changed: string[];
-  removed: string[];
-  bulk?: boolean;
-}
 
 const lf = (text: string) => text.replace(/\r\n?/g, '\n');
 const CONFIG_FILE = /(^|\/)content\.config\.(js|mjs|ts|mts)$|\/content\/config\.(js|mjs|ts|mts)$/;
@@ -133,42 +125,4 @@ export function reloadRewritten(paths: string[]): void {
     const key = pathKey(tab.path);
     if (paths.some((p) => key === pathKey(p) || key.endsWith(`/${pathKey(p)}`))) void checkChangedPath(tab.path);
   }
-}
-
-function dropConflict(conflict: Conflict): void {
-  workspace.editor.conflicts = workspace.editor.conflicts.filter((c) => c !== conflict);
-}
-
-/** "Use the version on disk". The text it drops is kept as a recovery copy first (offered at the next opening
- * until the entry is saved again), and in view the change is one undo away; when no copy could be kept the
- * entry stays as it is. */
-export async function useTheirs(conflict: Conflict): Promise<void> {
-  const tab = workspace.findTab(conflict.path);
-  const path = tab?.path ?? conflict.path;
-  if (editor.isDocumentDirty(path) && !(await sendRecovery('save-failed', path))) {
-    workspace.setStatus(`Velk could not keep a copy of your version of ${conflict.name}, so it is still in the editor.`, 8000);
-    return;
-  }
-  // In view, as an edit that Undo takes back; otherwise outside the undo history.
-  if (editor.activePath() !== null && samePath(editor.activePath()!, path)) editor.reloadActiveDocument(path, conflict.theirs);
-  else editor.reloadCleanDocument(path, conflict.theirs);
-  if (conflict.stamp) editor.setDiskStamp(path, conflict.stamp);
-  if (tab) tab.dirty = editor.isDocumentDirty(path);
-  dropConflict(conflict);
-  workspace.setStatus(`Took the version on disk of ${conflict.name}. Undo brings yours back, and a recovery copy of it is kept.`, 6000);
-}
-
-/** "Keep my version": saves it over the file, the version on disk the dialog showed and no other. */
-export async function keepMine(conflict: Conflict): Promise<void> {
-  const tab = workspace.findTab(conflict.path);
-  if (tab) tab.dirty = true;
-  if (conflict.stamp) editor.setDiskStamp(tab?.path ?? conflict.path, conflict.stamp);
-  dropConflict(conflict);
-  await savePath(conflict.path);
-}
-
-/** The dialog's comparison of the two versions: the lines keeping mine would add to and remove from the file on
- * disk, or that the two differ only in line ends or spaces. */
-export function conflictChanges(conflict: Conflict): ReturnType<typeof recoveryChanges> {
-  return recoveryChanges(conflict.theirs, conflict.mine);
 }

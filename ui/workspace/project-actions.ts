@@ -1,7 +1,7 @@
 // Actions on the site's project as a whole: its terminal, its configuration files, its root folder, learning it
 // again, and the addresses of its entries.
-import { commands } from '../shell/commands';
-import { relativeTo } from '../shell/paths';
+import { commands } from '../lib/commands';
+import { relativeTo } from '../lib/paths';
 import { settingsStore } from '../settings/settings.svelte';
 import { siteHooks } from '../site/hooks';
 import { workspace } from './workspace.svelte';

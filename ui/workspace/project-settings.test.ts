@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { setPathCaseFolding } from '../shell/paths';
+import { setPathCaseFolding } from '../lib/paths';
 import { assetsFolder, fieldName, normaliseProjectSettings, ProjectSettingsStore, relativeFolder } from './project-settings';
 
 describe('folder and field-name rules', () => {

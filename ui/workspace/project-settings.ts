@@ -2,7 +2,7 @@
 // images go, which fields play the title, date, draft and description roles, its package manager and the
 // collection that opens first. Kept in the preferences under `projectSettings`, one record per site keyed by
 // the content root's path key (letter case kept where the file system keeps it).
-import { pathKey } from '../shell/paths';
+import { pathKey } from '../lib/paths';
 
 export type FieldRole = 'title' | 'date' | 'draft' | 'description';
 export const FIELD_ROLES: readonly FieldRole[] = ['title', 'date', 'draft', 'description'];

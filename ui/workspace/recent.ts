@@ -1,7 +1,7 @@
 // Recent vaults, the last vault and workspace names. The list is kept in the preferences and mirrored in
 // local storage; reading prefers the preferences when they hold it.
 import { prefs, browserStorage, STORAGE_KEYS } from '../settings/prefs';
-import { pathCaseFolding, pathKey } from '../shell/paths';
+import { pathCaseFolding, pathKey } from '../lib/paths';
 
 /** The longest the recent list grows. */
 export const RECENT_LIMIT = 24;

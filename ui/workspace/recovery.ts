@@ -2,8 +2,8 @@
 // save fails, when the page unloads or hits an error; offered again after a vault opens.
 import type { Text } from '@codemirror/state';
 import { diffLines } from 'diff';
-import { commands } from '../shell/commands';
-import { pathKey, samePath, slashPath } from '../shell/paths';
+import { commands } from '../lib/commands';
+import { pathKey, samePath, slashPath } from '../lib/paths';
 import * as editor from '../editor';
 import { textBytes } from '../editor/text-body';
 import { workspace } from './workspace.svelte';

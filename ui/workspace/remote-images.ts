@@ -5,8 +5,8 @@ import * as editor from '../editor';
 import { contentTypeOf, projectSettings } from '../frontmatter/site-model.svelte';
 import { joinPath, relativePath, type ContentType } from '../frontmatter/content-types';
 import { frontmatterRange } from '../frontmatter/block';
-import { commands } from '../shell/commands';
-import { relativeTo } from '../shell/paths';
+import { commands } from '../lib/commands';
+import { relativeTo } from '../lib/paths';
 import { workspace } from './workspace.svelte';
 import { plural } from './summaries';
 

@@ -1,9 +1,9 @@
 // Renaming entries by slug and folders by name: the refusals, the busy retry, links rewritten across the
 // site, the old address kept as a redirect, and everything open following the move.
-import { commands } from '../shell/commands';
+import { commands } from '../lib/commands';
 import { confirm, prompt } from '../shell/notices';
-import { isWithin, slashPath } from '../shell/paths';
-import type { BulkRewrite } from '../shell/records';
+import { isWithin, slashPath } from '../lib/paths';
+import type { BulkRewrite } from '../lib/records';
 import { settingsStore } from '../settings/settings.svelte';
 import * as editor from '../editor';
 import { workspace } from './workspace.svelte';

@@ -1,7 +1,7 @@
 // Writing open entries to disk, what happens when that fails, closing tabs, and the notes index.
 import type { Text } from '@codemirror/state';
-import { commands } from '../shell/commands';
-import { isWithin, pathKey, samePath, slashPath } from '../shell/paths';
+import { commands } from '../lib/commands';
+import { isWithin, pathKey, samePath, slashPath } from '../lib/paths';
 import { prompt } from '../shell/notices';
 import * as editor from '../editor';
 import { commitFocusedField } from '../frontmatter/properties/pending';
@@ -9,16 +9,15 @@ import { site } from '../frontmatter/site-model.svelte';
 import { settingsStore } from '../settings/settings.svelte';
 import { workspace } from './workspace.svelte';
 import { isBinaryKind, type Tab } from './types';
-import type { NoteMeta } from '../shell/records';
 import { clearRecovery, COPY_FAILED, recordCrash, sendRecovery } from './recovery';
-import { dropBytes, projectRootFor } from './tabs';
+import { dropBytes, projectRootFor } from './tab-entries';
 import { forgetLinks } from './link-cache';
-import { pruneCoverCache } from './cover-cache';
 import { stampModified } from './stamp-modified';
 import { checkChangedPath } from './outside-changes';
+import { scheduleIndexRefresh } from './notes-index';
 
-/** How long after the last request the notes index is read again. */
-export const INDEX_REFRESH_MS = 1500;
+export { INDEX_REFRESH_MS, refreshIndex, scheduleIndexRefresh } from './notes-index';
+
 /** How long a save to a vanished file waits for the watcher to report a rename. */
 export const SAVE_RETRY_MS = 600;
 
@@ -269,32 +268,6 @@ export async function closeTab(path: string): Promise<void> {
 }
 
 export const closeActiveTab = () => (workspace.tabs.active ? closeTab(workspace.tabs.active) : Promise.resolve());
-
-/** Reads the notes index again and renames the tabs after their titles. */
-export async function refreshIndex(early?: Promise<NoteMeta[]>): Promise<void> {
-  const root = workspace.vault.contentRoot;
-  if (!root) return;
-  try {
-    workspace.vault.notesIndex = await (early ?? commands.scanNotes(root));
-  } catch {
-    workspace.vault.notesIndex = [];
-  }
-  pruneCoverCache(workspace.vault.notesIndex);
-  for (const tab of workspace.tabs.list) {
-    if (tab.kind === 'markdown') tab.name = workspace.displayTitle(tab.path);
-  }
-}
-
-let indexTimer: ReturnType<typeof setTimeout> | null = null;
-
-/** Reads the notes index again 1.5 s after the last request. */
-export function scheduleIndexRefresh(): void {
-  if (indexTimer !== null) clearTimeout(indexTimer);
-  indexTimer = setTimeout(() => {
-    indexTimer = null;
-    void refreshIndex();
-  }, INDEX_REFRESH_MS);
-}
 
 // The editor's autosave writes quietly: it neither re-creates a vanished file nor overwrites a conflict.
 editor.setAutosaveHandler((path) => void savePath(path, true));

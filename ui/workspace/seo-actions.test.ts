@@ -13,7 +13,7 @@ const fake = vi.hoisted(() => ({
   release: null as (() => void) | null,
 }));
 vi.mock('../editor', () => ({ currentText: (path: string) => fake.texts.get(path) }));
-vi.mock('../shell/commands', () => ({
+vi.mock('../lib/commands', () => ({
   commands: {
     scanLinks: async () => {
       fake.scans += 1;

@@ -1,6 +1,6 @@
 // What the window shows, kept by the window itself: when the page's process dies, the window loads the page
 // again, and the new page reopens the vault and the tabs the old one had.
-import { shellCall } from '../shell/bridge';
+import { shellCall } from '../lib/bridge';
 import { activateTab, openFile } from './tabs';
 import { loadVault } from './vault';
 import { workspace } from './workspace.svelte';

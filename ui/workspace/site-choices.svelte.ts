@@ -1,9 +1,9 @@
 // The per-site choices kept in the site's `.velk/config.json`: read once a vault opens, each value checked,
 // and written back one key at a time. Lists compare without letter case and are stored sorted, each name
 // once; an empty list removes its key.
-import { commands } from '../shell/commands';
+import { commands } from '../lib/commands';
 import { describeError } from '../shell/notices';
-import type { JsonObject } from '../shell/records';
+import type { JsonObject } from '../lib/records';
 import { workspace } from './workspace.svelte';
 
 export const CONFIG_FILE = '.velk/config.json';

@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FakeCore } from './fake-core';
 
-vi.mock('../shell/bridge', async () => (await import('./fake-core')).fakeBridgeModule());
+vi.mock('../lib/bridge', async () => (await import('./fake-core')).fakeBridgeModule());
 
-import * as bridge from '../shell/bridge';
-import type { Node } from '../shell/records';
+import * as bridge from '../lib/bridge';
+import type { Node } from '../lib/records';
 import { settingsStore } from '../settings/settings.svelte';
 import { isNodeShown, refreshTree, setPathHidden, switchVault, workspace } from './index';
 

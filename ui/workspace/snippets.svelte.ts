@@ -1,8 +1,8 @@
 // The vault's CSS snippets in the page: listed by the core, switched on and off by name in the settings, and
 // applied as one style element. Snippet text enters the page only as a style element's text, and the page's
 // content security policy keeps remote imports out.
-import { commands } from '../shell/commands';
-import type { CssSnippet } from '../shell/records';
+import { commands } from '../lib/commands';
+import type { CssSnippet } from '../lib/records';
 import { settingsStore } from '../settings/settings.svelte';
 import { workspace } from './workspace.svelte';
 

@@ -2,13 +2,13 @@ import { beforeAll, describe, expect, it, vi } from 'vitest';
 import type { FakeCore } from './fake-core';
 
 // The in-memory core; the notes index answers only when a test lets it.
-vi.mock('../shell/bridge', async () => (await import('./fake-core')).fakeBridgeModule());
+vi.mock('../lib/bridge', async () => (await import('./fake-core')).fakeBridgeModule());
 
-import * as bridge from '../shell/bridge';
+import * as bridge from '../lib/bridge';
 import * as editor from '../editor';
 import { installLayoutShims } from '../editor/test-support';
 import { settingsStore } from '../settings/settings.svelte';
-import type { Node, NoteMeta } from '../shell/records';
+import type { Node, NoteMeta } from '../lib/records';
 import { loadVault, openFile, workspace } from './index';
 
 const { core, answers } = bridge as unknown as {

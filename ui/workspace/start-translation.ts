@@ -1,6 +1,6 @@
 // Starting a translation: a copy of an entry in another language's folder, its slug moved to that language
 // and the keys that must stay unique to one page dropped.
-import { commands } from '../shell/commands';
+import { commands } from '../lib/commands';
 import { currentText } from '../editor';
 import { readEntries } from '../frontmatter/entries';
 import { writeEntries } from '../frontmatter/writer';

@@ -1,7 +1,7 @@
 // The start-up vault's tree and notes index, asked for by the page's entry script while the rest of the interface
 // loads; opening that vault then takes these answers instead of asking the core again.
-import { commands } from '../shell/commands';
-import type { Node, NoteMeta, ProjectInfo } from '../shell/records';
+import { commands } from '../lib/commands';
+import type { Node, NoteMeta, ProjectInfo } from '../lib/records';
 import { settingsStore } from '../settings/settings.svelte';
 import { lastVault } from './recent';
 

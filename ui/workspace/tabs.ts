@@ -1,52 +1,19 @@
 // Opening entries in tabs, moving between them, the navigation history and reloading from disk.
-import { commands } from '../shell/commands';
-import type { EntryText } from '../shell/records';
-import { isWithin, pathKey, samePath, slashPath } from '../shell/paths';
+import { commands } from '../lib/commands';
+import type { EntryText } from '../lib/records';
+import { samePath, slashPath } from '../lib/paths';
 import { confirm } from '../shell/notices';
 import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
 import { isBinaryKind, NAV_LIMIT, type NavEntry, type TabKind } from './types';
 import { clearRecovery } from './recovery';
 import { savePath } from './saving';
+import { keepBytes, projectRootFor, readEntry } from './tab-entries';
 import { openingDone } from './opening';
 
-const binaryCache = new Map<string, Uint8Array>();
-
-/** For a path the app may open: null when it lies in the vault, the project root when it lies outside the
- * vault but inside the site's project (its configuration files), undefined when it lies in neither. */
-export function projectRootFor(path: string): string | null | undefined {
-  const root = workspace.vault.contentRoot;
-  if (root && isWithin(path, root)) return null;
-  const project = workspace.site.project?.root;
-  return project && isWithin(path, project) ? project : undefined;
-}
-
-/** Reads a text entry as the editor holds it, with the stamp of the bytes read: a text file's bytes decoded
- * whatever they are, a note's as UTF-8 text. */
-export function readEntry(root: string, path: string, kind: 'markdown' | 'text'): Promise<EntryText> {
-  return kind === 'text' ? commands.readEntry(root, path, projectRootFor(path) ?? null, true) : commands.readEntry(root, path);
-}
+export { bytesFor, dropBytes, dropHistory, moveBytes, moveHistory, projectRootFor, readEntry } from './tab-entries';
 
 const stripVerbatim = (path: string) => (path.startsWith('\\\\?\\') ? path.slice(4) : path);
-
-/** The bytes of an open binary tab. */
-export function bytesFor(path: string): Uint8Array | undefined {
-  return binaryCache.get(path) ?? binaryCache.get(workspace.findTab(path)?.path ?? '');
-}
-
-/** Forgets the bytes of a closed tab, or of every tab. */
-export function dropBytes(path?: string): void {
-  if (path === undefined) binaryCache.clear();
-  else binaryCache.delete(path);
-}
-
-/** Moves a binary tab's bytes to its new path. */
-export function moveBytes(from: string, to: string): void {
-  const bytes = binaryCache.get(from);
-  if (!bytes) return;
-  binaryCache.delete(from);
-  binaryCache.set(to, bytes);
-}
 
 function pushHistory(list: NavEntry[], entry: NavEntry | null): NavEntry[] {
   if (!entry || entry.path === '' || list.at(-1)?.path === entry.path) return list;
@@ -106,7 +73,7 @@ export async function openFile(
     const tabName = kind === 'markdown' ? workspace.displayTitle(path, name) : name || slashPath(path).split('/').pop() || path;
     try {
       if (isBinaryKind(kind)) {
-        binaryCache.set(path, await commands.readFileBytes(root, path, outside));
+        keepBytes(path, await commands.readFileBytes(root, path, outside));
         editor.parkActiveDocument();
       } else {
         const entry = await readEntry(root, path, kind);
@@ -169,19 +136,6 @@ async function travel(from: 'navBack' | 'navFwd', to: 'navBack' | 'navFwd'): Pro
 
 export const navigateBack = () => travel('navBack', 'navFwd');
 export const navigateForward = () => travel('navFwd', 'navBack');
-
-/** Rewrites history entries under `from` to lie under `to`. */
-export function moveHistory(from: string, to: string): void {
-  const move = (list: NavEntry[]) => list.map((e) => (isWithin(e.path, from) ? { ...e, path: to + slashPath(e.path).slice(pathKey(from).length) } : e));
-  workspace.tabs.navBack = move(workspace.tabs.navBack);
-  workspace.tabs.navFwd = move(workspace.tabs.navFwd);
-}
-
-/** Drops history entries under a removed path. */
-export function dropHistory(path: string): void {
-  workspace.tabs.navBack = workspace.tabs.navBack.filter((e) => !isWithin(e.path, path));
-  workspace.tabs.navFwd = workspace.tabs.navFwd.filter((e) => !isWithin(e.path, path));
-}
 
 /** Reads the active text entry again from disk, asking first when unsaved edits would be lost. */
 export async function reloadActive(): Promise<void> {

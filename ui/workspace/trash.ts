@@ -1,9 +1,9 @@
 // Moving entries and folders to the system trash: what a click takes (an index file alone in its folder takes
 // the folder), one confirmation, the busy retry, and closing what went.
-import { commands } from '../shell/commands';
+import { commands } from '../lib/commands';
 import { confirm, describeError } from '../shell/notices';
-import { isWithin, slashPath } from '../shell/paths';
-import type { TrashResult } from '../shell/records';
+import { isWithin, slashPath } from '../lib/paths';
+import type { TrashResult } from '../lib/records';
 import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
 import { isBinaryKind } from './types';

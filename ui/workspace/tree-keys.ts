@@ -1,7 +1,7 @@
 // The keys under which the file tree's hidden and shown entries are kept in the site's `.velk/config.json`: a
 // path relative to the project root (or, outside it, to the vault), so that site files outside the content
 // folder can be hidden too. Older files kept keys relative to the vault; they are read once and moved over.
-import { relativeTo, slashPath } from '../shell/paths';
+import { relativeTo, slashPath } from '../lib/paths';
 
 /** The value of `TREE_KEYS_FIELD` in files whose keys count from the project root. */
 export const PROJECT_KEYS = 'project';

@@ -1,12 +1,12 @@
 // Opening a vault: the folder dialog, switching in place or in a new window, loading the tree and the index,
 // watching for outside changes, and the tree's hidden and shown paths.
-import { commands } from '../shell/commands';
-import { listen } from '../shell/bridge';
-import { openDialog } from '../shell/dialogs';
+import { commands } from '../lib/commands';
+import { listen } from '../lib/bridge';
+import { openDialog } from '../lib/dialogs';
 import { confirm } from '../shell/notices';
-import { isWithin, samePath } from '../shell/paths';
+import { isWithin, samePath } from '../lib/paths';
 import { settingsStore } from '../settings/settings.svelte';
-import type { Node } from '../shell/records';
+import type { Node } from '../lib/records';
 import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
 import {
@@ -17,7 +17,8 @@ import { refreshIndex, saveAllDirty, scheduleIndexRefresh } from './saving';
 import { takeStartupRead } from './startup-read';
 import { openingEnded, openingStarted } from './opening';
 import { dropBytes } from './tabs';
-import { handleVaultChange, type VaultChange } from './outside-changes';
+import type { VaultChange } from '../lib/records';
+import { handleVaultChange } from './outside-changes';
 import { leaveDevServer, requestDevServer } from '../site/dev-server';
 import { clearRouteMemory } from '../site/routes';
 import { refreshRemote } from '../publish/git-store.svelte';
@@ -25,12 +26,14 @@ import { forgetLinks } from './link-cache';
 import { clearSnippets, loadSnippets } from './snippets.svelte';
 import { clearCoverCache } from './cover-cache';
 import { CONFIG_FILE, loadSiteChoices } from './site-choices.svelte';
-import { findNode } from '../shell/sidebar/tree';
+import { refreshTree, siteFilesRoot } from './tree-listing';
 import { PROJECT_KEYS, TREE_KEYS_FIELD, projectKeys, treeKeyFor, type KeyRoots } from './tree-keys';
 import { repairFolderNotes } from './bulk-edit';
 import { refreshSiteConfigs, rescanComponents } from './project-actions';
 import { loadSiteModel, site } from '../frontmatter/site-model.svelte';
 import { checkThemeOnOpen, resetThemeUpdate } from '../theme_update';
+
+export { refreshTree, siteFilesProject } from './tree-listing';
 
 const ALWAYS_HIDDEN = new Set(['node_modules', '.git', '.obsidian', 'dist', 'target']);
 let subscribed = false;
@@ -226,39 +229,6 @@ export async function openStartupVault(onTree?: () => void): Promise<void> {
   } finally {
     onTree?.();
   }
-}
-
-/** The project root around the vault whose files the tree can show: null without a project, or when the vault
- * is the project root itself (its tree holds them already). */
-export function siteFilesProject(): string | null {
-  const vault = workspace.vault.contentRoot;
-  const project = workspace.site.project?.root || null;
-  if (!vault || !project || samePath(project, vault)) return null;
-  return isWithin(vault, project) ? project : null;
-}
-
-/** The folder the file tree lists: the project root while the setting "Show site files" is on, else null (the
- * vault's). */
-function siteFilesRoot(): string | null {
-  return settingsStore.values.showProjectTree ? siteFilesProject() : null;
-}
-
-/** Reads the tree again, hidden entries included: the project root's while site files are shown (the vault's
- * own listing is then taken from inside it), else the vault's. */
-export async function refreshTree(): Promise<void> {
-  const root = workspace.vault.contentRoot;
-  if (!root) return;
-  const project = siteFilesRoot();
-  const listed = await commands.listVault(project ?? root, true);
-  let tree = listed;
-  if (project) {
-    const inside = findNode(listed, root);
-    // A vault reached through another spelling of its path (a link) is not found by name: list it on its own.
-    tree = inside?.isDir ? inside.children ?? [] : await commands.listVault(root, true);
-  }
-  if (workspace.vault.contentRoot !== root) return;
-  workspace.vault.tree = tree;
-  workspace.vault.projectTree = project ? listed : null;
 }
 
 const keyRoots = (): KeyRoots => ({ vault: workspace.vault.contentRoot ?? '', projectRoot: workspace.site.project?.root || null });

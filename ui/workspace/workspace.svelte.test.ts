@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { setBackslashSeparates, setPathCaseFolding } from '../shell/paths';
-import type { NoteMeta } from '../shell/records';
+import { setBackslashSeparates, setPathCaseFolding } from '../lib/paths';
+import type { NoteMeta } from '../lib/records';
 import { Workspace } from './workspace.svelte';
 
 const meta = (path: string, frontmatter: Record<string, unknown> = {}): NoteMeta => ({

@@ -1,9 +1,9 @@
 // The workspace store: the one reactive state of the open vault and the screen around it, built from small
 // typed parts. It holds no file content and no settings; the workspace actions and the application layout
 // write its fields. Lists that are only ever replaced whole are raw state.
-import type { ComponentInfo, Node, NoteMeta, ProjectInfo, SiteConfigPaths } from '../shell/records';
+import type { ComponentInfo, Node, NoteMeta, ProjectInfo, SiteConfigPaths } from '../lib/records';
 import type { SiteDialect } from '../markdown/dialect/detect';
-import { pathCaseFolding, pathKey, relativeTo, slashPath } from '../shell/paths';
+import { pathCaseFolding, pathKey, relativeTo, slashPath } from '../lib/paths';
 import type { SeoAudit } from '../seo/entry-audit';
 import type { Conflict, EditorMode, NavEntry, RecoveryOffer, RightTab, Tab } from './types';
 

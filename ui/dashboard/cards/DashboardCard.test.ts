@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render } from '@testing-library/svelte';
 import { tick } from 'svelte';
 
-vi.mock('../../shell/bridge', () => ({ invoke: async () => null, listen: () => () => {}, shellCall: async () => null }));
+vi.mock('../../lib/bridge', () => ({ invoke: async () => null, listen: () => () => {}, shellCall: async () => null }));
 
 const thumbs = vi.hoisted(() => new Map<string, string | 'missing' | null>());
 vi.mock('../../workspace/cover-cache', async (original) => ({
@@ -11,7 +11,7 @@ vi.mock('../../workspace/cover-cache', async (original) => ({
 }));
 
 import type { CardField } from '../../frontmatter/card-fields';
-import type { NoteMeta } from '../../shell/records';
+import type { NoteMeta } from '../../lib/records';
 import DashboardCard from './DashboardCard.svelte';
 import { cardMenu } from './menu';
 

@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-vi.mock('../../shell/bridge', () => ({ invoke: async () => null, listen: () => () => {}, shellCall: async () => null }));
+vi.mock('../../lib/bridge', () => ({ invoke: async () => null, listen: () => () => {}, shellCall: async () => null }));
 
 import { cardFieldValues } from '../../frontmatter/card-fields';
 import type { ContentType } from '../../frontmatter/content-types/content-type';
-import type { NoteMeta } from '../../shell/records';
+import type { NoteMeta } from '../../lib/records';
 import { site } from '../../frontmatter/site-model.svelte';
 import { siteChoices, workspace } from '../../workspace';
 import { cardFieldContext, chosenCardFields } from './context';

@@ -2,7 +2,7 @@
 // and a test for references to missing entries, with each referenced collection's ids read once.
 import { cleanCardFields, type CardFieldContext } from '../../frontmatter/card-fields';
 import type { ContentType } from '../../frontmatter/content-types/content-type';
-import { danglingIds, referenceIds } from '../../frontmatter/properties/app-context';
+import { danglingIds, referenceIds } from '../../workspace/panel-context';
 import { schemaOfType, site } from '../../frontmatter/site-model.svelte';
 import { siteChoices } from '../../workspace';
 

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { typesFromFolders, type ContentType } from '../../frontmatter/content-types';
-import type { NoteMeta } from '../../shell/records';
+import type { NoteMeta } from '../../lib/records';
 import NewEntryDialog from './NewEntryDialog.svelte';
 
 const [posts] = typesFromFolders(['posts']);

@@ -3,8 +3,8 @@
 import {
   entriesOf, entryAddress, entryTitle, patternAdmits, slugForTitle, type ContentType,
 } from '../../frontmatter/content-types';
-import { pathKey } from '../../shell/paths';
-import type { Node, NoteMeta } from '../../shell/records';
+import { pathKey } from '../../lib/paths';
+import type { Node, NoteMeta } from '../../lib/records';
 import { displayRoute } from '../../site/routes';
 import { newEntryName } from '../../workspace/create';
 import { pathInCollection } from '../entries';

@@ -3,7 +3,7 @@
 import { syntaxTree } from '@codemirror/language';
 import { type EditorState, type Range, StateEffect, StateField } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType } from '@codemirror/view';
-import { commands } from '../../shell/commands';
+import { commands } from '../../lib/commands';
 import { selectionTouches } from '../live/reveal';
 import { allCandidates, blockField, type Candidate, pressToSource } from './registry';
 import { indexedLines, inCode, lineIndex, linesFrom } from './line-index';

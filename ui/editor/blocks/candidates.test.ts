@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Node } from '../../shell/records';
+import type { Node } from '../../lib/records';
 import { cleanMediaSource, firstImageCandidate, imagesByName, mediaCandidates, tryCandidates, vaultImageFiles } from './candidates';
 
 const site = { vault: '/s/src/content', projectRoot: '/s' };

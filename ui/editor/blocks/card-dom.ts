@@ -1,6 +1,6 @@
 // The pieces preview cards are made of: plain-text elements and links that open in the browser. Nothing a
 // service answers ever becomes markup.
-import { commands } from '../../shell/commands';
+import { commands } from '../../lib/commands';
 
 export function openExternal(address: string): void {
   if (/^https?:/i.test(address)) void commands.openUrl(address).catch(() => window.open(address, '_blank', 'noopener'));

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { site } from '../../frontmatter/site-model.svelte';
-import type { Node } from '../../shell/records';
+import type { Node } from '../../lib/records';
 import { workspace } from '../../workspace/workspace.svelte';
 import { resolveMedia } from './context';
 

@@ -1,16 +1,16 @@
 // What the block renderers need from the workspace: the open note's files, found among the media source
 // candidates and read through the core, and the banner's settings and frontmatter values.
 import type { EditorState } from '@codemirror/state';
-import type { Node } from '../../shell/records';
-import { commands } from '../../shell/commands';
+import type { Node } from '../../lib/records';
+import { commands } from '../../lib/commands';
 import { settingsStore } from '../../settings/settings.svelte';
 import { workspace } from '../../workspace/workspace.svelte';
-import type { DocRef } from '../extensions';
+import type { DocRef } from '../doc-ref';
 import type { BannerConfig } from './banner';
 import { onSiteModelChange, site } from '../../frontmatter/site-model.svelte';
 import { findMediaFile, namesItsPlace, sourceCandidates } from '../../images/media-sources';
 import { entryTypeOf } from '../../workspace/entry-types';
-import { isWithin } from '../../shell/paths';
+import { isWithin } from '../../lib/paths';
 import type { EmbedContext } from './embeds';
 
 const treeFiles = new WeakMap<readonly Node[], Set<string>>();

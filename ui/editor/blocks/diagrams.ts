@@ -2,7 +2,7 @@
 // diagram only and runs in its strict security mode; its drawing is the engine's sanitised SVG.
 import type { EditorState } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
-import { commands } from '../../shell/commands';
+import { commands } from '../../lib/commands';
 import { fenceAt, fenceLines, indexedLines } from './line-index';
 import { blockField, BlockWidget, type Candidate, replaceLines } from './registry';
 import { normaliseXychart } from './xychart';

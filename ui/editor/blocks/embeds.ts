@@ -3,7 +3,7 @@
 // from the selection and joins the block registry.
 import type { EditorState } from '@codemirror/state';
 import { type EditorView, ViewPlugin } from '@codemirror/view';
-import { commands } from '../../shell/commands';
+import { commands } from '../../lib/commands';
 import { embedCache, fetchJson, fetchPage, formatCount, readLinkPreview } from './embed-cache';
 import { frameAddress, frameHeight, makeFrame } from './frames';
 import { fenceAt, fenceLines, indexedLines, inCode, lineIndex } from './line-index';

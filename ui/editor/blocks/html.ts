@@ -3,7 +3,7 @@
 import { syntaxTree } from '@codemirror/language';
 import type { EditorState } from '@codemirror/state';
 import { Decoration, type EditorView, WidgetType } from '@codemirror/view';
-import { commands } from '../../shell/commands';
+import { commands } from '../../lib/commands';
 import { isExternalAddress } from '../live/marks';
 import { DecorationCollector, livePlugin, selectionTouches } from '../live/reveal';
 import { frameAddress, frameHeight, makeFrame } from './frames';

@@ -1,7 +1,7 @@
 // The block renderers of a note's live extensions, in the order the editor assembles them; features the
 // site does not render are left out.
 import type { Extension } from '@codemirror/state';
-import type { DocRef } from '../extensions';
+import type { DocRef } from '../doc-ref';
 import { siteChoices } from '../../workspace/site-choices.svelte';
 import { workspace } from '../../workspace/workspace.svelte';
 import { type DialectView, featureOn } from '../store';

@@ -3,7 +3,7 @@
 import { syntaxTree } from '@codemirror/language';
 import type { EditorState, Range } from '@codemirror/state';
 import { Decoration, type EditorView, WidgetType } from '@codemirror/view';
-import { commands } from '../../shell/commands';
+import { commands } from '../../lib/commands';
 import { livePlugin, selectionTouches } from '../live/reveal';
 
 /** Where the frontmatter ends (0 when there is none): only a first line of exactly "---" opens it. */

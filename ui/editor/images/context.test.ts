@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { FakeCore } from '../../workspace/fake-core';
 
-vi.mock('../../shell/bridge', async () => (await import('../../workspace/fake-core')).fakeBridgeModule());
+vi.mock('../../lib/bridge', async () => (await import('../../workspace/fake-core')).fakeBridgeModule());
 
-import * as bridge from '../../shell/bridge';
+import * as bridge from '../../lib/bridge';
 import { site } from '../../frontmatter/site-model.svelte';
 import { workspace } from '../../workspace/workspace.svelte';
 import { imageContext } from './context';

@@ -5,11 +5,11 @@
 import type { EditorView } from '@codemirror/view';
 import { site } from '../../frontmatter/site-model.svelte';
 import { firstExisting, sourceCandidates } from '../../images/media-sources';
-import { listen } from '../../shell/bridge';
-import { commands } from '../../shell/commands';
-import type { VaultChange } from '../../workspace/outside-changes';
+import { listen } from '../../lib/bridge';
+import { commands } from '../../lib/commands';
+import type { VaultChange } from '../../lib/records';
 import { workspace } from '../../workspace/workspace.svelte';
-import type { DocRef } from '../extensions';
+import type { DocRef } from '../doc-ref';
 import { type DialectView, featureOn } from '../store';
 import { defaultImageGridRules } from './grid-rules';
 import { forgetPictures, imageType } from './pictures';

@@ -5,6 +5,7 @@ import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { noteExtensions } from '../extensions';
 import type { DialectView, EditorMode } from '../store';
 import { viewOf } from '../test-support';
+import { installEditorHost } from '../../workspace/editor-host';
 
 let view: EditorView;
 afterEach(() => view?.destroy());
@@ -28,6 +29,9 @@ function shown(n: number): string {
 function moveTo(pos: number): void {
   view.dispatch({ selection: { anchor: pos } });
 }
+
+// The properties panel comes from the app, as it does when the interface starts.
+installEditorHost();
 
 // The first view loads the language and its highlighters; under a loaded machine that can take a while.
 beforeAll(() => {

@@ -6,7 +6,7 @@ import { type ChangeSpec, type EditorState, Facet } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
 import { moduleImports } from '../../frontmatter/config/imports';
 import { relativePath } from '../../frontmatter/content-types/images';
-import { relativeTo } from '../../shell/paths';
+import { relativeTo } from '../../lib/paths';
 import { propDefault, propKind, type Component, type ComponentProp } from './catalogue';
 import { MDX_NODES } from './grammar';
 import { parseTag } from './tags';

@@ -1,6 +1,6 @@
 // The user's corrections to learned content types, kept per vault in the web view's storage and applied
 // over the types each time the content model loads.
-import { pathKey } from '../../shell/paths';
+import { pathKey } from '../../lib/paths';
 import type { ContentType } from './content-type';
 
 /** The fields a user may correct. */

@@ -2,7 +2,7 @@
 // number, checkbox, date and date-and-time, a mapping as a tree (mapping-editor.ts), and the read-only view of
 // a mismatched value.
 import type { PanelContext } from './context';
-import { stopInputKeys } from './controller';
+import { stopInputKeys } from './input-keys';
 import { holdsCollections, isMapping, jsonEditor, jsonItemsEditor, mappingEditor, type TreeActions } from './mapping-editor';
 import { COMMIT_PENDING } from './pending';
 import { attachSuggestions, filterSuggestions } from './suggest';

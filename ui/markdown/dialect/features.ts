@@ -1,8 +1,18 @@
 // The syntax features whose rendering depends on the site, and what tells that a package, a name or a
 // piece of code renders one.
-import type { DialectFeature } from '../../editor/store';
 
-export type { DialectFeature };
+/** The ten syntax features whose rendering follows the site's Markdown dialect. */
+export type DialectFeature =
+  | 'callouts'
+  | 'highlights'
+  | 'comments'
+  | 'wikilinks'
+  | 'embeds'
+  | 'imageGrids'
+  | 'math'
+  | 'directives'
+  | 'mermaid'
+  | 'headingIds';
 
 /** The features in the order they are shown, with their names and sample syntax. */
 export const FEATURES: readonly { key: DialectFeature; name: string; syntax: string }[] = [

@@ -3,9 +3,9 @@ import { EditorState } from '@codemirror/state';
 import { describe, expect, it, vi } from 'vitest';
 import type { FakeCore } from '../../workspace/fake-core';
 
-vi.mock('../../shell/bridge', async () => (await import('../../workspace/fake-core')).fakeBridgeModule());
+vi.mock('../../lib/bridge', async () => (await import('../../workspace/fake-core')).fakeBridgeModule());
 
-import * as bridge from '../../shell/bridge';
+import * as bridge from '../../lib/bridge';
 import { structureBlocks } from '../../editor/blocks';
 import { allCandidates, blockFields } from '../../editor/blocks/registry';
 import { imageContext } from '../../editor/images/context';

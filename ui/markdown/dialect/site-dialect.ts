@@ -1,10 +1,10 @@
 // Keeps the open site's Markdown dialect: detected when the project is learned, its image grid read again when
 // a stylesheet changes, corrected by the user's per-feature choices, and handed to the editor.
 import { setSiteDialect } from '../../editor/documents';
-import { listen } from '../../shell/bridge';
-import { commands } from '../../shell/commands';
+import { listen } from '../../lib/bridge';
+import { commands } from '../../lib/commands';
 import { siteHooks } from '../../site/hooks';
-import type { VaultChange } from '../../workspace/outside-changes';
+import type { VaultChange } from '../../lib/records';
 import { setMarkdownFeature as storeMarkdownFeature, setMermaidRenderer as storeMermaidRenderer, siteChoices, type SiteChoices } from '../../workspace/site-choices.svelte';
 import { workspace } from '../../workspace/workspace.svelte';
 import { applyDialectOverrides, detectSiteDialect, readSiteGrid, type SiteDialect } from './detect';

@@ -4,7 +4,7 @@ import { tick } from 'svelte';
 
 // The per-site choices file as the core keeps it: each write merges its keys, a null removing one.
 let velkJson: Record<string, unknown> = {};
-vi.mock('../../shell/bridge', () => ({
+vi.mock('../../lib/bridge', () => ({
   invoke: async (cmd: string, args: { updates?: Record<string, unknown> }) => {
     if (cmd === 'read_velk_json') return { data: { ...velkJson }, problem: null };
     if (cmd === 'write_velk_json') {
@@ -26,7 +26,7 @@ import { browserStorage, prefs } from '../prefs';
 import { applyTypeOverrides, readTypeOverrides, typesFromFolders, type ContentType } from '../../frontmatter/content-types';
 import { projectSettings, site } from '../../frontmatter/site-model.svelte';
 import { dataSite } from '../../site/data-site.svelte';
-import type { NoteMeta, ProjectInfo } from '../../shell/records';
+import type { NoteMeta, ProjectInfo } from '../../lib/records';
 import SettingsScreen from './SettingsScreen.svelte';
 import {
   commaList, dataLoaderWords, draftChoicePatch, draftWordPatch, folderWords, loaderWords, missingChoice, missingPatch,

@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render } from '@testing-library/svelte';
 import { tick } from 'svelte';
 
 const written: unknown[] = [];
-vi.mock('../../shell/bridge', () => ({
+vi.mock('../../lib/bridge', () => ({
   invoke: async (cmd: string, args: unknown) => {
     if (cmd === 'write_velk_json') written.push(args);
     return null;
@@ -15,7 +15,7 @@ vi.mock('../../shell/bridge', () => ({
 import { siteChoices, workspace } from '../../workspace';
 import { settingsStore } from '../settings.svelte';
 import { defaultSettings } from '../defaults';
-import type { ProjectInfo } from '../../shell/records';
+import type { ProjectInfo } from '../../lib/records';
 import SettingsScreen from './SettingsScreen.svelte';
 import { shortPath, titlePlaceholder } from './content';
 

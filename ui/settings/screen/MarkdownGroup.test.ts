@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render } from '@testing-library/svelte';
 import { tick } from 'svelte';
 
 const written: { updates?: { markdownFeatures?: unknown } }[] = [];
-vi.mock('../../shell/bridge', () => ({
+vi.mock('../../lib/bridge', () => ({
   invoke: async (cmd: string, args: { updates?: object }) => {
     if (cmd === 'write_velk_json') written.push(args);
     return null;

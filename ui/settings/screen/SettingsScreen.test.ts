@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render } from '@testing-library/svelte';
 import { tick } from 'svelte';
 
-vi.mock('../../shell/bridge', () => ({ invoke: async () => null, listen: () => () => {}, shellCall: async () => null }));
+vi.mock('../../lib/bridge', () => ({ invoke: async () => null, listen: () => () => {}, shellCall: async () => null }));
 
 import { workspace } from '../../workspace';
 import { settingsStore } from '../settings.svelte';

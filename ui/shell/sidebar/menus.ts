@@ -4,10 +4,10 @@ import {
   newNoteIn, TRASH_NAME,
 } from '../../workspace';
 import { settingsStore } from '../../settings/settings.svelte';
-import { commands } from '../commands';
-import { slashPath } from '../paths';
+import { commands } from '../../lib/commands';
+import { slashPath } from '../../lib/paths';
 import type { MenuEntry } from '../notices';
-import type { Node } from '../records';
+import type { Node } from '../../lib/records';
 import { ALWAYS_HIDDEN, type TreeItem } from './tree';
 
 /** The file manager's name on this system. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Node } from '../records';
+import type { Node } from '../../lib/records';
 import { compareNodes, flattenTree, folderKeysAbove, ignoredBy, prepareTree, type SortOrder, type TreeOptions } from './tree';
 
 const V = '/site/src/content';

@@ -1,7 +1,7 @@
 // The file tree as the sidebar shows it: the store's tree narrowed to the focused folder, with ignored and
 // hidden entries left out, sorted by the user's order, and flattened into the rows that are open.
-import type { Node } from '../records';
-import { pathKey, relativeTo, slashPath } from '../paths';
+import type { Node } from '../../lib/records';
+import { pathKey, relativeTo, slashPath } from '../../lib/paths';
 
 /** The sort orders of the tree, with their menu labels, in menu order. */
 export const SORT_ORDERS = [

@@ -2,13 +2,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, render } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 
-vi.mock('../bridge', () => ({ invoke: async () => null, listen: () => () => {}, shellCall: async () => null }));
+vi.mock('../../lib/bridge', () => ({ invoke: async () => null, listen: () => () => {}, shellCall: async () => null }));
 
 import { workspace } from '../../workspace';
 import { prefs } from '../../settings/prefs';
 import TabStrip from './TabStrip.svelte';
 import StatusBar from '../statusbar/StatusBar.svelte';
-import { loadWordGoals } from '../statusbar/goals.svelte';
+import { loadWordGoals } from '../../workspace/goals.svelte';
 
 const V = '/sites/blog';
 

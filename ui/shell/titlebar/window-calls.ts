@@ -1,6 +1,6 @@
 // The window's own controls, drawn by the interface: the shell does the moving, resizing and closing. Only the
 // bridge is needed here, so the frame drawn before the rest of the interface can use them.
-import { shellCall } from '../bridge';
+import { shellCall } from '../../lib/bridge';
 
 /** Starts moving the window with the pointer; called from the press that began the drag. */
 export function startDragging(): void {

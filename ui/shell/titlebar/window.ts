@@ -1,5 +1,5 @@
 // The window's full screen, which the workspace keeps track of; the plain window controls are in window-calls.
-import { shellCall } from '../bridge';
+import { shellCall } from '../../lib/bridge';
 import { workspace } from '../../workspace';
 
 export { startDragging, minimizeWindow, toggleMaximize, closeWindow } from './window-calls';

@@ -1,7 +1,27 @@
 // The binary commands through the app's own scheme: their bytes travel raw, as the body of a GET's answer
 // or of a POST, instead of as base64 inside the bridge's JSON text, which costs seconds for a large image.
 // The core checks the other arguments (sent as JSON in the address) exactly as it checks the bridge's.
-import type { ByteChannel, TextBody, TextCommand } from './commands';
+
+/** How the binary commands move their bytes: `read` answers a command's bytes, `write` sends them as its
+ * `bytes` argument beside the others. */
+export type ByteChannel = {
+  read: (cmd: string, args: Record<string, unknown>) => Promise<Uint8Array>;
+  write: <T>(cmd: string, args: Record<string, unknown>, bytes: Uint8Array) => Promise<T>;
+  /** Sends an entry's text (or its UTF-8 bytes) beside the other arguments, at the place `TEXT_ARGUMENT` names
+   * for the command. */
+  text: <T>(cmd: TextCommand, args: Record<string, unknown>, text: TextBody) => Promise<T>;
+};
+
+/** The commands that write an entry's text, and where in their arguments the text goes. */
+export const TEXT_ARGUMENT = {
+  write_note: ['content'],
+  recreate_note: ['content'],
+  write_text_file: ['content'],
+  save_recovery_data: ['value', 'content'],
+} as const;
+export type TextCommand = keyof typeof TEXT_ARGUMENT;
+/** A text to write: as a string, or as its UTF-8 bytes. */
+export type TextBody = string | Uint8Array;
 
 const route = '/_bytes/';
 

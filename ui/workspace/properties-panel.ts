@@ -1,12 +1,12 @@
 // The properties panel as the app's editor uses it: the context of the note the editor state belongs to, the
 // reading-mode setting, and a redraw whenever the site model changes.
 import { ViewPlugin } from '@codemirror/view';
-import { activePath, editParkedDocument } from '../../editor/documents';
-import { replaceEntries } from '../note';
-import { settingsStore } from '../../settings/settings.svelte';
-import { onSiteModelChange } from '../site-model.svelte';
-import { appContext } from './app-context';
-import { frontmatterPanel, refreshPanels } from './panel';
+import { activePath, editParkedDocument } from '../editor/documents';
+import { replaceEntries } from '../frontmatter/note';
+import { settingsStore } from '../settings/settings.svelte';
+import { onSiteModelChange } from '../frontmatter/site-model.svelte';
+import { appContext } from './panel-context';
+import { frontmatterPanel, refreshPanels } from '../frontmatter/properties/panel';
 
 const redraws = ViewPlugin.define((view) => {
   const stop = onSiteModelChange(() => queueMicrotask(() => view.dispatch({ effects: refreshPanels.of(null) })));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { setBackslashSeparates } from '../paths';
+import { setBackslashSeparates } from '../lib/paths';
 import { goalsAfterRename, normalizeGoals, parseGoal, readingTime, withGoal, wordCountView } from './word-goals';
 
 describe('word goals', () => {

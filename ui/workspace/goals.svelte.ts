@@ -1,7 +1,7 @@
 // The word goals of the open vault's entries, loaded from the preferences and written back on every change.
-import { prefs } from '../../settings/prefs';
-import { workspace } from '../../workspace';
-import { prompt } from '../notices';
+import { prefs } from '../settings/prefs';
+import { workspace } from './workspace.svelte';
+import { prompt } from '../shell/notices';
 import { goalEntryKey, goalsAfterRename, goalVaultKey, normalizeGoals, parseGoal, withGoal, type WordGoals } from './word-goals';
 
 class GoalStore {

@@ -274,3 +274,11 @@ export interface AppLinks {
   docs: string;
   changelog: string;
 }
+
+/** The payload of the watcher's "vault-changed" event. */
+export interface VaultChange {
+  renames: { from: string; to: string }[];
+  changed: string[];
+  removed: string[];
+  bulk?: boolean;
+}

@@ -1,27 +1,27 @@
 // The properties panel's context in the app: answers about a note drawn from the workspace store, the site
 // model, the settings and the preferences.
 import { parseDocument } from 'yaml';
-import { commands } from '../../shell/commands';
-import { prompt } from '../../shell/notices';
-import type { Node, NoteMeta } from '../../shell/records';
-import { prefs } from '../../settings/prefs';
-import { settingsStore } from '../../settings/settings.svelte';
-import { workspace } from '../../workspace/workspace.svelte';
-import { widgetFor } from '../checks';
-import { checkFieldValue } from '../checks';
+import { commands } from '../lib/commands';
+import { prompt } from '../shell/notices';
+import type { Node, NoteMeta } from '../lib/records';
+import { prefs } from '../settings/prefs';
+import { settingsStore } from '../settings/settings.svelte';
+import { workspace } from './workspace.svelte';
+import { widgetFor } from '../frontmatter/checks';
+import { checkFieldValue } from '../frontmatter/checks';
 import {
   dateForText, entriesOf, entryAddress, entryId, fileSlug, joinPath, relativePath, type ContentType,
-} from '../content-types';
-import type { SchemaField } from '../schema-types';
-import { contentTypeOf, projectSettings, saveTypesRegistry, schemaOfType, site } from '../site-model.svelte';
-import type { PanelContext, SlugInfo } from './context';
-import { dataCollectionIds, hasCustomIds } from '../content-types/data-collections';
-import { applyAlias } from '../tsconfig-aliases';
-import { saveFieldImage } from './field-images';
-import { readImage } from '../../workspace/cover-cache';
+} from '../frontmatter/content-types';
+import type { SchemaField } from '../frontmatter/schema-types';
+import { contentTypeOf, projectSettings, saveTypesRegistry, schemaOfType, site } from '../frontmatter/site-model.svelte';
+import type { PanelContext, SlugInfo } from '../frontmatter/properties/context';
+import { dataCollectionIds, hasCustomIds } from '../frontmatter/content-types/data-collections';
+import { applyAlias } from '../frontmatter/tsconfig-aliases';
+import { saveFieldImage } from '../frontmatter/properties/field-images';
+import { readImage } from './cover-cache';
 import {
   FIXED_TYPES, assignedType, fixedType, heuristicType, isDateLikeKey, registryType, valueType, withRegistryType, type PropertyType,
-} from './types';
+} from '../frontmatter/properties/types';
 
 const IMAGE_EXTENSION = /\.(png|jpe?g|gif|webp|avif|svg)$/i;
 const PREVIEW_CACHE = 32;
@@ -237,7 +237,7 @@ export function appContext(at: string | { path: string }): PanelContext {
     },
     async renameSlug(slug) {
       // Loaded on use: the workspace actions reach the editor, which holds this panel.
-      const { renameNoteBySlug } = await import('../../workspace/rename');
+      const { renameNoteBySlug } = await import('./rename');
       const before = workspace.status;
       if (await renameNoteBySlug(notePath(), slug)) return null;
       return workspace.status !== before ? workspace.status : '';

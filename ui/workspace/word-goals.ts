@@ -1,6 +1,6 @@
 // Word goals per entry, kept in the preferences as { vault key: { entry key: goal } }, and the texts the status
 // bar shows for them.
-import { slashPath } from '../paths';
+import { slashPath } from '../lib/paths';
 
 export const MAX_GOAL = 1_000_000;
 const WORDS_PER_MINUTE = 230;

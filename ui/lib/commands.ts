@@ -3,34 +3,15 @@
 // leaves out is sent as null.
 import { invoke as bridgeInvoke } from './bridge';
 import { base64ToBytes, bytesToBase64 } from './base64';
-import { schemeBytes } from './byte-route';
+import { schemeBytes, TEXT_ARGUMENT, type ByteChannel, type TextBody, type TextCommand } from './byte-route';
 import type * as R from './records';
+
+export { TEXT_ARGUMENT, type ByteChannel, type TextBody, type TextCommand };
 
 /** The one entry to the core: a command name and its argument object. */
 export type Invoke = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
 
 type Str = string | null | undefined;
-
-/** How the binary commands move their bytes: `read` answers a command's bytes, `write` sends them as its
- * `bytes` argument beside the others. */
-export type ByteChannel = {
-  read: (cmd: string, args: Record<string, unknown>) => Promise<Uint8Array>;
-  write: <T>(cmd: string, args: Record<string, unknown>, bytes: Uint8Array) => Promise<T>;
-  /** Sends an entry's text (or its UTF-8 bytes) beside the other arguments, at the place `TEXT_ARGUMENT` names
-   * for the command. */
-  text: <T>(cmd: TextCommand, args: Record<string, unknown>, text: TextBody) => Promise<T>;
-};
-
-/** The commands that write an entry's text, and where in their arguments the text goes. */
-export const TEXT_ARGUMENT = {
-  write_note: ['content'],
-  recreate_note: ['content'],
-  write_text_file: ['content'],
-  save_recovery_data: ['value', 'content'],
-} as const;
-export type TextCommand = keyof typeof TEXT_ARGUMENT;
-/** A text to write: as a string, or as its UTF-8 bytes. */
-export type TextBody = string | Uint8Array;
 
 /** `args` with `text` set at the command's text argument (a copy: the caller's objects stay as they were). */
 export function withText(cmd: TextCommand, args: Record<string, unknown>, body: TextBody): Record<string, unknown> {
