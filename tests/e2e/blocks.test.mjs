@@ -187,14 +187,17 @@ after(async () => {
 
 const openNote = (rel) => openTreeNote(session, waitFor, rel);
 
-/** Clicks the editor line holding `text`, which puts the cursor there. */
+/** Clicks the editor line holding `text`, which puts the cursor there. The editor may draw its lines anew
+ * after the scroll, between finding the line and the click: then it is found and clicked again. */
 async function clickLine(text) {
-  await session.execute(`
-    document.querySelector('[data-e2e-line]')?.removeAttribute('data-e2e-line');
-    const line = [...document.querySelectorAll('.cm-content .cm-line')].find((l) => l.textContent.includes(arguments[0]));
-    line.scrollIntoView({ block: 'center' });
-    line.setAttribute('data-e2e-line', '');`, [text]);
-  await session.click('[data-e2e-line]');
+  await waitFor(async () => {
+    await session.execute(`
+      document.querySelector('[data-e2e-line]')?.removeAttribute('data-e2e-line');
+      const line = [...document.querySelectorAll('.cm-content .cm-line')].find((l) => l.textContent.includes(arguments[0]));
+      line?.scrollIntoView({ block: 'center' });
+      line?.setAttribute('data-e2e-line', '');`, [text]);
+    return session.click('[data-e2e-line]').then(() => true, () => false);
+  }, { what: `a click on the line with "${text}"` });
 }
 const scrollToEnd = () => session.execute('const s = document.querySelector(".cm-scroller"); s.scrollTop = s.scrollHeight;');
 
