@@ -18,6 +18,7 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['**/*.test.ts'],
+    setupFiles: ['./test-setup.ts'],
     exclude: ['**/node_modules/**', 'dist/**'],
     // How long a test runs is no pass condition (speed is measured by the benchmarks): on a machine busy with
     // other work, parsing a long note or drawing a dialog in jsdom takes many times its usual seconds. The
