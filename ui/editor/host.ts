@@ -1,5 +1,6 @@
-// What the editor asks of the app built on it. The app hands its answers in once, as it starts; the editor
-// imports none of the app's modules, and a view built without them (as in a test) goes without these services.
+// What the editor asks of the app built on it. The app hands its answers in once, as it starts, so the editor
+// need not import the modules that give them; a view built without them (as in a test) goes without these
+// services.
 import type { Extension } from '@codemirror/state';
 import type { DocRef } from './doc-ref';
 
