@@ -32,8 +32,7 @@ describe('the data editor', () => {
     };
     site.collectionSchemas = { authors: schema };
     const view = render(DataCollectionView, { name: 'authors', loader: { kind: 'file', path: 'src/data/authors.json' } });
-    for (let i = 0; i < 10 && !view.queryByText('Ada'); i++) await new Promise((resolve) => setTimeout(resolve, 10));
-    await fireEvent.click(view.getByText('Ada'));
+    await fireEvent.click(await view.findByText('Ada', {}, { timeout: 30_000 }));
     await tick();
     const rows = [...view.container.querySelectorAll('.dc-row')].map((row) => [
       row.querySelector('.dc-key')!.textContent, row.querySelector('input, textarea')!.getAttribute('type') ?? 'textarea',

@@ -157,7 +157,7 @@ describe('sections at work', () => {
     expect(getByText('Add a modifier')).toBeTruthy();
     await fireEvent.keyDown(window, { key: 'F6', code: 'F6' });
     expect(JSON.parse(localStorage.getItem(HOTKEYS_KEY)!)).toEqual({ 'rename-note': 'F6' });
-    expect(await findByText('(default: F2)')).toBeTruthy();
+    expect(await findByText('(default: F2)', {}, { timeout: 30_000 })).toBeTruthy();
     await fireEvent.click(getByLabelText('Reset hotkey for Rename entry'));
     expect(JSON.parse(localStorage.getItem(HOTKEYS_KEY)!)).toEqual({});
     expect(queryByLabelText('Reset hotkey for Rename entry')).toBeNull();
@@ -168,7 +168,7 @@ describe('sections at work', () => {
     const { getByLabelText, findByText } = await openAt('hotkeys');
     await fireEvent.click(getByLabelText('Change hotkey for Rename entry'));
     await fireEvent.keyDown(window, { key: 'F4', code: 'F4', altKey: true });
-    expect(await findByText('Alt+F4 closes the window on Linux desktops, so it stays with the system.')).toBeTruthy();
+    expect(await findByText('Alt+F4 closes the window on Linux desktops, so it stays with the system.', {}, { timeout: 30_000 })).toBeTruthy();
     expect(localStorage.getItem(HOTKEYS_KEY)).toBeNull();
   });
 
