@@ -21,6 +21,22 @@ async function freePort() {
 }
 
 /** Processes whose parent is `pid`, read from /proc. */
+/** The processes started for the session whose home is `home`, whoever their parent is now: they carry its
+ * data folder in their environment. */
+function processesWithHome(home) {
+  const mark = `XDG_DATA_HOME=${join(home, 'data')}\0`;
+  const found = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/environ`, 'latin1').includes(mark)) found.push(Number(entry));
+    } catch {
+      // Gone while we looked, or not ours to read.
+    }
+  }
+  return found;
+}
+
 export function childPids(pid) {
   const children = [];
   for (const entry of readdirSync('/proc')) {
@@ -187,8 +203,9 @@ export class Session {
 
   /** Ends the session; `keepHome` leaves its home for a restart. */
   async stop({ keepHome = false } = {}) {
-    // WebKit's own processes outlive velk for a moment and may still write into the home.
-    const processes = this.velkPid ? [this.velkPid, ...childPids(this.velkPid)] : [];
+    // WebKit's own processes outlive velk for a moment and may still write into the home, also when velk
+    // itself has already ended and left them to another parent.
+    const processes = [...new Set([...(this.velkPid ? [this.velkPid, ...childPids(this.velkPid)] : []), ...processesWithHome(this.home)])];
     try {
       if (this.id) await this.#request('DELETE', `/session/${this.id}`);
     } catch {
