@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { after, afterEach, before, test } from 'node:test';
 import { call, waitForReveal } from './page.mjs';
 import { screenshot } from './shots.mjs';
-import { Session, isRunning, waitFor } from './webdriver.mjs';
+import { Session, isRunning, processesWhose, waitFor } from './webdriver.mjs';
 
 // The astro package pinned in the site fixtures and installed with them.
 const astroModules = join(dirname(fileURLToPath(import.meta.url)), '../site/fixtures/node_modules');
@@ -246,18 +246,7 @@ test('a site whose own git settings name programs runs none of them when it open
 });
 
 /** Processes whose command line mentions `text`. */
-function processesMentioning(text) {
-  const found = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (readFileSync(`/proc/${entry}/cmdline`, 'utf8').includes(text)) found.push(Number(entry));
-    } catch {
-      // Gone, or not ours to read.
-    }
-  }
-  return found;
-}
+const processesMentioning = (text) => processesWhose('cmdline', text);
 
 for (const [when, quit] of quits) test(`a pull waiting on a remote that never answers ends with velk ${when}`, async () => {
   const taken = new Set();

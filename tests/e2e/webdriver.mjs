@@ -21,21 +21,23 @@ async function freePort() {
 }
 
 /** Processes whose parent is `pid`, read from /proc. */
-/** The processes started for the session whose home is `home`, whoever their parent is now: they carry its
- * data folder in their environment. */
-function processesWithHome(home) {
-  const mark = `XDG_DATA_HOME=${join(home, 'data')}\0`;
+/** The processes whose `/proc` file `file` ("cmdline", "environ") holds `text`. */
+export function processesWhose(file, text) {
   const found = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (readFileSync(`/proc/${entry}/environ`, 'latin1').includes(mark)) found.push(Number(entry));
+      if (readFileSync(`/proc/${entry}/${file}`, 'latin1').includes(text)) found.push(Number(entry));
     } catch {
       // Gone while we looked, or not ours to read.
     }
   }
   return found;
 }
+
+/** The processes started for the session whose home is `home`, whoever their parent is now: they carry its
+ * data folder in their environment. */
+const processesWithHome = (home) => processesWhose('environ', `XDG_DATA_HOME=${join(home, 'data')}\0`);
 
 export function childPids(pid) {
   const children = [];
