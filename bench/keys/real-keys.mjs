@@ -7,7 +7,9 @@
 // Each run starts the app afresh for every note; the figures are per run, then the medians over the runs.
 //
 //   VELK_BIN=build/velk xvfb-run -a node bench/keys/real-keys.mjs [--runs 3] [--keys 300] [--cps 50]
-//     [--sizes 4096,1048576,20971520]
+//     [--sizes 4096,1048576,20971520] [--settle 3000]
+// --settle is how long after opening the note the typing starts: a short one types into a long note while its
+// first parse still runs, a long one types into a note the editor has fully read.
 import { spawn } from 'node:child_process';
 import { closeSync, fstatSync, mkdirSync, mkdtempSync, openSync, readSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -24,12 +26,14 @@ const { values } = parseArgs({
     keys: { type: 'string', default: '300' },
     cps: { type: 'string', default: '50' },
     sizes: { type: 'string', default: `4096,${1 << 20},${20 << 20}` },
+    settle: { type: 'string', default: '3000' },
   },
 });
 const runs = Number(values.runs);
 const keys = Number(values.keys);
 const interval = 1000 / Number(values.cps);
 const sizes = values.sizes.split(',').map(Number);
+const settle = Number(values.settle);
 const LETTERS = 'the quick brown fox jumps over the lazy dog ';
 /** How long the keys that are still queued may take to arrive once the last one is sent. */
 const CATCH_UP_MS = 180_000;
@@ -78,7 +82,7 @@ const HOOKS = `
   const post = window.postMessage.bind(window);
   window.postMessage = (message, ...rest) => {
     const head = typeof message?.text === 'string' ? message.text.slice(0, 120) : '';
-    const found = /^\\{"id":(\\d+),"cmd":"(write_note|save_recovery_data)"/.exec(head);
+    const found = /^\\{"id":(\\d+),"cmd":"(write_note|write_note_change|save_recovery_data)"/.exec(head);
     if (found) record.calls[found[1]] = { cmd: found[2], sent: clock() };
     return post(message, ...rest);
   };
@@ -86,7 +90,7 @@ const HOOKS = `
   const fetch = window.fetch.bind(window);
   let fetches = 0;
   window.fetch = (url, init) => {
-    const found = typeof url === 'string' && ['write_note', 'save_recovery_data'].find((cmd) => url.startsWith('/_bytes/' + cmd + '?'));
+    const found = typeof url === 'string' && ['write_note_change', 'write_note', 'save_recovery_data'].find((cmd) => url.startsWith('/_bytes/' + cmd + '?'));
     if (!found) return fetch(url, init);
     const call = (record.calls['fetch-' + ++fetches] = { cmd: found, sent: clock() });
     return fetch(url, init).then((answer) => ((call.answered = clock()), answer));
@@ -118,7 +122,7 @@ async function typeInto(size) {
     const window = (await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(session.velkPid)])).trim().split('\n')[0];
     await run('xdotool', ['windowfocus', '--sync', window]);
     await session.press('\uE010', [Session.CONTROL]);
-    await sleep(3000);
+    await sleep(settle);
     const start = await session.execute(HOOKS);
     const sent = [];
     const begin = now();
@@ -132,7 +136,7 @@ async function typeInto(size) {
     await waitFor(async () => (await arrived()) >= start + keys, { timeout: CATCH_UP_MS, interval: 200, what: 'the keys' }).catch(() => {});
     const typed = await session.execute('return window.__keys.changes.at(-1)?.[0] ?? 0');
     const saved = () => session.execute(
-      'return Object.values(window.__keys.calls).find((c) => c.cmd === "write_note" && c.sent >= arguments[0] && c.answered) ?? null', [typed]);
+      'return Object.values(window.__keys.calls).find((c) => c.cmd.startsWith("write_note") && c.sent >= arguments[0] && c.answered) ?? null', [typed]);
     const save = await waitFor(saved, { timeout: SAVE_WAIT_MS, interval: 50, what: 'the autosave' }).catch(() => null);
     // A save that began before the last key arrived may go out after it: the typing is safe once the file ends
     // with every typed key.

@@ -115,7 +115,14 @@ std::expected<StampedBytes, std::error_code> read_stamped(int dir, std::string c
     if (!S_ISREG(info.st_mode))
         return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     StampedBytes read;
-    if (!read_up_to(file.get(), read.bytes, std::numeric_limits<std::size_t>::max()))
+    // The size fstat gave and one byte more, in one allocation: a long note is not moved as it grows. Only a
+    // file that grew since reads on.
+    auto const size = static_cast<std::size_t>(info.st_size);
+    read.bytes.reserve(size + 1);
+    bool ok = read_up_to(file.get(), read.bytes, size + 1);
+    if (ok && read.bytes.size() > size)
+        ok = read_up_to(file.get(), read.bytes, std::numeric_limits<std::size_t>::max());
+    if (!ok)
         return std::unexpected(last_errno());
     // The times of the bytes just read: a write that lands while reading shows in them.
     struct stat folder {};

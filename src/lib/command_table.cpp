@@ -37,6 +37,10 @@ std::vector<CommandEntry> build_table()
         { "read_note", Sync, { req("vault", String), req("path", String) } },
         { "read_entry", Sync, { req("vault", String), req("path", String), opt("projectRoot", String), opt("lossy", Bool) } },
         { "write_note", Ordered, { req("vault", String), req("path", String), req("content", String), opt("expected", String) } },
+        // A long note saved by its one change: `content` replaces [from, to) of the text `expected` describes.
+        { "write_note_change", Ordered,
+            { req("vault", String), req("path", String), req("content", String), req("expected", String), req("from", Size),
+                req("to", Size), opt("crlf", Bool), opt("bom", Bool) } },
         { "recreate_note", Ordered,
             { req("vault", String), req("path", String), req("content", String), opt("expected", String) } },
         { "create_note_file", Async, { req("vault", String), req("path", String), req("content", String) } },

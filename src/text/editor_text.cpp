@@ -50,6 +50,24 @@ std::string editor_text(std::string_view file_text)
     return out;
 }
 
+std::string file_text(std::string_view text, bool crlf, bool bom)
+{
+    if (text.starts_with(byte_order_mark))
+        text.remove_prefix(byte_order_mark.size());
+    std::string out;
+    out.reserve(text.size() + (bom ? byte_order_mark.size() : 0));
+    if (bom)
+        out += byte_order_mark;
+    if (!crlf)
+        return out.append(text);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
 std::expected<std::string, std::string> apply_text_change(std::string_view text, TextChange const& change)
 {
     if (!is_valid_utf8(text) || !is_valid_utf8(change.insert))

@@ -11,6 +11,10 @@ namespace velk::text {
 // break ("\r\n" and a lone "\r" included).
 std::string editor_text(std::string_view file_text);
 
+// The bytes to write for the editor's `text` in a file of that form: each line break "\r\n" when `crlf`, and
+// a leading byte-order mark when `bom` (a mark the text itself starts with is not doubled).
+std::string file_text(std::string_view text, bool crlf, bool bom);
+
 // One change to an editor's text, in the editor's units: UTF-16 code units from the start, each line break
 // one unit. Replaces [from, to) with `insert`.
 struct TextChange {

@@ -37,6 +37,12 @@ void bind_commands(Dispatcher& dispatcher)
         return to_command_result(write_note(call.args.string("vault"), call.args.string("path"), call.args.string("content"),
             call.args.optional_string("expected")));
     });
+    dispatcher.bind("write_note_change", [](Call const& call) {
+        auto change = NoteChange { { call.args.number("from"), call.args.number("to"), call.args.string("content") },
+            call.args.optional_boolean("crlf").value_or(false), call.args.optional_boolean("bom").value_or(false) };
+        return to_command_result(write_note_change(call.args.string("vault"), call.args.string("path"), change,
+            call.args.string("expected")));
+    });
     dispatcher.bind("recreate_note", [](Call const& call) {
         return to_command_result(recreate_note(call.args.string("vault"), call.args.string("path"), call.args.string("content"),
             call.args.optional_string("expected")));

@@ -5,6 +5,7 @@
 #include "files/error_text.hpp"
 #include "files/read_text.hpp"
 #include "lib/try.hpp"
+#include "text/editor_text.hpp"
 #include "text/utf8_text.hpp"
 #include "vault/file_kinds.hpp"
 #include "vault/note_files.hpp"
@@ -91,6 +92,30 @@ std::expected<std::optional<std::string>, std::string> write_note(fs::path const
     if (!is_note_file(target))
         return std::unexpected("not a markdown file");
     return write_stamped(target, content, expected, false);
+}
+
+std::expected<std::optional<std::string>, std::string> write_note_change(fs::path const& vault, fs::path const& path,
+    NoteChange const& change, std::string const& expected)
+{
+    auto const target = VELK_TRY(resolve_vault_target(vault, path));
+    if (!is_note_file(target))
+        return std::unexpected("not a markdown file");
+    auto const stamp = files::parse_stamp(expected);
+    if (!stamp)
+        return std::unexpected("not a disk stamp");
+    auto read = files::read_stamped(target.native());
+    if (!read)
+        return std::unexpected(describe_write_error(read.error(), target));
+    // The checked writer compares the whole stamp again beneath its folder descriptor; the bytes the change is
+    // made on must be the ones the editor holds.
+    if (read->stamp.hash != stamp->hash)
+        return std::unexpected(describe_write_error(files::DiskChange::ChangedOnDisk, target));
+    // A file of "\n" breaks and no mark is the editor's text as it is: the change is made on its bytes.
+    auto const& bytes = read->bytes;
+    if (!change.crlf && !change.bom && bytes.find('\r') == std::string::npos && !bytes.starts_with("\xEF\xBB\xBF"))
+        return write_stamped(target, VELK_TRY(text::apply_text_change(bytes, change.change)), expected, false);
+    auto const text = VELK_TRY(text::apply_text_change(text::editor_text(bytes), change.change));
+    return write_stamped(target, text::file_text(text, change.crlf, change.bom), expected, false);
 }
 
 std::expected<std::optional<std::string>, std::string> recreate_note(fs::path const& vault, fs::path const& path,

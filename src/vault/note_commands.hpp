@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/editor_text.hpp"
+
 #include <expected>
 #include <filesystem>
 #include <nlohmann/json_fwd.hpp>
@@ -39,6 +41,21 @@ std::expected<std::optional<std::string>, std::string> write_stamped(std::filesy
 // folder or another extension, or with the write-error sentence. With `expected`, as `write_stamped`.
 std::expected<std::optional<std::string>, std::string> write_note(std::filesystem::path const& vault,
     std::filesystem::path const& path, std::string_view content, std::optional<std::string> const& expected = std::nullopt);
+
+// A change to a note's text as the editor last read or wrote it (`expected`, a stamp), and the form of the
+// file to write the changed text in: its line breaks and byte-order mark.
+struct NoteChange {
+    text::TextChange change;
+    bool crlf {};
+    bool bom {};
+};
+
+// Saves a long note by the change its editor made: the note's bytes are read, must still be those of
+// `expected`, take the change in the editor's units and are written in the file's form through the checked
+// writer, as `write_note` with that stamp would write the whole text. Fails as `write_note`, with the
+// "changed on disk" sentence when the bytes differ, or with why the change does not fit them.
+std::expected<std::optional<std::string>, std::string> write_note_change(std::filesystem::path const& vault,
+    std::filesystem::path const& path, NoteChange const& change, std::string const& expected);
 
 // Writes a note back whose file (and folders) vanished: missing folders are made and the note is
 // written atomically, replacing whatever is there. The parent, resolved leniently, must lie inside

@@ -89,6 +89,13 @@ test('a note\'s text and a recovery copy go as the body, arriving byte for byte'
   const stale = await fetchBytes('write_note', { vault, path: note, expected: stamp }, { method: 'POST', body });
   assert.equal(stale.status, 422);
   assert.equal(readFileSync(note, 'utf8'), `${text}more\r\n`);
+  // A long note's save sends only its change, in the editor's units; the core makes it in the file's breaks.
+  const end = `${text}more\n`.replace(/\r\n/g, '\n').length;
+  const change = { vault, path: note, expected: JSON.parse(written.text), from: end, to: end, crlf: true, bom: false };
+  const changed = await fetchBytes('write_note_change', change, { method: 'POST', body: [...Buffer.from('Ünd 😀\nlast', 'utf8')] });
+  assert.equal(changed.status, 200, changed.text);
+  assert.equal(readFileSync(note, 'utf8'), `${text}more\r\nÜnd 😀\r\nlast`);
+  assert.equal((await fetchBytes('write_note_change', change, { method: 'POST', body })).status, 422);
 
   const record = { timestamp: new Date().toISOString(), originalPath: note, vault, fileName: 'note.md', reason: 'backup' };
   const copied = await fetchBytes('save_recovery_data', { value: record }, { method: 'POST', body });

@@ -112,3 +112,28 @@ test('two windows typing into one note: the later save is refused and its words 
   await refused.click('.vk-modal .vk-primary');
   await waitFor(() => readFileSync(note, 'utf8').includes(kept), { what: "the refused window's words on disk" });
 });
+
+test('a long note is saved by what changed, in its own line breaks, and another program\'s write still asks', async () => {
+  const body = 'A line of a long note, long enough that its saves send only what changed.\r\n'.repeat(3000);
+  const text = `---\r\ntitle: Hello\r\n---\r\n\r\nHello again.\r\n${body}`;
+  writeFileSync(note, text);
+  const session = await start({ files: settled });
+  await openNote(session);
+  await session.execute(`window.__changeSaves = 0;
+    const fetch = window.fetch.bind(window);
+    window.fetch = (url, init) => {
+      if (String(url).startsWith('/_bytes/write_note_change?')) window.__changeSaves++;
+      return fetch(url, init);
+    };`);
+  await session.press('Typed.');
+  await session.press('s', [Session.CONTROL]);
+  await waitFor(() => readFileSync(note, 'utf8') === `${text}Typed.`, { what: 'the typed word on disk, in the note\'s breaks' });
+  assert.ok((await session.execute('return window.__changeSaves')) >= 1, 'the save sent only what changed');
+
+  await session.press(' MINE');
+  // Unless a busy machine let the autosave come first, the outside line lands before this text is saved.
+  if (readFileSync(note, 'utf8').includes('MINE')) return;
+  appendFileSync(note, '\r\nOUTSIDE\r\n');
+  await waitFor(async () => (await dialogText(session)).includes('Changed in two places'), { what: 'the conflict dialog' });
+  assert.equal(readFileSync(note, 'utf8'), `${text}Typed.\r\nOUTSIDE\r\n`, 'the outside line is still on disk');
+});

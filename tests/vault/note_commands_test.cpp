@@ -229,3 +229,61 @@ TEST_F(NoteCommands, AnEditorsWriteExpectsTheNoteItRead)
     EXPECT_EQ(*plain, nullptr);
     EXPECT_EQ(write(note, "x", "garbage").error(), "not a disk stamp");
 }
+
+TEST_F(NoteCommands, ALongNoteIsSavedByTheChangeItsEditorMade)
+{
+    velk::AppContext app;
+    velk::Dispatcher dispatcher(app, 2, 1);
+    velk::bind_all_commands(dispatcher);
+    auto const stamp_of = [&] {
+        auto const read = dispatcher.invoke_and_wait("read_entry", { { "vault", vault.string() }, { "path", note.string() } });
+        return read ? (*read)["stamp"] : json();
+    };
+    auto const change = [&](json const& expected, std::size_t from, std::size_t to, std::string const& insert, bool crlf, bool bom) {
+        return dispatcher.invoke_and_wait("write_note_change",
+            { { "vault", vault.string() }, { "path", note.string() }, { "content", insert }, { "expected", expected },
+                { "from", from }, { "to", to }, { "crlf", crlf }, { "bom", bom } });
+    };
+
+    // The change is in the editor's units ("\n" breaks, no mark, UTF-16); the file keeps its form, and a file
+    // of mixed breaks is written as a whole save of that form would write it.
+    struct Case {
+        char const* name;
+        std::string before;
+        std::size_t from, to;
+        std::string insert;
+        bool crlf, bom;
+        std::string after;
+    };
+    Case const cases[] {
+        { "plain breaks", "one\ntwo\n", 4, 7, "TWO", false, false, "one\nTWO\n" },
+        { "CRLF breaks kept, a new break too", "one\r\ntwo\r\n", 3, 3, "\nmid", true, false, "one\r\nmid\r\ntwo\r\n" },
+        { "a byte-order mark kept", "\xEF\xBB\xBF" "a\r\nb", 2, 3, "B!", true, true, "\xEF\xBB\xBF" "a\r\nB!" },
+        { "mixed breaks made one form", "a\nb\r\nc", 5, 5, "d", true, false, "a\r\nb\r\ncd" },
+        { "after a character of two units", "\xF0\x9F\x98\x80x\n", 2, 3, "y", false, false, "\xF0\x9F\x98\x80y\n" },
+    };
+    for (auto const& c : cases) {
+        write_text(note, c.before);
+        auto const wrote = change(stamp_of(), c.from, c.to, c.insert, c.crlf, c.bom);
+        ASSERT_TRUE(wrote) << c.name << ": " << wrote.error();
+        EXPECT_EQ(read_text(note), c.after) << c.name;
+        // The answer is the stamp of what was written: the next change goes on from it.
+        EXPECT_EQ(*wrote, stamp_of()) << c.name;
+    }
+
+    // Refused, the file untouched: bytes changed since the stamp, a change that does not fit them, a vanished
+    // note.
+    write_text(note, "mine\n");
+    auto const stamp = stamp_of();
+    write_text(note, "mine\nOUTSIDE\n");
+    EXPECT_EQ(change(stamp, 4, 4, "!", false, false).error(), "post.md changed on disk since Velk last read it.");
+    EXPECT_EQ(read_text(note), "mine\nOUTSIDE\n");
+    EXPECT_EQ(change(stamp_of(), 40, 41, "!", false, false).error(), "the change does not fit the text");
+    EXPECT_EQ(change(stamp_of(), 3, 2, "!", false, false).error(), "the change runs backwards");
+    EXPECT_EQ(read_text(note), "mine\nOUTSIDE\n");
+    auto const last = stamp_of();
+    fs::remove(note);
+    // As a whole save of it would be answered.
+    EXPECT_EQ(change(last, 0, 0, "!", false, false).error(), write_note(vault, note, "!", last.get<std::string>()).error());
+    EXPECT_FALSE(fs::exists(note));
+}

@@ -1,3 +1,4 @@
+#include "files/disk_stamp.hpp"
 #include "vault/project_write.hpp"
 #include "vault/create_notes.hpp"
 #include "vault/folders_and_trash.hpp"
@@ -67,6 +68,11 @@ TEST_F(HostilePaths, NoCommandReachesTheSiblingFolder)
         { "read_note", [&] { return outcome(read_note(vault, sibling / "s.md")); } },
         { "write_note", [&] { return outcome(write_note(vault, sibling / "s.md", "changed\n")); } },
         { "recreate_note", [&] { return outcome(recreate_note(vault, sibling / "new.md", "new\n")); } },
+        { "write_note_change",
+            [&] {
+                auto const stamp = velk::files::stamp_text(velk::files::read_stamped((sibling / "s.md").string())->stamp);
+                return outcome(write_note_change(vault, sibling / "s.md", { { 0, 0, "changed\n" } }, stamp));
+            } },
         { "create_note_file", [&] { return outcome(create_note_file(vault, sibling / "made.md", "new\n")); } },
         { "project writer", [&] { return write_project_file(sibling / "w.md", "x") ? "ok" : "refused"; } },
     };

@@ -474,22 +474,37 @@ export function setDiskStamp(path: string, stamp: string | null | undefined): vo
   if (baseStamps.get(key) !== stamp) baseStamps.delete(key);
 }
 
-/** Below this length a recovery copy holds the whole text: it is cheap to send. */
+/** Below this length a recovery copy or a save holds the whole text: it is cheap to send. */
 export const CHANGED_COPY_MIN = 128 * 1024;
 
-/** What a recovery copy of a long document needs to hold: the one range that differs from its saved copy, and
- * the stamp of the file's bytes that copy is. Null when the whole text should go: a short document, one whose
- * saved copy is not known to be a file's bytes, or one that differs too widely. */
-export function recoveryChange(path: string): { base: string; from: number; to: number; insert: string } | null {
-  const key = keyOf(path);
-  if (key === null) return null;
+/** The one range in which `doc` differs from a long document's saved copy, with the stamp of the file's bytes
+ * that copy is. Null when the whole text should go: a short document, one whose saved copy is not known to be
+ * a file's bytes, or one that differs too widely. */
+function changeSinceSaved(key: string, doc: Text): { base: string; from: number; to: number; insert: string } | null {
   const base = baseStamps.get(key);
   const copy = saved.get(key);
-  const doc = stateOf(key)!.doc;
   if (!base || copy === undefined || typeof copy === 'string' || doc.length < CHANGED_COPY_MIN) return null;
   const change = changedRange(copy, doc);
   if (!change || change.insert.length > doc.length / 2) return null;
   return { base, ...change };
+}
+
+/** What a recovery copy of a long document needs to hold: the one range that differs from its saved copy, and
+ * the stamp of the file's bytes that copy is; null when the whole text should go. */
+export function recoveryChange(path: string): { base: string; from: number; to: number; insert: string } | null {
+  const key = keyOf(path);
+  return key === null ? null : changeSinceSaved(key, stateOf(key)!.doc);
+}
+
+/** What a save of a long document's text `doc` needs to send: the one range that differs from the saved copy,
+ * which must be the file's bytes of the stamp the write expects, and the file's form to write it in. Null
+ * when the whole text should go. */
+export function savedChange(path: string, doc: Text): ({ from: number; to: number; insert: string } & FileForm) | null {
+  const key = keyOf(path);
+  const change = key === null ? null : changeSinceSaved(key, doc);
+  if (!change || change.base !== stamps.get(key!)) return null;
+  const { base: _, ...range } = change;
+  return { ...range, ...(fileForms.get(key!) ?? { crlf: false, bom: false }) };
 }
 
 export function savedText(path: string): string | undefined {

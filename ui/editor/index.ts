@@ -23,6 +23,7 @@ export {
   isMdxActive,
   markSaved,
   recoveryChange,
+  savedChange,
   mountEditor,
   openDocument,
   parkActiveDocument,

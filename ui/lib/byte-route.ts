@@ -15,6 +15,7 @@ export type ByteChannel = {
 /** The commands that write an entry's text, and where in their arguments the text goes. */
 export const TEXT_ARGUMENT = {
   write_note: ['content'],
+  write_note_change: ['content'],
   recreate_note: ['content'],
   write_text_file: ['content'],
   save_recovery_data: ['value', 'content'],

@@ -18,6 +18,7 @@ const argumentsOf: Record<string, unknown[]> = {
   listVault: ['/v', true],
   saveRecoveryData: [{ originalPath: 'a.md', reason: 'backup', content: 'text' }],
   readEntry: ['/v', 'a.txt', '/p', true],
+  writeNoteChange: ['/v', 'a.md', 'x', 'stamp', { from: 1, to: 2, crlf: true, bom: false }],
   createNoteAt: [{ vault: '/v', folder: 'blog', slug: 's', fileOrganization: 'flat', indexFileName: 'index', content: 'c' }],
   writeBinaryFile: ['/v', 'img', 'a.png', bytes],
   searchNotes: ['/v', 'q', 50],

@@ -71,6 +71,11 @@ export function createCommands(invoke: Invoke, bytes: ByteChannel = invokeBytes(
      * stamp of what it wrote. */
     writeNote: (vault: string, path: string, content: TextBody, expected?: Str) =>
       bytes.text<string | null>('write_note', { vault, path, expected: opt(expected) }, content),
+    /** Saves a long note by its one change: `insert` replaces [from, to) of the editor's text of the file
+     * `expected` describes, written with the file's line breaks and byte-order mark. Refused as `writeNote`. */
+    writeNoteChange: (vault: string, path: string, insert: TextBody, expected: string,
+      change: { from: number; to: number; crlf: boolean; bom: boolean }) =>
+      bytes.text<string | null>('write_note_change', { vault, path, expected, ...change }, insert),
     recreateNote: (vault: string, path: string, content: TextBody, expected?: Str) =>
       bytes.text<string | null>('recreate_note', { vault, path, expected: opt(expected) }, content),
     createNoteFile: (vault: string, path: string, content: string) =>

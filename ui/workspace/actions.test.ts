@@ -353,17 +353,45 @@ describe('outside changes', () => {
     expect(core.files.get(`${root}/a.md`)).toBe('one\nmine!');
   });
 
-  it('an autosave never writes over what another program wrote since the entry was read', async () => {
-    await openVault({ 'a.md': 'one\n' });
+  // A long note is saved by its change, which the core makes on the bytes the entry read: the same refusal.
+  it.each([
+    ['a note', 'one\n'],
+    ['a long note', `${'A line of a long note.\n'.repeat(8000)}one\n`],
+  ])('an autosave of %s never writes over what another program wrote since the entry was read', async (_, text) => {
+    await openVault({ 'a.md': text });
     await openFile(`${root}/a.md`);
     type(' MINE');
     // Appended outside 800 ms after the last key; the watcher has not told yet.
     await vi.advanceTimersByTimeAsync(800);
-    core.files.set(`${root}/a.md`, 'one\n\nOUTSIDE\n');
+    core.files.set(`${root}/a.md`, `${text}\nOUTSIDE\n`);
     await vi.advanceTimersByTimeAsync(3000);
-    expect(core.files.get(`${root}/a.md`)).toBe('one\n\nOUTSIDE\n');
-    expect(workspace.editor.conflicts).toMatchObject([{ mine: 'one\n MINE', theirs: 'one\n\nOUTSIDE\n' }]);
+    expect(core.files.get(`${root}/a.md`)).toBe(`${text}\nOUTSIDE\n`);
+    expect(workspace.editor.conflicts).toMatchObject([{ mine: `${text} MINE`, theirs: `${text}\nOUTSIDE\n` }]);
     expect(tab('a.md').dirty).toBe(true);
+  });
+
+  it('a long note is saved by what changed in it, in its own line breaks, and whole when that cannot be', async () => {
+    const long = `\uFEFF---\r\ntitle: Long\r\n---\r\n${'A line of a long note.\r\n'.repeat(8000)}`;
+    await openVault({ 'long.md': long });
+    await openFile(`${root}/long.md`);
+    type('Typed.\nTwo.');
+    await saveActive();
+    expect(core.calls.filter((c) => c.cmd.startsWith('write_note')).map((c) => c.cmd)).toEqual(['write_note_change']);
+    expect(core.calls.find((c) => c.cmd === 'write_note_change')!.args).toMatchObject({ content: 'Typed.\nTwo.', crlf: true, bom: true });
+    expect(core.files.get(`${root}/long.md`)).toBe(`${long}Typed.\r\nTwo.`);
+    expect(tab('long.md').dirty).toBe(false);
+
+    // The core could not make the change: the whole text goes, and the next change is made on it.
+    core.failing.set('write_note_change', 'the change does not fit the text');
+    type(' Three.');
+    await saveActive();
+    expect(core.files.get(`${root}/long.md`)).toBe(`${long}Typed.\r\nTwo. Three.`);
+    expect(core.calls.filter((c) => c.cmd.startsWith('write_note')).map((c) => c.cmd)).toEqual(['write_note_change', 'write_note_change', 'write_note']);
+    core.failing.delete('write_note_change');
+    type(' Four.');
+    await saveActive();
+    expect(core.calls.filter((c) => c.cmd.startsWith('write_note')).at(-1)).toMatchObject({ cmd: 'write_note_change', args: { content: ' Four.' } });
+    expect(core.files.get(`${root}/long.md`)).toBe(`${long}Typed.\r\nTwo. Three. Four.`);
   });
 
   it('a note renamed outside keeps its tab and edits under the new path', async () => {

@@ -1,6 +1,6 @@
 // A small in-memory core for the workspace tests: files in a map, recovery copies, and the watcher's event.
 // Tests mock the bridge with it, the command client's one entry.
-import { editorText } from '../editor/text';
+import { diskText, editorText } from '../editor/text';
 import { bytesToBase64 } from '../lib/base64';
 import { packNoteTexts } from '../search/test-support';
 
@@ -43,6 +43,8 @@ export const stampOf = (text: string | undefined) => `stamp:${text}`;
 export function createFakeCore(): FakeCore {
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   const stuck: (() => void)[] = [];
+  /** The file text each write by change left, by its call's arguments. */
+  const written = new WeakMap<object, string>();
   const core: FakeCore = {
     files: new Map(),
     recovery: new Map(),
@@ -106,6 +108,21 @@ export function createFakeCore(): FakeCore {
           core.files.set(path, content);
           return expected ? stampOf(content) : null;
         }
+        case 'write_note_change': {
+          // Made on the file's text, which must be what the stamp describes.
+          const now = core.files.get(path);
+          if (now === undefined) throw missing();
+          if (stampOf(now) !== args.expected) throw `${path.split('/').pop()} changed on disk since Velk last read it.`;
+          const clean = editorText(now);
+          const { from, to } = args as { from: number; to: number };
+          const content = diskText(clean.slice(0, from) + (args.content as string) + clean.slice(to), {
+            crlf: Boolean(args.crlf),
+            bom: Boolean(args.bom),
+          });
+          written.set(args, content);
+          core.files.set(path, content);
+          return stampOf(content);
+        }
         case 'path_exists':
           return core.files.has(path);
         case 'save_recovery_data': {
@@ -157,8 +174,8 @@ export function createFakeCore(): FakeCore {
     },
     writes(path) {
       return core.calls
-        .filter((c) => ['write_note', 'recreate_note', 'write_text_file'].includes(c.cmd) && c.args.path === path)
-        .map((c) => c.args.content as string);
+        .filter((c) => ['write_note', 'write_note_change', 'recreate_note', 'write_text_file'].includes(c.cmd) && c.args.path === path)
+        .map((c) => written.get(c.args) ?? (c.args.content as string));
     },
   };
   return core;

@@ -52,9 +52,20 @@ async function writeEntry(root: string, tab: Tab, doc: Text): Promise<string | n
   // What this text was written over, taken with it: a write of a later text that goes out first while this
   // one's bytes are built makes this one a change on disk, settled as any other, never an older text over it.
   const expected = editor.diskStamp(tab.path) ?? null;
-  const content = await editor.fileBytes(tab.path, doc);
   const path = tab.path;
-  let stamp: string | null;
+  let stamp: string | null = null;
+  // A long note goes as the one change made since the bytes on disk, which the core makes on them; should that
+  // fail for any reason, the whole text goes, and meets what a whole write would meet.
+  const change = !tab.missing && tab.kind === 'markdown' && expected ? editor.savedChange(path, doc) : null;
+  if (change) {
+    const { insert, ...range } = change;
+    stamp = await commands.writeNoteChange(root, path, insert, expected!, range).catch(() => null);
+    if (stamp !== null) {
+      editor.setDiskStamp(tab.path, stamp);
+      return stamp;
+    }
+  }
+  const content = await editor.fileBytes(tab.path, doc);
   if (tab.missing) stamp = await commands.recreateNote(root, path, content, expected);
   else if (tab.kind === 'text') stamp = await commands.writeTextFile(root, path, content, projectRootFor(path) ?? null, expected);
   else stamp = await commands.writeNote(root, path, content, expected);

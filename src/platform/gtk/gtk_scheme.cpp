@@ -35,6 +35,7 @@ constexpr ByteCommand byte_commands[] {
     { "write_binary_file", "POST" },
     { "overwrite_image", "POST" },
     { "write_note", "POST", "/content" },
+    { "write_note_change", "POST", "/content" },
     { "recreate_note", "POST", "/content" },
     { "write_text_file", "POST", "/content" },
     { "save_recovery_data", "POST", "/value/content" },
