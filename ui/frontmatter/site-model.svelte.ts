@@ -5,7 +5,7 @@ import { relativeTo } from '../lib/paths';
 import type { Node, ProjectInfo } from '../lib/records';
 import { browserStorage, prefs } from '../settings/prefs';
 import { ProjectSettingsStore } from '../workspace/project-settings';
-import { entryTypeHooks, type EntryType } from '../workspace/entry-types';
+import { entryTypeHooks, type EntryType } from './entry-types';
 import { workspace } from '../workspace/workspace.svelte';
 import { siteHooks } from '../site/hooks';
 import {
@@ -18,7 +18,7 @@ import { buildSchemas, schemaFor } from './schemas';
 import { tsconfigAliases, type PathAlias } from './tsconfig-aliases';
 import type { CollectionSchema } from './schema-types';
 import { registryFromFile, type PropertyType } from './properties/types';
-import { loadSiteLocales, type LocaleSetup } from '../right-panel/translations';
+import { loadSiteLocales, type LocaleSetup } from './translations';
 import { readStarlightSidebar, type ImportedModule, type StarlightSidebar } from './config';
 
 export const TYPES_FILE = '.velk/types.json';

@@ -10,7 +10,7 @@ import { commands } from '../lib/commands';
 import { describeError, prompt } from '../shell/notices';
 import { relativeTo } from '../lib/paths';
 import { relativePath } from '../frontmatter/content-types/images';
-import { entryTypes } from './entry-types';
+import { entryTypes } from '../frontmatter/entry-types';
 import { workspace } from './workspace.svelte';
 import { openFile } from './tabs';
 import { refreshIndex } from './saving';

@@ -10,7 +10,7 @@ import { installLayoutShims } from '../editor/test-support';
 import { settingsStore } from '../settings/settings.svelte';
 import { siteHooks } from '../site/hooks';
 import { openFile, saveActive, switchVault, workspace } from './index';
-import { entryTypeHooks, type EntryType } from './entry-types';
+import { entryTypeHooks, type EntryType } from '../frontmatter/entry-types';
 import {
   openProjectConfig, openWrenchConfig, relearnProject, revealProjectRoot, routeFromRelPath, saveDataFile, siteRoute,
 } from './project-actions';

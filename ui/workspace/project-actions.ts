@@ -5,7 +5,7 @@ import { relativeTo } from '../lib/paths';
 import { settingsStore } from '../settings/settings.svelte';
 import { siteHooks } from '../site/hooks';
 import { workspace } from './workspace.svelte';
-import { entryTypeOf, entryTypeHooks, entryTypes } from './entry-types';
+import { entryTypeOf, entryTypeHooks, entryTypes } from '../frontmatter/entry-types';
 import { openFile } from './tabs';
 import { liveUrl } from '../site/routes';
 import { followSiteConfiguration } from '../site/project-info.svelte';

@@ -9,7 +9,7 @@ import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
 import { isBinaryKind } from './types';
 import { renameFailureText, withBusyRetry } from './busy-retry';
-import { entryTypeHooks, entryTypeOf, entryTypes, type EntryType } from './entry-types';
+import { entryTypeHooks, entryTypeOf, entryTypes, type EntryType } from '../frontmatter/entry-types';
 import { mirrorFrontmatter } from './buffer-mirror';
 import { movePaths } from './move-paths';
 import { reloadRewritten } from './outside-changes';
