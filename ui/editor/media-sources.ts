@@ -3,7 +3,7 @@
 // (which also refuses a file whose real path leaves the project), the first that exists winning. Previews of
 // frontmatter images (the properties panel, the dashboard's cards) then look for an image of that name
 // anywhere in the vault.
-import { cleanMediaSource, imagesByName, mediaCandidates, vaultImageFiles } from './blocks/candidates';
+import { cleanMediaSource, imagesByName, mediaCandidates, vaultImageFiles } from '../site/media-candidates';
 import { site } from '../frontmatter/site-model.svelte';
 import { applyAlias } from '../frontmatter/tsconfig-aliases';
 import { commands } from '../lib/commands';

@@ -3,7 +3,7 @@
 import { settingsStore } from '../settings/settings.svelte';
 import { autosaveDelay } from './autosave';
 import { editorHost, type EditorMode } from './host';
-import type { ImageGridRules } from './images/grid-rules';
+import type { ImageGridRules } from '../markdown/dialect/grid-rules';
 import type { DialectFeature } from '../markdown/dialect/features';
 
 export type { EditorMode, DialectFeature };

@@ -14,7 +14,7 @@ import { entryTypes } from '../frontmatter/entry-types';
 import { workspace } from './workspace.svelte';
 import { openFile } from './tabs';
 import { refreshIndex } from './saving';
-import { draftsNewContent, newFilesByTitle } from './site-choices.svelte';
+import { draftsNewContent, newFilesByTitle } from '../site/site-choices.svelte';
 import { refreshTree } from './vault';
 
 let preset: { typeId: string | null; section: string } = { typeId: null, section: '' };

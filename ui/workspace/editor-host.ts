@@ -1,7 +1,7 @@
 // The app's answers to what the editor asks of it.
 import { editorHost } from '../editor/host';
 import { propertiesPanel } from './properties-panel';
-import { siteChoices } from './site-choices.svelte';
+import { siteChoices } from '../site/site-choices.svelte';
 import { openFile } from './tabs';
 import { workspace } from './workspace.svelte';
 

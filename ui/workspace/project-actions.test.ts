@@ -15,7 +15,7 @@ import {
   openProjectConfig, openWrenchConfig, relearnProject, revealProjectRoot, routeFromRelPath, saveDataFile, siteRoute,
 } from './project-actions';
 import { headingLinkAt } from './heading-link';
-import { siteChoices } from './site-choices.svelte';
+import { siteChoices } from '../site/site-choices.svelte';
 import { setCoverImage } from './cover-image';
 import * as editorApi from '../editor';
 import { activeLiveUrl, copyLiveUrl } from './project-actions';

@@ -10,7 +10,7 @@ import { openFile } from './tabs';
 import { liveUrl } from '../site/routes';
 import { followSiteConfiguration } from '../site/project-info.svelte';
 import { projectSettings } from '../frontmatter/site-model.svelte';
-import { DEFAULT_SETTINGS } from './project-settings';
+import { DEFAULT_SETTINGS } from '../site/project-settings';
 
 /** The site project's root, when the open vault lies in one. */
 export const projectRoot = { get: (): string | null => (workspace.site.project?.root as string | undefined) || null };

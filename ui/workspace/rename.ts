@@ -15,7 +15,7 @@ import { movePaths } from './move-paths';
 import { reloadRewritten } from './outside-changes';
 import { refreshIndex, saveAllDirty, savePath } from './saving';
 import { refreshTree } from './vault';
-import { siteChoices } from './site-choices.svelte';
+import { siteChoices } from '../site/site-choices.svelte';
 import { plural } from './summaries';
 import { displayRoute } from '../site/routes';
 

@@ -11,7 +11,7 @@ import type { VaultChange } from '../../lib/records';
 import { editorHost } from '../host';
 import type { DocRef } from '../doc-ref';
 import { type DialectView, featureOn } from '../store';
-import { defaultImageGridRules } from './grid-rules';
+import { defaultImageGridRules } from '../../markdown/dialect/grid-rules';
 import { forgetPictures, imageType } from './pictures';
 import { type InlineImageContext, refreshImages } from './rows';
 
