@@ -15,19 +15,41 @@ const SOURCES: Record<string, string> = Object.fromEntries(
   ).map(([path, text]) => [path.slice(2), text]),
 );
 
-/** The floors from the bottom up, each with the folders and files (relative to ui/) that sit on it. A module on
- * no other floor sits on "features". Keep in step with the table in README.md. */
+/** The floors from the bottom up, each with what sits on it (paths relative to ui/): a folder ("site/"), a file
+ * ("main.ts"), or a folder's components ("site/*.svelte"). The most specific entry that names a module decides
+ * its floor; a module no entry names is a screen. Keep in step with the table in README.md. */
 const FLOORS: { name: string; holds: string[] }[] = [
   { name: 'lib', holds: ['lib/'] },
   { name: 'notices', holds: ['shell/notices/', 'shell/notices.ts'] },
-  { name: 'features', holds: [] },
+  { name: 'models', holds: ['frontmatter/', 'markdown/', 'settings/', 'site/', 'seo/'] },
+  { name: 'editor', holds: ['editor/'] },
+  { name: 'workspace', holds: ['workspace/', 'images/', 'publish/', 'theme_update/'] },
+  {
+    name: 'screens',
+    holds: [
+      ...['frontmatter', 'markdown', 'settings', 'site', 'seo', 'images', 'publish', 'theme_update'].map((folder) => `${folder}/*.svelte`),
+      'settings/screen/',
+      'workspace/dialogs/',
+    ],
+  },
   { name: 'start', holds: ['main.ts', 'App.svelte', 'shell/boot/', 'shell/welcome/'] },
 ];
-const FEATURES = FLOORS.findIndex((f) => f.name === 'features');
+const SCREENS = FLOORS.findIndex((f) => f.name === 'screens');
+
+function holds(entry: string, file: string): boolean {
+  if (entry.endsWith('/*.svelte')) return file.startsWith(entry.slice(0, -'*.svelte'.length)) && file.endsWith('.svelte');
+  return entry.endsWith('/') ? file.startsWith(entry) : file === entry;
+}
 
 function floorOf(file: string): number {
-  const at = FLOORS.findIndex((f) => f.holds.some((h) => (h.endsWith('/') ? file.startsWith(h) : file === h)));
-  return at < 0 ? FEATURES : at;
+  let floor = SCREENS;
+  let longest = -1;
+  FLOORS.forEach((f, at) => {
+    for (const entry of f.holds) {
+      if (holds(entry, file) && entry.length > longest) [floor, longest] = [at, entry.length];
+    }
+  });
+  return floor;
 }
 
 /** The source TypeScript reads: a component's script blocks, a module's whole text. */
@@ -121,8 +143,13 @@ describe('the floor checks', () => {
       ['e.ts', ['a.ts']],
     ]);
     expect(circles(graph)).toEqual([['a.ts', 'b.ts', 'c.ts'], ['d.ts']]);
-    expect(floorOf('lib/paths.ts')).toBeLessThan(floorOf('shell/notices/state.svelte.ts'));
-    expect(floorOf('shell/notices.ts')).toBeLessThan(floorOf('workspace/tabs.ts'));
-    expect(floorOf('editor/index.ts')).toBeLessThan(floorOf('App.svelte'));
+    const floors = (files: string[]) => files.map((f) => FLOORS[floorOf(f)].name);
+    expect(floors(['lib/paths.ts', 'shell/notices/state.svelte.ts', 'site/routes.ts', 'editor/index.ts', 'workspace/tabs.ts', 'App.svelte'])).toEqual(
+      ['lib', 'notices', 'models', 'editor', 'workspace', 'start'],
+    );
+    // A folder's components, a subfolder and a module no entry names.
+    expect(floors(['site/SiteSection.svelte', 'settings/screen/keys.ts', 'settings/prefs.ts', 'dashboard/view.ts'])).toEqual(
+      ['screens', 'screens', 'models', 'screens'],
+    );
   });
 });

@@ -22,7 +22,7 @@ import { changedRange } from './text-change';
 import { unrenderedMarks } from './live/unrendered';
 import { type DialectView, type EditorMode, store } from './store';
 import { countDocWords, detectForm, diskText, editorText, type FileForm, initialCursor, minimalChange } from './text';
-import { AUTOSAVE_MAX_WAIT_MS, BACKUP_IDLE_MS, BACKUP_MAX_WAIT_MS, createPacedTimer } from '../workspace/autosave';
+import { AUTOSAVE_MAX_WAIT_MS, BACKUP_IDLE_MS, BACKUP_MAX_WAIT_MS, createPacedTimer } from './autosave';
 
 export type DocumentKind = 'markdown' | 'text';
 

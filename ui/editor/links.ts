@@ -7,7 +7,6 @@ import { headingOutline } from '../markdown/outline';
 import { commands } from '../lib/commands';
 import { relativeTo, slashPath } from '../lib/paths';
 import type { NoteMeta } from '../lib/records';
-import { workspace } from '../workspace/workspace.svelte';
 import { editorHost } from './host';
 import { presentation } from './live/lines';
 import { selectionTouches } from './live/reveal';
@@ -104,15 +103,16 @@ export async function openLinkTarget(view: EditorView, notePath: string, target:
     scrollToAnchor(view, anchor);
     return;
   }
-  const note = resolveInternalLink(notePath, path, workspace.vault.notesIndex, workspace.vault.contentRoot);
+  const note = resolveInternalLink(notePath, path, editorHost.vault.notesIndex, editorHost.vault.contentRoot);
   if (!note) {
-    workspace.setStatus(`No note found for "${target}"`, 4000);
+    editorHost.setStatus(`No note found for "${target}"`, 4000);
     return;
   }
   if (key(note.path) !== key(notePath)) {
     if (!editorHost.openFile || !(await editorHost.openFile(note.path))) return;
   }
-  if (anchor && workspace.tabs.active && key(workspace.tabs.active) === key(note.path)) scrollToAnchor(view, anchor);
+  const active = editorHost.activeTab();
+  if (anchor && active && key(active) === key(note.path)) scrollToAnchor(view, anchor);
 }
 
 /** The link opener: a plain left click on a link opens it; in source mode only with Ctrl held, and in the

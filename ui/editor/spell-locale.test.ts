@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { typesFromFolders, type ContentType } from '../frontmatter/content-types';
-import type { LocaleSetup } from '../right-panel/translations';
+import type { LocaleSetup } from '../frontmatter/translations';
 import { noteLocale, spellsInEnglish } from './spell-locale';
 
 const base = typesFromFolders(['docs'])[0];

@@ -3,8 +3,8 @@
 // locale field and locale folders, else its default locale) or from the locale folder it sits in.
 import type { ContentType, TypedNote } from '../frontmatter/content-types';
 import { contentTypeOf, site } from '../frontmatter/site-model.svelte';
-import { translationKey, translationSetup, type LocaleNote, type LocaleSetup } from '../right-panel/translations';
-import { workspace } from '../workspace/workspace.svelte';
+import { translationKey, translationSetup, type LocaleNote, type LocaleSetup } from '../frontmatter/translations';
+import { editorHost } from './host';
 
 const LANGUAGE_TAG = /^[a-z]{2,3}(?:[-_][a-z0-9]{2,8})*$/i;
 const same = (a: string, b: string) => a.toLowerCase() === b.toLowerCase();
@@ -43,7 +43,7 @@ let answers: { notes: unknown; types: unknown; locales: unknown; byPath: Map<str
 /** Whether the spell checker reads the note at `path` (absolute), by the open site's model; remembered until
  * the notes index, the content types or the site's locales change. */
 export function checksSpelling(path: string): boolean {
-  const notes = workspace.vault.notesIndex;
+  const notes = editorHost.vault.notesIndex;
   const types = site.contentTypes;
   const locales = site.siteLocales;
   if (!answers || answers.notes !== notes || answers.types !== types || answers.locales !== locales) {
@@ -51,7 +51,7 @@ export function checksSpelling(path: string): boolean {
   }
   let answer = answers.byPath.get(path);
   if (answer === undefined) {
-    const relPath = workspace.vaultRelative(path);
+    const relPath = editorHost.vaultRelative(path);
     const frontmatter = notes.find((n) => n.path === path)?.frontmatter ?? {};
     answer = spellsInEnglish(noteLocale({ relPath, frontmatter }, contentTypeOf(relPath), notes, types, locales));
     answers.byPath.set(path, answer);

@@ -1,11 +1,10 @@
-// What the editor reads from and writes to the workspace store and the settings: kept in one place so the
-// editor's modules do not depend on how the store is put together.
+// What the editor reads from and writes to the app's state and the settings: kept in one place so the
+// editor's modules do not depend on how the app puts them together.
 import { settingsStore } from '../settings/settings.svelte';
-import { autosaveDelay } from '../workspace/autosave';
-import type { EditorMode } from '../workspace/types';
-import type { ImageGridRules } from './images/grid-rules';
+import { autosaveDelay } from './autosave';
+import { editorHost, type EditorMode } from './host';
+import type { ImageGridRules } from '../markdown/dialect/grid-rules';
 import type { DialectFeature } from '../markdown/dialect/features';
-import { workspace } from '../workspace/workspace.svelte';
 
 export type { EditorMode, DialectFeature };
 
@@ -26,22 +25,22 @@ let siteDialect: DialectView | null = null;
 
 export const store = {
   get editorMode(): EditorMode {
-    return workspace.editor.editorMode;
+    return editorHost.mode.editorMode;
   },
   set editorMode(mode: EditorMode) {
-    workspace.editor.editorMode = mode;
+    editorHost.mode.editorMode = mode;
   },
   set sourceMode(on: boolean) {
-    workspace.editor.sourceMode = on;
+    editorHost.mode.sourceMode = on;
   },
   set words(n: number) {
-    workspace.editor.words = n;
+    editorHost.mode.words = n;
   },
   get contentRoot(): string | null {
-    return workspace.vault.contentRoot;
+    return editorHost.vault.contentRoot;
   },
   get activeTab(): string | null {
-    return workspace.tabs.active;
+    return editorHost.activeTab();
   },
   /** The site's Markdown dialect with the user's corrections; null renders every feature. */
   get dialect(): DialectView | null {
@@ -52,11 +51,10 @@ export const store = {
   },
   /** Mirrors a document's dirty state on its tab. */
   setDirty(path: string, dirty: boolean): void {
-    const tab = workspace.findTab(path);
-    if (tab && tab.dirty !== dirty) tab.dirty = dirty;
+    editorHost.setDirty(path, dirty);
   },
   setStatus(text: string, ms: number): void {
-    workspace.setStatus(text, ms);
+    editorHost.setStatus(text, ms);
   },
   get autosaveMs(): number {
     return autosaveDelay(settingsStore.values.autosaveMs);

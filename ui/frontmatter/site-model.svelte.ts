@@ -4,9 +4,9 @@ import { commands } from '../lib/commands';
 import { relativeTo } from '../lib/paths';
 import type { Node, ProjectInfo } from '../lib/records';
 import { browserStorage, prefs } from '../settings/prefs';
-import { ProjectSettingsStore } from '../workspace/project-settings';
-import { entryTypeHooks, type EntryType } from '../workspace/entry-types';
-import { workspace } from '../workspace/workspace.svelte';
+import { ProjectSettingsStore } from '../site/project-settings';
+import { entryTypeHooks, type EntryType } from './entry-types';
+import { appState } from '../site/app-state';
 import { siteHooks } from '../site/hooks';
 import {
   applyTypeOverrides, draftValue, entryAddress, fillRoles, patchType, readTypeOverrides, storeTypeOverride, isDraft, learnContentTypes, loadThemeIcons, typeOf, typesFromFolders,
@@ -18,7 +18,7 @@ import { buildSchemas, schemaFor } from './schemas';
 import { tsconfigAliases, type PathAlias } from './tsconfig-aliases';
 import type { CollectionSchema } from './schema-types';
 import { registryFromFile, type PropertyType } from './properties/types';
-import { loadSiteLocales, type LocaleSetup } from '../right-panel/translations';
+import { loadSiteLocales, type LocaleSetup } from './translations';
 import { readStarlightSidebar, type ImportedModule, type StarlightSidebar } from './config';
 
 export const TYPES_FILE = '.velk/types.json';
@@ -153,7 +153,7 @@ async function learnModel(vault: string, tree: readonly Node[], notes: { relPath
   await useContentConfig(null, vault, site.projectRoot);
   site.siteLocales = null;
   site.starlightSidebar = null;
-  workspace.site.themeFamily = null;
+  appState.site.themeFamily = null;
   const learned = site.projectRoot ? await learnedTypes(vault, site.projectRoot, notes) : null;
   if (!site.projectRoot) void siteHooks.projectLearned?.(null, vault, null);
   if (learned) {
@@ -173,16 +173,16 @@ async function learnModel(vault: string, tree: readonly Node[], notes: { relPath
 
 // Re-learning the project (the project actions).
 siteHooks.loadContentModel = async () => {
-  const vault = workspace.vault.contentRoot;
+  const vault = appState.vault.contentRoot;
   if (!vault) return false;
-  return learnModel(vault, workspace.vault.tree, workspace.vault.notesIndex);
+  return learnModel(vault, appState.vault.tree, appState.vault.notesIndex);
 };
 // The build check reads the open site through this model. A view showing its result runs it again when the
 // generation moves (schemas, types or reference ids changed) as well as when its entries change.
 siteHooks.buildCheckModel = () => {
-  const vault = workspace.vault.contentRoot ?? '';
+  const vault = appState.vault.contentRoot ?? '';
   return buildCheckModelOver({
-    types: site.contentTypes, notes: workspace.vault.notesIndex, schemas: site.collectionSchemas, vault,
+    types: site.contentTypes, notes: appState.vault.notesIndex, schemas: site.collectionSchemas, vault,
     projectRoot: site.projectRoot, aliases: site.pathAliases,
     pathExists: (path) => commands.pathExists(path), readNote: (path) => commands.readNote(vault, path),
   });
@@ -209,7 +209,7 @@ async function learnedTypes(vault: string, projectRoot: string, notes: { relPath
   const contentRoot = relativeTo(vault, projectRoot) ?? 'src/content';
   const learned = learnContentTypes(report, notes, contentRoot);
   await useContentConfig(typeof report.contentConfigSource === 'string' ? report.contentConfigSource : null, vault, projectRoot);
-  workspace.site.themeFamily = learned.themeFamily;
+  appState.site.themeFamily = learned.themeFamily;
   await loadThemeIcons(learned.themeFamily, (rel) => readText(vault, `${projectRoot}/${rel}`, projectRoot));
   site.siteLocales = await loadSiteLocales(report.astroConfigSource, report.astroConfigPath, vault, projectRoot);
   site.starlightSidebar = typeof report.astroConfigSource === 'string'
@@ -226,7 +226,7 @@ function importedModule(value: unknown): ImportedModule | null {
 /** Corrects a content type of the open vault: the live type changes at once, and the correction is kept for
  * the vault and applied whenever the content model loads again. */
 export function setTypeOverride(id: string, patch: Partial<ContentType>): void {
-  const vault = workspace.vault.contentRoot;
+  const vault = appState.vault.contentRoot;
   if (!vault || !site.contentTypes.some((t) => t.id === id)) return;
   site.contentTypes = site.contentTypes.map((t) => (t.id === id ? patchType(t, patch) : t));
   storeTypeOverride(browserStorage(), vault, id, patch);
@@ -245,13 +245,13 @@ export function setContentTypes(types: ContentType[], defaultTypeId: string | nu
 
 // The file actions (creating, renaming, drafts, trash) see the site's content types through these hooks.
 function noteAt(path: string): TypedNote {
-  const relPath = workspace.vaultRelative(path);
-  return { relPath, name: relPath.split('/').pop(), frontmatter: workspace.noteMeta(path)?.frontmatter ?? {} };
+  const relPath = appState.vaultRelative(path);
+  return { relPath, name: relPath.split('/').pop(), frontmatter: appState.noteMeta(path)?.frontmatter ?? {} };
 }
 const typeById = (type: EntryType): ContentType | null => site.contentTypes.find((t) => t.id === type.id) ?? null;
 
 entryTypeHooks.types = () => site.contentTypes.filter((t) => t.enabled);
-entryTypeHooks.typeOf = (path) => contentTypeOf(workspace.vaultRelative(path));
+entryTypeHooks.typeOf = (path) => contentTypeOf(appState.vaultRelative(path));
 entryTypeHooks.addressOf = (path) => {
   const type = entryTypeHooks.typeOf!(path) as ContentType | null;
   return type ? entryAddress(noteAt(path), type) : '';
@@ -272,7 +272,7 @@ entryTypeHooks.schemaHas = (type, field) => {
 // the link index resolves links by address to those entries.
 siteHooks.routedEntries = () => {
   const entries: { route: string; relPath: string }[] = [];
-  for (const note of workspace.vault.notesIndex) {
+  for (const note of appState.vault.notesIndex) {
     const type = contentTypeOf(note.relPath);
     if (!type?.routed) continue;
     const route = entryAddress({ relPath: note.relPath, name: note.name, frontmatter: note.frontmatter ?? {} }, type);

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import accelerator from '../../tests/vault/fixtures/node_modules/astro-accelerator/src/content.config.ts?raw';
 import type { Node, NoteMeta } from '../lib/records';
 import { siteHooks } from '../site/hooks';
-import { entryTypeHooks, entryTypeOf, entryTypes } from '../workspace/entry-types';
+import { entryTypeHooks, entryTypeOf, entryTypes } from './entry-types';
 import { workspace } from '../workspace/workspace.svelte';
 import { typesFromFolders, type ContentType } from './content-types';
 import { readTypeOverrides, typeOverridesKey } from './content-types';

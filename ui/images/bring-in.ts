@@ -6,7 +6,7 @@ import { clipboardImage } from '../lib/dialogs';
 import { settingsStore } from '../settings/settings.svelte';
 import { workspace } from '../workspace/workspace.svelte';
 import { frontmatterRange } from '../frontmatter/block';
-import { guessAltText, escapeAltText, promptAltText, altTextToName } from './alt-text';
+import { guessAltText, escapeAltText, promptAltText, altTextToName } from '../frontmatter/alt-text';
 import { imageSaveTarget } from './save-target';
 import { pastedImageName, saveImageToVault } from './save';
 

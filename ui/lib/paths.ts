@@ -1,5 +1,6 @@
 // How the interface compares paths. Linux file systems are case-sensitive, so path keys keep letter
 // case there; only platforms whose file systems fold case fold it here too.
+import type { Node } from './records';
 
 /** Whether paths compare without letter case: true on macOS and Windows, false on Linux. */
 function detectCaseFolding(): boolean {
@@ -67,4 +68,17 @@ export function relativeTo(path: string, root: string): string | null {
   const p = slashPath(path).replace(/\/+$/, '');
   const r = pathKey(root);
   return p.length <= r.length ? '' : p.slice(r.length + (r.endsWith('/') ? 0 : 1));
+}
+
+/** The node at `path` anywhere in the tree. */
+export function findNode(tree: readonly Node[], path: string): Node | undefined {
+  const key = pathKey(path);
+  const stack = [...tree];
+  while (stack.length) {
+    const node = stack.pop()!;
+    const nodeKey = pathKey(node.path);
+    if (nodeKey === key) return node;
+    if (node.isDir && node.children && key.startsWith(`${nodeKey}/`)) stack.push(...node.children);
+  }
+  return undefined;
 }

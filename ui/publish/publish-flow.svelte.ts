@@ -7,7 +7,7 @@ import { settingsStore } from '../settings/settings.svelte';
 import { siteHooks } from '../site/hooks';
 import type { BuildIssue } from '../site/build-check';
 import { publishBuildProblems, publishedNotes } from '../site/publish-build';
-import { publishContentFindings, type BrokenLink } from '../site/publish-content';
+import { publishContentFindings, type BrokenLink } from './publish-content';
 import { knownPageUrls } from '../site/known-pages';
 import { featureOn, store as editorStore } from '../editor/store';
 import { workspace } from '../workspace/workspace.svelte';

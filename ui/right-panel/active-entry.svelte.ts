@@ -1,7 +1,7 @@
 // The active entry as the right panel's panes see it: its vault-relative path and its translations.
 import { contentTypeOf, site } from '../frontmatter/site-model.svelte';
 import { workspace } from '../workspace/workspace.svelte';
-import { translationRows, translationSetup, type LocaleSetup, type TranslationRow } from './translations';
+import { translationRows, translationSetup, type LocaleSetup, type TranslationRow } from '../frontmatter/translations';
 import type { NoteMeta } from '../lib/records';
 
 /** The active entry's collection setup and translation rows; read inside a reactive context, it follows the

@@ -2,7 +2,7 @@
 // their rename plan, and the preview's failure hint.
 import { headingOutline, type Heading } from '../markdown/outline';
 import { frontmatterRange } from '../frontmatter/block';
-import { brokenLinksFrom, linkPathKey, linksFrom, linksTo } from '../workspace/link-cache';
+import { brokenLinksFrom, linkPathKey, linksFrom, linksTo } from '../site/link-cache';
 import type { LinkRef, TagCount } from '../lib/records';
 import type { RightTab } from '../workspace/types';
 

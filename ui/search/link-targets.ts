@@ -1,8 +1,8 @@
 // The pages a link can lead to, made once per notes index: each note's title, name, page address and the
 // destination a link to it gets in the site's link form.
-import { entryTypeOf, entryTypes } from '../workspace/entry-types';
+import { entryTypeOf, entryTypes } from '../frontmatter/entry-types';
 import { siteRoute } from '../workspace/project-actions';
-import { siteChoices } from '../workspace/site-choices.svelte';
+import { siteChoices } from '../site/site-choices.svelte';
 import { workspace } from '../workspace/workspace.svelte';
 import type { NoteMeta } from '../lib/records';
 import type { LinkTarget } from '../editor/link-completion';

@@ -8,7 +8,7 @@ import { frontmatterRange } from '../frontmatter/block';
 import { commands } from '../lib/commands';
 import { inFlight } from '../lib/in-flight';
 import type { LinkRef } from '../lib/records';
-import { brokenLinksFrom, linkPathKey, vaultLinks } from '../workspace/link-cache';
+import { brokenLinksFrom, linkPathKey, vaultLinks } from '../site/link-cache';
 import {
   auditEntry, composeTitle, frontmatterText, type SeoAudit, type SeoInput, type SeoThresholds, type TitleParts,
 } from './entry-audit';

@@ -7,7 +7,7 @@ import {
 import { schemaFor } from '../frontmatter/schemas';
 import type { CollectionSchema, SchemaField } from '../frontmatter/schema-types';
 import { applyAlias, type PathAlias } from '../frontmatter/tsconfig-aliases';
-import { cleanMediaSource, mediaCandidates } from '../editor/blocks/candidates';
+import { cleanMediaSource, mediaCandidates } from './media-candidates';
 import { inFlight } from '../lib/in-flight';
 import type { BuildCheckModel, BuildCollection, BuildNote } from './build-check';
 import { makesOwnIds, referenceIds } from './data-site.svelte';

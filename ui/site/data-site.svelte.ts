@@ -1,8 +1,8 @@
 // The open site's data collections and the one index of their entry ids that the reference checks, the
 // properties panel and the build check read. Rebuilt when the content model loads, after every save of the
 // data editor, and by the git store after a pull that changed data files.
-import { listHas, siteChoices } from '../workspace/site-choices.svelte';
-import { workspace } from '../workspace/workspace.svelte';
+import { listHas, siteChoices } from './site-choices.svelte';
+import { appState } from './app-state';
 import { siteHooks } from './hooks';
 import { buildReferenceIndex, dataCollectionLoaders, readProjectText, type DataLoader, type ReferenceIndex } from './data-collections';
 
@@ -79,8 +79,8 @@ export async function useContentConfig(text: string | null, contentRoot: string 
 
 /** Reads the content configuration file again and takes its data collections. */
 export async function loadDataCollections(): Promise<void> {
-  const contentRoot = workspace.vault.contentRoot;
-  const projectRoot = workspace.site.project?.root || null;
+  const contentRoot = appState.vault.contentRoot;
+  const projectRoot = appState.site.project?.root || null;
   let text: string | null = null;
   for (const rel of contentRoot && projectRoot ? CONTENT_CONFIGS : []) {
     try {

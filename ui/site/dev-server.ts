@@ -8,7 +8,7 @@ import type { DevServerStatus } from '../lib/records';
 import { describeError, noticeKind, notify } from '../shell/notices';
 import { prefs } from '../settings/prefs';
 import { settingsStore } from '../settings/settings.svelte';
-import { DEFAULT_DEV_URL, workspace } from '../workspace/workspace.svelte';
+import { appState, DEFAULT_DEV_URL } from './app-state';
 import { siteHooks } from './hooks';
 
 /** How often a starting server is asked where it stands. */
@@ -25,11 +25,11 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 /** The package manager of the open site: the site's own choice in the project settings, else the one the
  * project detection found, else pnpm. */
 export function packageManager(): string {
-  const root = workspace.vault.contentRoot;
+  const root = appState.vault.contentRoot;
   const all = prefs.getPref<Record<string, { packageManager?: unknown } | undefined>>('projectSettings');
   const chosen = root && all && typeof all === 'object' ? all[pathKey(root)]?.packageManager : undefined;
   if (typeof chosen === 'string' && PACKAGE_MANAGERS.includes(chosen)) return chosen;
-  const detected = workspace.site.project?.packageManager;
+  const detected = appState.site.project?.packageManager;
   return detected && PACKAGE_MANAGERS.includes(detected) ? detected : 'pnpm';
 }
 
@@ -43,7 +43,7 @@ export function requestDevServer(reason: DevRequestReason = 'manual'): Promise<v
 }
 
 /** The sentence for a server that stalled or exited before it was ready. The script shown is always "dev". */
-export function devFailureMessage(status: DevServerStatus, pm: string, devUrl = workspace.dev.devUrl): string {
+export function devFailureMessage(status: DevServerStatus, pm: string, devUrl = appState.dev.devUrl): string {
   const command = `\`${pm} run dev\``;
   if (status.state === 'exited') {
     return status.exitCode === null
@@ -60,7 +60,7 @@ export function devFailureMessage(status: DevServerStatus, pm: string, devUrl = 
 
 /** Records a failed start and stops what is left of the server; its output stays readable in the log. */
 async function fail(text: string): Promise<void> {
-  const dev = workspace.dev;
+  const dev = appState.dev;
   dev.devError = text;
   dev.devProgress = '';
   dev.devStatus = 'failed';
@@ -70,8 +70,8 @@ async function fail(text: string): Promise<void> {
 /** Starts the server now unless it is already starting or running; resolves when the start has succeeded,
  * failed, or been overtaken. */
 export async function ensureDevServer(): Promise<void> {
-  const project = workspace.site.project;
-  const dev = workspace.dev;
+  const project = appState.site.project;
+  const dev = appState.dev;
   if (!project?.hasAstro || dev.devStatus === 'running' || dev.devStatus === 'starting') return;
   const attempt = ++devAttempt;
   const pm = packageManager();
@@ -119,7 +119,7 @@ export async function ensureDevServer(): Promise<void> {
 export async function resetDevServer(): Promise<void> {
   devAttempt++;
   const stopped = commands.stopDevServer().catch(() => {});
-  const dev = workspace.dev;
+  const dev = appState.dev;
   dev.devStatus = 'off';
   dev.devError = '';
   dev.devProgress = '';
@@ -133,7 +133,7 @@ export async function resetDevServer(): Promise<void> {
 export async function leaveDevServer(): Promise<void> {
   devAttempt++;
   await commands.stopDevServer().catch(() => {});
-  const dev = workspace.dev;
+  const dev = appState.dev;
   dev.devStatus = 'off';
   dev.devError = '';
   dev.devProgress = '';
@@ -165,20 +165,20 @@ export function syncFailureLine(text: string, root?: string | null): string {
 
 /** Runs `astro sync` with the dev server stopped around it, then learns the content model again. */
 export async function syncSchemas(): Promise<void> {
-  const root = workspace.site.project?.root;
+  const root = appState.site.project?.root;
   if (!root) return;
   const pm = packageManager();
-  const wasRunning = workspace.dev.devStatus === 'running' || workspace.dev.devStatus === 'starting';
-  workspace.setStatus('Running astro sync...', 10 * 60_000);
+  const wasRunning = appState.dev.devStatus === 'running' || appState.dev.devStatus === 'starting';
+  appState.setStatus('Running astro sync...', 10 * 60_000);
   if (wasRunning) await resetDevServer();
   try {
     await commands.runAstroSync(root, pm);
     await siteHooks.loadContentModel?.();
-    workspace.setStatus('Field types updated from astro sync.', 4000);
+    appState.setStatus('Field types updated from astro sync.', 4000);
   } catch (error) {
     const text = describeError(error);
     console.error(`astro sync failed:\n${text}`);
-    workspace.setStatus(`astro sync failed: ${syncFailureLine(text, root)}`, 10_000);
+    appState.setStatus(`astro sync failed: ${syncFailureLine(text, root)}`, 10_000);
   } finally {
     if (wasRunning) void ensureDevServer();
   }

@@ -6,21 +6,21 @@ import { listen } from '../lib/bridge';
 import { commands } from '../lib/commands';
 import { pathKey } from '../lib/paths';
 import type { VaultChange } from '../lib/records';
-import { workspace } from '../workspace/workspace.svelte';
+import { appState } from './app-state';
 
 /** Detects the open project again and keeps the answer when it differs and the same vault is still open; a
  * failed detection keeps what was known. */
 export async function rereadProjectInfo(): Promise<void> {
-  const vault = workspace.vault.contentRoot;
+  const vault = appState.vault.contentRoot;
   if (!vault) return;
   const info = await commands.detectProject(vault).catch(() => null);
-  if (!info || workspace.vault.contentRoot !== vault) return;
-  if (JSON.stringify(info) !== JSON.stringify(workspace.site.project)) workspace.site.project = info;
+  if (!info || appState.vault.contentRoot !== vault) return;
+  if (JSON.stringify(info) !== JSON.stringify(appState.site.project)) appState.site.project = info;
 }
 
 /** The path keys of the site and Astro configuration files. */
 function configKeys(): Set<string> {
-  const configs = workspace.site.siteConfigs;
+  const configs = appState.site.siteConfigs;
   return new Set([configs?.siteConfig, configs?.astroConfig].filter((p): p is string => !!p).map(pathKey));
 }
 
@@ -41,7 +41,7 @@ export function followSiteConfiguration(): void {
     let dirty = new Set<string>();
     $effect(() => {
       const keys = configKeys();
-      const now = new Set(workspace.tabs.list.filter((tab) => tab.dirty && keys.has(pathKey(tab.path))).map((tab) => pathKey(tab.path)));
+      const now = new Set(appState.tabs.list.filter((tab) => tab.dirty && keys.has(pathKey(tab.path))).map((tab) => pathKey(tab.path)));
       if ([...dirty].some((key) => !now.has(key))) void rereadProjectInfo();
       dirty = now;
     });

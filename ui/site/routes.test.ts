@@ -7,7 +7,7 @@ import * as bridge from '../lib/bridge';
 import type { createFakeCommands } from './fake-commands';
 import type { ProjectInfo } from '../lib/records';
 import { settingsStore } from '../settings/settings.svelte';
-import { siteChoices, type SiteChoices } from '../workspace/site-choices.svelte';
+import { siteChoices, type SiteChoices } from './site-choices.svelte';
 import { workspace } from '../workspace/workspace.svelte';
 import { siteHooks } from './hooks';
 import {

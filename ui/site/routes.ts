@@ -5,8 +5,8 @@
 import { commands } from '../lib/commands';
 import { pathKey } from '../lib/paths';
 import { settingsStore } from '../settings/settings.svelte';
-import { siteChoices } from '../workspace/site-choices.svelte';
-import { workspace } from '../workspace/workspace.svelte';
+import { siteChoices } from './site-choices.svelte';
+import { appState } from './app-state';
 import { siteHooks } from './hooks';
 import { clearRouteMemory, learnedModes, memoryGeneration, probedRoutes, type LearnedMode } from './route-memory.svelte';
 
@@ -20,7 +20,7 @@ export interface ProbedRoute {
   settled: boolean;
 }
 
-const projectRoot = (): string | null => workspace.site.project?.root || null;
+const projectRoot = (): string | null => appState.site.project?.root || null;
 const projectKey = (): string => {
   const root = projectRoot();
   return root ? pathKey(root) : '';
@@ -35,14 +35,14 @@ export function trailingSlashMode(): SlashMode {
   if (setting === 'always' || setting === 'never') return setting;
   const learned = learnedModes.get(projectKey());
   if (learned) return learned;
-  const own = workspace.site.project?.trailingSlash;
+  const own = appState.site.project?.trailingSlash;
   if (own === 'always' || own === 'never' || own === 'ignore') return own;
   return 'unknown';
 }
 
 /** The project's base path with a leading "/" and without a trailing one; empty for none or "/". */
 export function basePath(): string {
-  const base = (workspace.site.project?.base ?? '').trim().replace(/\/+$/, '');
+  const base = (appState.site.project?.base ?? '').trim().replace(/\/+$/, '');
   if (base === '') return '';
   return base.startsWith('/') ? base : `/${base}`;
 }
@@ -157,7 +157,7 @@ const FILE_FORMATS = new Set(['file', 'preserve']);
  * so "//other.example/x" is a path on the site, not another host. */
 export function liveUrl(route: string): string | null {
   const setting = siteChoices.choices.site || '';
-  const project = workspace.site.project;
+  const project = appState.site.project;
   const address = setting || project?.site || '';
   if (!address || !route) return null;
   let path = displayRoute(route).replace(/^\/+/, '/');

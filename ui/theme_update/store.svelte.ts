@@ -10,7 +10,7 @@ import { ensureDevServer, packageManager, resetDevServer } from '../site/dev-ser
 import { siteHooks } from '../site/hooks';
 import { reloadRewritten } from '../workspace/outside-changes';
 import { relearnProject } from '../workspace/project-actions';
-import { siteChoices } from '../workspace/site-choices.svelte';
+import { siteChoices } from '../site/site-choices.svelte';
 import { workspace } from '../workspace/workspace.svelte';
 
 export type ThemeStep =

@@ -10,7 +10,7 @@ import { notices } from '../shell/notices';
 import { prefs } from '../settings/prefs';
 import { resetDevServer } from '../site/dev-server';
 import { siteHooks } from '../site/hooks';
-import { siteChoices } from '../workspace/site-choices.svelte';
+import { siteChoices } from '../site/site-choices.svelte';
 import { workspace } from '../workspace/workspace.svelte';
 import { dialogContent } from './dialog-model';
 import {

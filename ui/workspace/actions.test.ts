@@ -24,6 +24,9 @@ import { dropFiles, installDropHandling } from './drops';
 import { typesFromFolders } from '../frontmatter/content-types';
 import { undo } from '@codemirror/commands';
 import { reopenLostSession } from './session';
+import { installEditorHost } from './editor-host';
+
+installEditorHost();
 
 const core = (bridge as unknown as { core: FakeCore }).core;
 let vaultNo = 0;

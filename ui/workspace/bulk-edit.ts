@@ -5,7 +5,7 @@ import { setNoteEntry } from '../frontmatter';
 import { settingsStore } from '../settings/settings.svelte';
 import { slashPath } from '../lib/paths';
 import { workspace } from './workspace.svelte';
-import { entryTypeHooks, entryTypeOf, entryTypes, type EntryType } from './entry-types';
+import { entryTypeHooks, entryTypeOf, entryTypes, type EntryType } from '../frontmatter/entry-types';
 import { mirrorFrontmatter } from './buffer-mirror';
 import { movePaths } from './move-paths';
 import { refreshIndex, scheduleIndexRefresh } from './saving';

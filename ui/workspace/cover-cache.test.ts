@@ -5,11 +5,14 @@ vi.mock('../lib/bridge', async () => (await import('./fake-core')).fakeBridgeMod
 
 import * as bridge from '../lib/bridge';
 import { site } from '../frontmatter/site-model.svelte';
-import { entryTypeHooks, type EntryType } from './entry-types';
+import { entryTypeHooks, type EntryType } from '../frontmatter/entry-types';
 import {
   clearCoverCache, coverCacheKey, coverValue, imageCandidates, pruneCoverCache, resolveCardImage, resolveCoverImage,
 } from './cover-cache';
 import { workspace } from './workspace.svelte';
+import { installEditorHost } from './editor-host';
+
+installEditorHost();
 
 const { core } = bridge as unknown as { core: FakeCore };
 const ROOT = '/site';

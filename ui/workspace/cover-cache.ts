@@ -3,10 +3,10 @@
 // reads every file once.
 import { site } from '../frontmatter/site-model.svelte';
 import { applyAlias } from '../frontmatter/tsconfig-aliases';
-import { firstExisting, imageFileByName, sourceCandidates } from '../images/media-sources';
+import { firstExisting, imageFileByName, sourceCandidates } from '../editor/media-sources';
 import { commands } from '../lib/commands';
 import type { NoteMeta } from '../lib/records';
-import { entryTypeOf } from './entry-types';
+import { entryTypeOf } from '../frontmatter/entry-types';
 import { workspace } from './workspace.svelte';
 
 /** How a cover fills its area: cut to fill it, or whole inside it. */

@@ -3,7 +3,7 @@
 import { setNoteEntry } from '../frontmatter';
 import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
-import { entryTypeOf } from './entry-types';
+import { entryTypeOf } from '../frontmatter/entry-types';
 
 /** The active entry's image field, or "" when its type has none. */
 export function activeImageField(): string {

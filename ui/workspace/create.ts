@@ -10,11 +10,11 @@ import { commands } from '../lib/commands';
 import { describeError, prompt } from '../shell/notices';
 import { relativeTo } from '../lib/paths';
 import { relativePath } from '../frontmatter/content-types/images';
-import { entryTypes } from './entry-types';
+import { entryTypes } from '../frontmatter/entry-types';
 import { workspace } from './workspace.svelte';
 import { openFile } from './tabs';
 import { refreshIndex } from './saving';
-import { draftsNewContent, newFilesByTitle } from './site-choices.svelte';
+import { draftsNewContent, newFilesByTitle } from '../site/site-choices.svelte';
 import { refreshTree } from './vault';
 
 let preset: { typeId: string | null; section: string } = { typeId: null, section: '' };

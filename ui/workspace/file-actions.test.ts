@@ -15,9 +15,9 @@ import { trashQuestion, trashTarget, trashNote, bulkTrash, trashTargets } from '
 import { bulkAddTags, bulkRemoveTags, bulkSetDraft, bulkSetFrontmatter } from './bulk-edit';
 import { bulkSummary } from './summaries';
 import { currentSlug, redirectList, renameNoteBySlug, rewrittenPaths, slugRenameRefusal } from './rename';
-import { entryTypeHooks, type EntryType } from './entry-types';
-import { normaliseList, readChoices, setCoverFit, siteChoices, validSiteAddress } from './site-choices.svelte';
-import { cachedLinks, forgetLinks, linksTo, vaultLinks } from './link-cache';
+import { entryTypeHooks, type EntryType } from '../frontmatter/entry-types';
+import { normaliseList, readChoices, setCoverFit, siteChoices, validSiteAddress } from '../site/site-choices.svelte';
+import { cachedLinks, forgetLinks, linksTo, vaultLinks } from '../site/link-cache';
 import { siteHooks } from '../site/hooks';
 import { SNIPPETS_ID, setSnippetEnabled, snippets, snippetsCss, renderSnippets } from './snippets.svelte';
 import { newFolderIn } from './create';

@@ -27,14 +27,14 @@ export { trashNote, trashFolder, bulkTrash, TRASH_NAME } from './trash';
 export {
   setDraftState, toggleDraft, bulkSetDraft, bulkAddTags, bulkRemoveTags, bulkSetFrontmatter, repairFolderNotes,
 } from './bulk-edit';
-export { vaultLinks, cachedLinks, forgetLinks } from './link-cache';
+export { vaultLinks, cachedLinks, forgetLinks } from '../site/link-cache';
 export { snippets, loadSnippets, setSnippetEnabled, openSnippetsFolder, clearSnippets } from './snippets.svelte';
 export {
   siteChoices, siteAddress, setSiteAddress, setRedirectsOnRename, setBuildFormat, setLinkForm, setMermaidRenderer,
   setThemeSetting, setTitleTemplate, setMarkdownFeature, setCollectionVisible, setDataCollectionVisible,
   setShowSections, setCoverFit, setCardFields, setWrapFieldText, draftsNewContent, setDraftsNewContent,
   newFilesByTitle, setNewFilesByTitle,
-} from './site-choices.svelte';
+} from '../site/site-choices.svelte';
 export {
   openTerminal, openProjectConfig, openWrenchConfig, openSettings, revealProjectRoot, relearnProject, rescanComponents,
   refreshSiteConfigs, saveDataFile, siteRoute, activeLiveUrl, copyLiveUrl, openLiveUrl,
@@ -44,7 +44,6 @@ export { setCoverImage, activeImageField, activeAltField } from './cover-image';
 export { convertRemoteImages } from './remote-images';
 export { runSeoAudit, toggleSeo, seoSettingsKey } from './seo-actions';
 export * from './types';
-export { loadReplaceFiles, writeReplacements, undoReplacements } from '../search/replace-files';
 export { updateContentType, setTypeOverride } from '../frontmatter/site-model.svelte';
 export {
   resolveCoverImage, coverCacheKey, resolveCardImage, coverValue, pruneCoverCache, clearCoverCache, type CoverFit, type ImageAnswer,

@@ -10,12 +10,12 @@ import { installLayoutShims } from '../editor/test-support';
 import { settingsStore } from '../settings/settings.svelte';
 import { siteHooks } from '../site/hooks';
 import { openFile, saveActive, switchVault, workspace } from './index';
-import { entryTypeHooks, type EntryType } from './entry-types';
+import { entryTypeHooks, type EntryType } from '../frontmatter/entry-types';
 import {
   openProjectConfig, openWrenchConfig, relearnProject, revealProjectRoot, routeFromRelPath, saveDataFile, siteRoute,
 } from './project-actions';
 import { headingLinkAt } from './heading-link';
-import { siteChoices } from './site-choices.svelte';
+import { siteChoices } from '../site/site-choices.svelte';
 import { setCoverImage } from './cover-image';
 import * as editorApi from '../editor';
 import { activeLiveUrl, copyLiveUrl } from './project-actions';

@@ -5,12 +5,12 @@ import { relativeTo } from '../lib/paths';
 import { settingsStore } from '../settings/settings.svelte';
 import { siteHooks } from '../site/hooks';
 import { workspace } from './workspace.svelte';
-import { entryTypeOf, entryTypeHooks, entryTypes } from './entry-types';
+import { entryTypeOf, entryTypeHooks, entryTypes } from '../frontmatter/entry-types';
 import { openFile } from './tabs';
 import { liveUrl } from '../site/routes';
 import { followSiteConfiguration } from '../site/project-info.svelte';
 import { projectSettings } from '../frontmatter/site-model.svelte';
-import { DEFAULT_SETTINGS } from './project-settings';
+import { DEFAULT_SETTINGS } from '../site/project-settings';
 
 /** The site project's root, when the open vault lies in one. */
 export const projectRoot = { get: (): string | null => (workspace.site.project?.root as string | undefined) || null };

@@ -9,13 +9,13 @@ import * as editor from '../editor';
 import { workspace } from './workspace.svelte';
 import { isBinaryKind } from './types';
 import { renameFailureText, withBusyRetry } from './busy-retry';
-import { entryTypeHooks, entryTypeOf, entryTypes, type EntryType } from './entry-types';
+import { entryTypeHooks, entryTypeOf, entryTypes, type EntryType } from '../frontmatter/entry-types';
 import { mirrorFrontmatter } from './buffer-mirror';
 import { movePaths } from './move-paths';
 import { reloadRewritten } from './outside-changes';
 import { refreshIndex, saveAllDirty, savePath } from './saving';
 import { refreshTree } from './vault';
-import { siteChoices } from './site-choices.svelte';
+import { siteChoices } from '../site/site-choices.svelte';
 import { plural } from './summaries';
 import { displayRoute } from '../site/routes';
 

@@ -11,7 +11,7 @@ import { workspace } from './workspace.svelte';
 import { isBinaryKind, type Tab } from './types';
 import { clearRecovery, COPY_FAILED, recordCrash, sendRecovery } from './recovery';
 import { dropBytes, projectRootFor } from './tab-entries';
-import { forgetLinks } from './link-cache';
+import { forgetLinks } from '../site/link-cache';
 import { stampModified } from './stamp-modified';
 import { checkChangedPath } from './outside-changes';
 import { scheduleIndexRefresh } from './notes-index';

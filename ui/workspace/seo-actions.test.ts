@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { typesFromFolders } from '../frontmatter/content-types';
 import { site } from '../frontmatter/site-model.svelte';
-import { forgetLinks } from './link-cache';
+import { forgetLinks } from '../site/link-cache';
 import { runSeoAudit, toggleSeo } from './seo-actions';
-import { siteChoices } from './site-choices.svelte';
+import { siteChoices } from '../site/site-choices.svelte';
 import { workspace } from './workspace.svelte';
 
 const fake = vi.hoisted(() => ({

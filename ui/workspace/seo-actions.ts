@@ -2,8 +2,8 @@
 import * as editor from '../editor';
 import { contentTypeOf } from '../frontmatter/site-model.svelte';
 import { auditTypedEntry, bodyOf, currentThresholds, pageTitleParts } from '../seo/audit';
-import { onSettingsRestored } from '../settings/screen/restore';
-import { cachedLinks, vaultLinks } from './link-cache';
+import { onSettingsRestored } from '../settings/restore';
+import { cachedLinks, vaultLinks } from '../site/link-cache';
 import { workspace } from './workspace.svelte';
 
 /** A link scan that failed, not tried again for the same vault until its files change. */

@@ -7,7 +7,7 @@ import { writeEntries } from '../frontmatter/writer';
 import { frontmatterRange } from '../frontmatter/block';
 import { settingsStore } from '../settings/settings.svelte';
 import { contentTypeOf, site } from '../frontmatter/site-model.svelte';
-import { translationKey, translationSetup, translationTargetPath, type Locale } from '../right-panel/translations';
+import { translationKey, translationSetup, translationTargetPath, type Locale } from '../frontmatter/translations';
 import { workspace } from './workspace.svelte';
 import { openFile } from './tabs';
 import { refreshIndex } from './saving';

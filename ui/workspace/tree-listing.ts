@@ -1,8 +1,7 @@
 // Listing the file tree: the vault's, or the site's project root around it while its files are shown.
 import { commands } from '../lib/commands';
-import { isWithin, samePath } from '../lib/paths';
+import { findNode, isWithin, samePath } from '../lib/paths';
 import { settingsStore } from '../settings/settings.svelte';
-import { findNode } from '../shell/sidebar/tree';
 import { workspace } from './workspace.svelte';
 
 /** The project root around the vault whose files the tree can show: null without a project, or when the vault

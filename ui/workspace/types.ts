@@ -57,7 +57,7 @@ export interface RecoveryOffer extends RecoveryRecord {
 }
 
 /** How the editor shows the active entry. */
-export type EditorMode = 'live' | 'source' | 'reading';
+export type { EditorMode } from '../editor/host';
 
 /** The tabs of the right panel. */
 export type RightTab = 'outline' | 'links' | 'tags' | 'translations' | 'seo' | 'preview';

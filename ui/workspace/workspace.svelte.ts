@@ -5,6 +5,7 @@ import type { ComponentInfo, Node, NoteMeta, ProjectInfo, SiteConfigPaths } from
 import type { SiteDialect } from '../markdown/dialect/detect';
 import { pathCaseFolding, pathKey, relativeTo, slashPath } from '../lib/paths';
 import type { SeoAudit } from '../seo/entry-audit';
+import { appState, DEFAULT_DEV_URL } from '../site/app-state';
 import type { Conflict, EditorMode, NavEntry, RecoveryOffer, RightTab, Tab } from './types';
 
 /** What the store needs from modules built on top of it. */
@@ -110,9 +111,6 @@ export class SiteState {
   siteDialectDetected = $state.raw<SiteDialect | null>(null);
   siteDialect = $state.raw<SiteDialect | null>(null);
 }
-
-/** Where the dev server's address points until it announces a port. */
-export const DEFAULT_DEV_URL = 'http://localhost:4321';
 
 /** The site's dev server as far as the interface knows. */
 export class DevServerState {
@@ -220,6 +218,17 @@ export class Workspace {
 
 /** The app's workspace store. */
 export const workspace = new Workspace();
+
+// The site's models read the store's parts through their own view of the app.
+Object.assign(appState, {
+  vault: workspace.vault,
+  site: workspace.site,
+  dev: workspace.dev,
+  tabs: workspace.tabs,
+  setStatus: (text: string, ms: number) => workspace.setStatus(text, ms),
+  noteMeta: (path: string) => workspace.noteMeta(path),
+  vaultRelative: (path: string) => workspace.vaultRelative(path),
+} satisfies typeof appState);
 
 /** The store's helpers, bound to the app's store. */
 export const noteMeta = (path: string) => workspace.noteMeta(path);

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { typesFromFolders, type ContentType } from '../../frontmatter/content-types';
 import { settingsStore } from '../../settings/settings.svelte';
 import type { Node, NoteMeta } from '../../lib/records';
-import { siteChoices } from '../../workspace/site-choices.svelte';
+import { siteChoices } from '../../site/site-choices.svelte';
 import {
   canCreate, createRequest, dialogFacts, emptyChoice, optionLabel, settleChoice, settleLocaleSection, type DialogChoice,
   type DialogInputs,

@@ -3,6 +3,9 @@ import { site } from '../../frontmatter/site-model.svelte';
 import type { Node } from '../../lib/records';
 import { workspace } from '../../workspace/workspace.svelte';
 import { resolveMedia } from './context';
+import { installEditorHost } from '../../workspace/editor-host';
+
+installEditorHost();
 
 const file = (path: string): Node => ({ name: path.split('/').pop()!, path, isDir: false }) as Node;
 const ref = { path: '/site/src/content/blog/post.md' };

@@ -4,12 +4,12 @@ import type { EditorState } from '@codemirror/state';
 import type { Node } from '../../lib/records';
 import { commands } from '../../lib/commands';
 import { settingsStore } from '../../settings/settings.svelte';
-import { workspace } from '../../workspace/workspace.svelte';
+import { editorHost } from '../host';
 import type { DocRef } from '../doc-ref';
 import type { BannerConfig } from './banner';
 import { onSiteModelChange, site } from '../../frontmatter/site-model.svelte';
-import { findMediaFile, namesItsPlace, sourceCandidates } from '../../images/media-sources';
-import { entryTypeOf } from '../../workspace/entry-types';
+import { findMediaFile, namesItsPlace, sourceCandidates } from '../media-sources';
+import { entryTypeOf } from '../../frontmatter/entry-types';
 import { isWithin } from '../../lib/paths';
 import type { EmbedContext } from './embeds';
 
@@ -36,15 +36,15 @@ function filesOf(tree: readonly Node[]): Set<string> {
 export function resolveMedia(ref: DocRef, src: string): string | null {
   const paths = sourceCandidates(ref.path, src);
   const explicit = namesItsPlace(src);
-  const tree = workspace.vault.tree;
+  const tree = editorHost.vault.tree;
   if (!tree.length) return paths[0] ?? null;
   const files = filesOf(tree);
-  const vault = workspace.vault.contentRoot!;
+  const vault = editorHost.vault.contentRoot!;
   return paths.find((p, i) => files.has(p) || (explicit && i === 0 && !isWithin(p, vault))) ?? null;
 }
 
 export function loadMedia(path: string): Promise<Uint8Array> {
-  const vault = workspace.vault.contentRoot;
+  const vault = editorHost.vault.contentRoot;
   if (!vault) return Promise.reject(new Error('no vault'));
   return commands.readFileBytes(vault, path, site.projectRoot);
 }
@@ -56,7 +56,7 @@ export function embedContext(ref: DocRef, markdownEmbeds: boolean): EmbedContext
 /** A frontmatter value of the note as the notes index holds it, trimmed; a dotted name not itself a key is a
  * path of members. Anything but a text gives "". */
 function frontmatterValue(ref: DocRef, field: string): string {
-  const note = workspace.vault.notesIndex.find((n) => n.path === ref.path);
+  const note = editorHost.vault.notesIndex.find((n) => n.path === ref.path);
   if (!note || !field) return '';
   let value: unknown = note.frontmatter[field];
   if (value === undefined && field.includes('.')) {

@@ -2,8 +2,7 @@
 // site does not render are left out.
 import type { Extension } from '@codemirror/state';
 import type { DocRef } from '../doc-ref';
-import { siteChoices } from '../../workspace/site-choices.svelte';
-import { workspace } from '../../workspace/workspace.svelte';
+import { editorHost } from '../host';
 import { type DialectView, featureOn } from '../store';
 import { coverBanner } from './banner';
 import { callouts, directives } from './callouts';
@@ -34,9 +33,9 @@ export const ruleBlocks: Extension = ruleAndFootnoteDecorations;
 export function structureBlocks(ref: DocRef, dialect: DialectView | null): Extension[] {
   return [
     featureOn(dialect, 'callouts') ? callouts() : [],
-    featureOn(dialect, 'directives') ? directives(() => workspace.site.themeFamily === 'starlight') : [],
+    featureOn(dialect, 'directives') ? directives(() => editorHost.site.themeFamily === 'starlight') : [],
     tables(() => ref.path),
-    featureOn(dialect, 'mermaid') ? diagrams(() => dialect?.mermaidRenderer ?? siteChoices.choices.mermaidRenderer ?? 'mermaid') : [],
+    featureOn(dialect, 'mermaid') ? diagrams(() => dialect?.mermaidRenderer ?? editorHost.mermaidRenderer() ?? 'mermaid') : [],
     codeBlocks,
     featureOn(dialect, 'math') ? math() : [],
     comments(featureOn(dialect, 'comments')),

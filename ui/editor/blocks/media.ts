@@ -1,7 +1,7 @@
 // Video, audio and PDF files of the vault played in place. A player's bytes become blobs typed by extension,
 // shared per path and released 30 seconds after the last block lets go; a playing element survives its block
 // being redrawn. A PDF's pages are drawn by pdf.js, so a .pdf holding HTML runs nothing.
-import { showPdf } from '../../shell/viewer/pdf-view';
+import { showPdf } from '../../lib/pdf-view';
 
 export type MediaKind = 'video' | 'audio' | 'pdf';
 

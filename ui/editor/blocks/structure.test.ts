@@ -7,6 +7,9 @@ import { leftAsText, tagBalance } from './html';
 import { blockStep, registeredBlocks } from './registry';
 import { parseTable, splitCells } from './tables';
 import { moveTo, noteView, shownRows } from './test-view';
+import { installEditorHost } from '../../workspace/editor-host';
+
+installEditorHost();
 
 // The full icon set is large; a small one stands in for it.
 vi.mock('../../frontmatter/properties/icon-map', () => ({

@@ -3,7 +3,7 @@
 import { type EditorState, type Extension, StateEffect } from '@codemirror/state';
 import { Decoration, type DecorationSet, EditorView, ViewPlugin, type ViewUpdate } from '@codemirror/view';
 import { settingsStore } from '../../settings/settings.svelte';
-import { workspace } from '../../workspace/workspace.svelte';
+import { editorHost } from '../host';
 import { DecorationCollector } from '../live/reveal';
 
 export interface TypewriterSettings {
@@ -20,7 +20,7 @@ export interface TypewriterSettings {
 export const refreshTypewriter = StateEffect.define<null>();
 
 const current = (): TypewriterSettings => settingsStore.values as unknown as TypewriterSettings;
-const active = (s: TypewriterSettings) => s.typewriterMode && (!s.typewriterZenOnly || workspace.panels.zen);
+const active = (s: TypewriterSettings) => s.typewriterMode && (!s.typewriterZenOnly || editorHost.panels.zen);
 const clampPosition = (p: number) => Math.min(0.8, Math.max(0.2, (Number(p) || 50) / 100));
 
 const PARAGRAPH_REACH = 400;

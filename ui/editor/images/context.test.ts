@@ -7,6 +7,9 @@ import * as bridge from '../../lib/bridge';
 import { site } from '../../frontmatter/site-model.svelte';
 import { workspace } from '../../workspace/workspace.svelte';
 import { imageContext } from './context';
+import { installEditorHost } from '../../workspace/editor-host';
+
+installEditorHost();
 
 const { core, answers } = bridge as unknown as { core: FakeCore; answers: Map<string, (args: Record<string, unknown>) => unknown> };
 const flush = () => new Promise((r) => setTimeout(r, 0));

@@ -4,14 +4,14 @@
 // pictures refreshed when another program changes image files.
 import type { EditorView } from '@codemirror/view';
 import { site } from '../../frontmatter/site-model.svelte';
-import { firstExisting, sourceCandidates } from '../../images/media-sources';
+import { firstExisting, sourceCandidates } from '../media-sources';
 import { listen } from '../../lib/bridge';
 import { commands } from '../../lib/commands';
 import type { VaultChange } from '../../lib/records';
-import { workspace } from '../../workspace/workspace.svelte';
+import { editorHost } from '../host';
 import type { DocRef } from '../doc-ref';
 import { type DialectView, featureOn } from '../store';
-import { defaultImageGridRules } from './grid-rules';
+import { defaultImageGridRules } from '../../markdown/dialect/grid-rules';
 import { forgetPictures, imageType } from './pictures';
 import { type InlineImageContext, refreshImages } from './rows';
 
@@ -66,7 +66,7 @@ function scheduleRefresh(): void {
 }
 
 function load(path: string): Promise<Uint8Array> {
-  const vault = workspace.vault.contentRoot;
+  const vault = editorHost.vault.contentRoot;
   if (!vault) return Promise.reject(new Error('no vault'));
   return commands.readFileBytes(vault, path, site.projectRoot);
 }

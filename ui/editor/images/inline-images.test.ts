@@ -6,7 +6,7 @@ import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { syntaxHiding } from '../live/syntax-hiding';
 import { noteLanguage } from '../markdown';
 import { viewOf } from '../test-support';
-import { defaultImageGridRules, type ImageGridRules } from './grid-rules';
+import { defaultImageGridRules, type ImageGridRules } from '../../markdown/dialect/grid-rules';
 import { inlineImages } from './index';
 import { pickedImage, type InlineImageContext } from './rows';
 

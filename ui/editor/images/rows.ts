@@ -6,7 +6,7 @@ import { type EditorState, Facet, type Range, RangeSet, RangeValue, StateEffect,
 import { Decoration, type DecorationSet, EditorView, type WidgetType } from '@codemirror/view';
 import { blockRegistry } from '../blocks/registry';
 import { lineIndex, linesFrom } from '../blocks/line-index';
-import type { ImageGridRules } from './grid-rules';
+import type { ImageGridRules } from '../../markdown/dialect/grid-rules';
 import { type ImageItem, lineItems } from './items';
 import { pictureVersion } from './pictures';
 

@@ -1,6 +1,6 @@
 // The sheets of the pictures: the base look of rows, frames, the grip and the source button, and the site's
 // grid columns written from its rules.
-import type { ImageGridRules } from './grid-rules';
+import type { ImageGridRules } from '../../markdown/dialect/grid-rules';
 
 const BASE_ID = 'vk-inline-images-style';
 const GRID_ID = 'vk-image-grid-style';

@@ -1,7 +1,7 @@
 // What MDX notes take from the workspace: the component catalogue, the status line and the builder.
 import { EditorView } from '@codemirror/view';
 import { site } from '../../frontmatter/site-model.svelte';
-import { workspace } from '../../workspace/workspace.svelte';
+import { editorHost } from '../host';
 import { componentCatalogue, type Component } from './catalogue';
 import type { ChipPress } from './chips';
 import { noteImportPath, parseTagForEdit, type TagEdit } from './edit';
@@ -18,8 +18,8 @@ let cached: { source: unknown; theme: string | null; list: Component[] } | null 
 
 /** The open site's component catalogue. */
 export function siteCatalogue(): Component[] {
-  const source = workspace.site.components;
-  const theme = workspace.site.themeFamily;
+  const source = editorHost.site.components;
+  const theme = editorHost.site.themeFamily;
   if (!cached || cached.source !== source || cached.theme !== theme) {
     cached = { source, theme, list: componentCatalogue(source as Record<string, unknown>[], theme) };
   }
@@ -28,22 +28,22 @@ export function siteCatalogue(): Component[] {
 
 /** Opens the builder for a new insertion. */
 export function openComponentBuilder(): void {
-  workspace.panels.componentEdit = null;
-  workspace.panels.componentBuilderOpen = true;
+  editorHost.panels.componentEdit = null;
+  editorHost.panels.componentBuilderOpen = true;
 }
 
 function editChip(_view: EditorView, press: ChipPress): void {
   const edit = parseTagForEdit(press.text, siteCatalogue());
   if (!edit) return;
-  workspace.panels.componentEdit = { ...edit, from: press.from, to: press.to, text: press.text } satisfies ComponentEdit;
-  workspace.panels.componentBuilderOpen = true;
+  editorHost.panels.componentEdit = { ...edit, from: press.from, to: press.to, text: press.text } satisfies ComponentEdit;
+  editorHost.panels.componentBuilderOpen = true;
 }
 
 /** The MDX extensions of the .mdx note at `notePath` in the app. */
 export function siteMdxExtensions(notePath: string) {
   return mdxExtensions({
     catalogue: siteCatalogue,
-    status: (text, ms) => workspace.setStatus(text, ms),
+    status: (text, ms) => editorHost.setStatus(text, ms),
     onChipPress: editChip,
     importPath: (component) => noteImportPath(component, notePath, site.projectRoot),
   });

@@ -5,7 +5,7 @@ import {
   bestAltField, commonImageFolder, commonStyle, fileSlug, joinPath, relativePath, slugForTitle, writeImageRef,
   type ContentType, type ImageRefStyle, type TypedNote,
 } from '../content-types';
-import { guessAltText } from '../../images/alt-text';
+import { guessAltText } from '../alt-text';
 import { applyAlias, type PathAlias } from '../tsconfig-aliases';
 import type { SavedFieldImage } from './context';
 

@@ -1,6 +1,6 @@
 // Works out which Markdown features an Astro site renders from its configuration, its package manifest, its
 // own code and the packages it installs: every file is read as text, nothing is run.
-import { readImageGridRules, type ImageGridRules, type Stylesheet } from '../../editor/images/grid-rules';
+import { readImageGridRules, type ImageGridRules, type Stylesheet } from './grid-rules';
 import { blankComments } from '../../frontmatter/config/scanner';
 import { importMap, moduleImports } from '../../frontmatter/config/imports';
 import { bracketed, definedValue, definesName, readAstroConfig, type PluginRef } from './config';

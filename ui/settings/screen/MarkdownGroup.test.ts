@@ -16,7 +16,7 @@ import { siteChoices, workspace } from '../../workspace';
 import { store } from '../../editor/store';
 import { applyDialectOverrides, type SiteDialect } from '../../markdown/dialect/detect';
 import { FEATURE_KEYS } from '../../markdown/dialect/features';
-import { rebuildSiteDialect } from '../../markdown/dialect/site-dialect';
+import { rebuildSiteDialect } from '../../workspace/site-dialect';
 import MarkdownGroup from './MarkdownGroup.svelte';
 
 Element.prototype.scrollIntoView = () => {};

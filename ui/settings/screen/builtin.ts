@@ -7,7 +7,7 @@ import FeaturesSection from './FeaturesSection.svelte';
 import HotkeysSection from './HotkeysSection.svelte';
 import AboutSection from './AboutSection.svelte';
 // The site's own section lives with the site's screens.
-import '../../site/site-section';
+import './site-section';
 
 registerSettingsSection({ id: 'style', label: 'Style', component: StyleSection });
 registerSettingsSection({ id: 'usability', label: 'Usability', component: UsabilitySection });

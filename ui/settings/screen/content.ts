@@ -1,6 +1,6 @@
 // The Content section's small rules: what a refused entry says, placeholders, and the words of detected forms.
 import type { ProjectInfo } from '../../lib/records';
-import { validSiteAddress } from '../../workspace/site-choices.svelte';
+import { validSiteAddress } from '../../site/site-choices.svelte';
 
 export const PROVIDER_NAMES = { unsplash: 'Unsplash', pexels: 'Pexels', pixabay: 'Pixabay' } as const;
 

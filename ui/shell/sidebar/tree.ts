@@ -1,7 +1,7 @@
 // The file tree as the sidebar shows it: the store's tree narrowed to the focused folder, with ignored and
 // hidden entries left out, sorted by the user's order, and flattened into the rows that are open.
 import type { Node } from '../../lib/records';
-import { pathKey, relativeTo, slashPath } from '../../lib/paths';
+import { findNode, pathKey, relativeTo, slashPath } from '../../lib/paths';
 
 /** The sort orders of the tree, with their menu labels, in menu order. */
 export const SORT_ORDERS = [
@@ -122,19 +122,6 @@ export function prepareTree(tree: readonly Node[], options: TreeOptions): { item
     return items;
   };
   return { items: build(root), focusMissing };
-}
-
-/** The node at `path` anywhere in the tree. */
-export function findNode(tree: readonly Node[], path: string): Node | undefined {
-  const key = pathKey(path);
-  const stack = [...tree];
-  while (stack.length) {
-    const node = stack.pop()!;
-    const nodeKey = pathKey(node.path);
-    if (nodeKey === key) return node;
-    if (node.isDir && node.children && key.startsWith(`${nodeKey}/`)) stack.push(...node.children);
-  }
-  return undefined;
 }
 
 /** One row of the flattened tree. */

@@ -1,17 +1,17 @@
 import { ensureSyntaxTree } from '@codemirror/language';
 import { EditorState } from '@codemirror/state';
 import { describe, expect, it, vi } from 'vitest';
-import type { FakeCore } from '../../workspace/fake-core';
+import type { FakeCore } from './fake-core';
 
-vi.mock('../../lib/bridge', async () => (await import('../../workspace/fake-core')).fakeBridgeModule());
+vi.mock('../lib/bridge', async () => (await import('./fake-core')).fakeBridgeModule());
 
-import * as bridge from '../../lib/bridge';
-import { structureBlocks } from '../../editor/blocks';
-import { allCandidates, blockFields } from '../../editor/blocks/registry';
-import { imageContext } from '../../editor/images/context';
-import { noteLanguage } from '../../editor/markdown';
-import { store } from '../../editor/store';
-import { workspace } from '../../workspace/workspace.svelte';
+import * as bridge from '../lib/bridge';
+import { structureBlocks } from '../editor/blocks';
+import { allCandidates, blockFields } from '../editor/blocks/registry';
+import { imageContext } from '../editor/images/context';
+import { noteLanguage } from '../editor/markdown';
+import { store } from '../editor/store';
+import { workspace } from './workspace.svelte';
 import { loadSiteDialect } from './site-dialect';
 
 const { core, answers } = bridge as unknown as { core: FakeCore; answers: Map<string, (args: Record<string, unknown>) => unknown> };

@@ -3,10 +3,10 @@
 // index and the content types, apart from `loadSiteLocales`, which reads the site's configuration.
 import { commands } from '../lib/commands';
 import { pathKey } from '../lib/paths';
-import { blankComments, readArrayLiteral, readObjectLiteral, readStringLiteral, splitTopLevel } from '../frontmatter/config';
-import { matchingClose } from '../frontmatter/config/scanner';
-import { findDeclaration } from '../frontmatter/config/collections';
-import { entriesOf, type ContentType } from '../frontmatter/content-types';
+import { blankComments, readArrayLiteral, readObjectLiteral, readStringLiteral, splitTopLevel } from './config';
+import { matchingClose } from './config/scanner';
+import { findDeclaration } from './config/collections';
+import { entriesOf, type ContentType } from './content-types';
 
 /** One language of a site: the folder its entries sit in ("" for the collection's top) and its label. */
 export interface Locale {

@@ -3,17 +3,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, render } from '@testing-library/svelte';
 
-vi.mock('../lib/bridge', async () => (await import('./fake-commands')).createFakeCommands());
+vi.mock('../../lib/bridge', async () => (await import('../../site/fake-commands')).createFakeCommands());
 
-import * as bridge from '../lib/bridge';
-import type { createFakeCommands } from './fake-commands';
-import type { Theme } from '../lib/records';
-import { allSettingsSections, sectionShown } from '../settings/screen/sections';
-import { themeUpdate } from '../theme_update/store.svelte';
-import { siteChoices } from '../workspace/site-choices.svelte';
-import { workspace } from '../workspace/workspace.svelte';
+import * as bridge from '../../lib/bridge';
+import type { createFakeCommands } from '../../site/fake-commands';
+import type { Theme } from '../../lib/records';
+import { allSettingsSections, sectionShown } from './sections';
+import { themeUpdate } from '../../theme_update/store.svelte';
+import { siteChoices } from '../../site/site-choices.svelte';
+import { workspace } from '../../workspace/workspace.svelte';
 import './site-section';
-import SiteSection from './SiteSection.svelte';
+import SiteSection from '../../site/SiteSection.svelte';
 
 const fake = bridge as unknown as ReturnType<typeof createFakeCommands>;
 const THEME: Theme = { id: 'astro-pure', name: 'astro-pure', source: { kind: 'github', repo: 'x/astro-pure' }, version: '1.4.8', foundBy: 'package name' };

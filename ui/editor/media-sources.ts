@@ -3,16 +3,16 @@
 // (which also refuses a file whose real path leaves the project), the first that exists winning. Previews of
 // frontmatter images (the properties panel, the dashboard's cards) then look for an image of that name
 // anywhere in the vault.
-import { cleanMediaSource, imagesByName, mediaCandidates, vaultImageFiles } from '../editor/blocks/candidates';
+import { cleanMediaSource, imagesByName, mediaCandidates, vaultImageFiles } from '../site/media-candidates';
 import { site } from '../frontmatter/site-model.svelte';
 import { applyAlias } from '../frontmatter/tsconfig-aliases';
 import { commands } from '../lib/commands';
-import { workspace } from '../workspace/workspace.svelte';
+import { editorHost } from './host';
 
 /** The files `src`, written in the note at `notePath`, may name, best first: the folder a tsconfig path alias
  * maps it to, then the media source candidates. Empty without an open vault and for a web address. */
 export function sourceCandidates(notePath: string, src: string): string[] {
-  const vault = workspace.vault.contentRoot;
+  const vault = editorHost.vault.contentRoot;
   if (!vault || /^https?:/i.test(src.trim())) return [];
   const project = site.projectRoot;
   const found = mediaCandidates({ src, noteAbsPath: notePath, vault, projectRoot: project });
@@ -39,9 +39,9 @@ export async function firstExisting(paths: readonly string[], accept: (path: str
 /** The vault image a bare reference names wherever it is kept, nearest the note first (taken from the vault
  * tree, walked once per tree); null when there is none. */
 export function imageFileByName(notePath: string, src: string): string | null {
-  const vault = workspace.vault.contentRoot;
+  const vault = editorHost.vault.contentRoot;
   if (!vault) return null;
-  return imagesByName(src, notePath, vault, vaultImageFiles(workspace.vault.tree, vault))[0] ?? null;
+  return imagesByName(src, notePath, vault, vaultImageFiles(editorHost.vault.tree, vault))[0] ?? null;
 }
 
 /** The file the reference `src` of the note at `notePath` names: the first candidate that exists, or null. */

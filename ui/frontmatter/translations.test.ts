@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { typesFromFolders, type ContentType } from '../frontmatter/content-types';
+import { typesFromFolders, type ContentType } from './content-types';
 import { loadSiteLocales, translationKey, translationRows, translationSetup, translationTargetPath, type LocaleSetup } from './translations';
 
 const docs = (patch: Partial<ContentType> = {}): ContentType => ({ ...typesFromFolders(['docs'])[0], ...patch });

@@ -4,7 +4,7 @@ import { untrack } from 'svelte';
 import { commands } from '../lib/commands';
 import { pathCaseFolding, slashPath } from '../lib/paths';
 import type { LinkRef } from '../lib/records';
-import { siteAddressTable } from '../site/known-pages';
+import { siteAddressTable } from './known-pages';
 
 let cache: { vault: string; key: string; links: LinkRef[] } | null = null;
 let inFlight: { vault: string; key: string; scan: Promise<LinkRef[]> } | null = null;

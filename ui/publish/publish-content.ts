@@ -3,7 +3,7 @@
 // publishing.
 import type { NoteMeta } from '../lib/records';
 import { commentSpans, internalLinks } from './note-checks';
-import { isBrokenSiteLink, type KnownPageUrls } from './known-pages';
+import { isBrokenSiteLink, type KnownPageUrls } from '../site/known-pages';
 
 export interface BrokenLink {
   /** The path the note is shown under in the dialog. */

@@ -1,14 +1,14 @@
 // Keeps the open site's Markdown dialect: detected when the project is learned, its image grid read again when
 // a stylesheet changes, corrected by the user's per-feature choices, and handed to the editor.
-import { setSiteDialect } from '../../editor/documents';
-import { listen } from '../../lib/bridge';
-import { commands } from '../../lib/commands';
-import { siteHooks } from '../../site/hooks';
-import type { VaultChange } from '../../lib/records';
-import { setMarkdownFeature as storeMarkdownFeature, setMermaidRenderer as storeMermaidRenderer, siteChoices, type SiteChoices } from '../../workspace/site-choices.svelte';
-import { workspace } from '../../workspace/workspace.svelte';
-import { applyDialectOverrides, detectSiteDialect, readSiteGrid, type SiteDialect } from './detect';
-import type { DialectFeature } from './features';
+import { setSiteDialect } from '../editor/documents';
+import { listen } from '../lib/bridge';
+import { commands } from '../lib/commands';
+import { siteHooks } from '../site/hooks';
+import type { VaultChange } from '../lib/records';
+import { setMarkdownFeature as storeMarkdownFeature, setMermaidRenderer as storeMermaidRenderer, siteChoices, type SiteChoices } from '../site/site-choices.svelte';
+import { workspace } from './workspace.svelte';
+import { applyDialectOverrides, detectSiteDialect, readSiteGrid, type SiteDialect } from '../markdown/dialect/detect';
+import type { DialectFeature } from '../markdown/dialect/features';
 
 /** What project learning reports that the dialect needs. */
 export interface LearnedConfig {

@@ -4,7 +4,7 @@
 import { commands } from '../lib/commands';
 import { describeError } from '../shell/notices';
 import type { JsonObject } from '../lib/records';
-import { workspace } from './workspace.svelte';
+import { appState } from './app-state';
 
 export const CONFIG_FILE = '.velk/config.json';
 
@@ -134,33 +134,33 @@ async function readFile(vault: string): Promise<{ data: JsonObject; problem: str
 
 /** Reads the open vault's choices; a problem with the file is shown for 12 s. */
 export async function loadSiteChoices(): Promise<void> {
-  const vault = workspace.vault.contentRoot;
+  const vault = appState.vault.contentRoot;
   siteChoices.choices = { lists: {} };
   siteChoices.problem = null;
   if (!vault) return;
   try {
     const { data, problem } = await readFile(vault);
-    if (workspace.vault.contentRoot !== vault) return;
+    if (appState.vault.contentRoot !== vault) return;
     siteChoices.choices = readChoices(data);
     siteChoices.problem = problem;
-    if (problem) workspace.setStatus(problem, 12000);
+    if (problem) appState.setStatus(problem, 12000);
   } catch (error) {
     siteChoices.problem = describeError(error);
-    workspace.setStatus(siteChoices.problem, 12000);
+    appState.setStatus(siteChoices.problem, 12000);
   }
 }
 
 /** Writes these keys (null removes one) into the file and answers whether it was written. */
 export async function writeSiteChoices(updates: JsonObject): Promise<boolean> {
-  const vault = workspace.vault.contentRoot;
+  const vault = appState.vault.contentRoot;
   if (!vault) return false;
   try {
     await commands.writeVelkJson(vault, CONFIG_FILE, updates);
   } catch (error) {
-    workspace.setStatus(`Could not write ${CONFIG_FILE}: ${describeError(error)}`, 8000);
+    appState.setStatus(`Could not write ${CONFIG_FILE}: ${describeError(error)}`, 8000);
     return false;
   }
-  if (workspace.vault.contentRoot === vault) {
+  if (appState.vault.contentRoot === vault) {
     const data: JsonObject = { ...rawOf(siteChoices.choices), ...updates };
     siteChoices.choices = readChoices(data);
   }
@@ -186,14 +186,14 @@ let folderQueue: Promise<unknown> = Promise.resolve();
  * writes that one key, one change after another, so quick changes to two folders both land. */
 export function setFolderChoice(key: FolderObjectKey, folder: string, value: unknown): Promise<boolean> {
   const run = async (): Promise<boolean> => {
-    const vault = workspace.vault.contentRoot;
+    const vault = appState.vault.contentRoot;
     if (!vault) return false;
     let current: JsonObject;
     try {
       const { data } = await readFile(vault);
       current = isObject(data[key]) ? { ...(data[key] as JsonObject) } : {};
     } catch (error) {
-      workspace.setStatus(`Could not write ${CONFIG_FILE}: ${describeError(error)}`, 8000);
+      appState.setStatus(`Could not write ${CONFIG_FILE}: ${describeError(error)}`, 8000);
       return false;
     }
     for (const name of Object.keys(current)) if (name.toLowerCase() === folder.toLowerCase()) delete current[name];

@@ -1,7 +1,7 @@
 // Where a media reference written in a note may lie: an ordered list of absolute paths to try, the way an
 // Astro site finds it (public folder for "/" paths, beside the note, the vault's top, src/assets), and the
 // vault's image files that a bare name may mean wherever they are kept.
-import type { Node } from '../../lib/records';
+import type { Node } from '../lib/records';
 
 export interface MediaLookup {
   src: string;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { NoteMeta } from '../lib/records';
 import { brokenLinksWarning, commentsWarning, publishContentFindings } from './publish-content';
-import type { KnownPageUrls } from './known-pages';
+import type { KnownPageUrls } from '../site/known-pages';
 
 const note = (relPath: string): NoteMeta => ({ path: `/site/${relPath}`, relPath, folder: '', name: relPath, modifiedMs: 1, frontmatter: {} });
 const known: KnownPageUrls = { urls: new Set(['/blog/kept']), prefixes: ['/blog/'] };

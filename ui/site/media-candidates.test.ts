@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { Node } from '../../lib/records';
-import { cleanMediaSource, firstImageCandidate, imagesByName, mediaCandidates, tryCandidates, vaultImageFiles } from './candidates';
+import type { Node } from '../lib/records';
+import { cleanMediaSource, firstImageCandidate, imagesByName, mediaCandidates, tryCandidates, vaultImageFiles } from './media-candidates';
 
 const site = { vault: '/s/src/content', projectRoot: '/s' };
 

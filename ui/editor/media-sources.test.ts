@@ -7,6 +7,9 @@ import * as bridge from '../lib/bridge';
 import { site } from '../frontmatter/site-model.svelte';
 import { workspace } from '../workspace/workspace.svelte';
 import { findMediaFile } from './media-sources';
+import { installEditorHost } from '../workspace/editor-host';
+
+installEditorHost();
 
 const { core } = bridge as unknown as { core: FakeCore };
 const note = '/site/src/content/blog/post.md';
