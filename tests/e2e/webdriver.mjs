@@ -172,7 +172,8 @@ export class Session {
       const found = await this.command('POST', '/element', { using: 'css selector', value: css });
       return Object.values(found)[0];
     } catch (error) {
-      if (error.webdriver === 'no such element') return null;
+      // An element the page replaced while the driver looked at it (a diagram drawn again) is not there either.
+      if (error.webdriver === 'no such element' || error.webdriver === 'stale element reference') return null;
       throw error;
     }
   }
