@@ -60,15 +60,13 @@ async function writeEntry(root: string, tab: Tab, doc: Text): Promise<string | n
   if (change) {
     const { insert, ...range } = change;
     stamp = await commands.writeNoteChange(root, path, insert, expected!, range).catch(() => null);
-    if (stamp !== null) {
-      editor.setDiskStamp(tab.path, stamp);
-      return stamp;
-    }
   }
-  const content = await editor.fileBytes(tab.path, doc);
-  if (tab.missing) stamp = await commands.recreateNote(root, path, content, expected);
-  else if (tab.kind === 'text') stamp = await commands.writeTextFile(root, path, content, projectRootFor(path) ?? null, expected);
-  else stamp = await commands.writeNote(root, path, content, expected);
+  if (stamp === null) {
+    const content = await editor.fileBytes(tab.path, doc);
+    if (tab.missing) stamp = await commands.recreateNote(root, path, content, expected);
+    else if (tab.kind === 'text') stamp = await commands.writeTextFile(root, path, content, projectRootFor(path) ?? null, expected);
+    else stamp = await commands.writeNote(root, path, content, expected);
+  }
   // A rename reported while writing moved the document: the stamp goes with it.
   editor.setDiskStamp(tab.path, stamp);
   return stamp;
