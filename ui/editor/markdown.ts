@@ -9,7 +9,6 @@ import type { Input } from '@lezer/common';
 import { parser as htmlParser } from '@lezer/html';
 import { styleTags, Tag, tags as t } from '@lezer/highlight';
 import type { BlockContext, InlineContext, Line, MarkdownConfig, MarkdownParser } from '@lezer/markdown';
-import { KnownParses } from './parse-ahead';
 import { PrefixReuse } from './prefix-reuse';
 
 /** Tags of our own, so list marks and highlights can be styled apart from other marks. */
@@ -152,7 +151,7 @@ export function markdownWith(extra: MarkdownConfig[]): Extension {
   // Reuse goes first, so that the fenced-code parsing around it finds the reused blocks done.
   const base = markdownLanguage.parser as MarkdownParser;
   return markdown({
-    base: new Language(markdownLanguage.data, base.configure([PrefixReuse, KnownParses])),
+    base: new Language(markdownLanguage.data, base.configure([PrefixReuse])),
     codeLanguages: languages,
     htmlTagLanguage: noteHtml(),
     addKeymap: false,

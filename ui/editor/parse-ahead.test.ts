@@ -1,8 +1,9 @@
-import { syntaxTree } from '@codemirror/language';
+import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
 import { Compartment } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
 import { afterEach, expect, it, vi } from 'vitest';
 import { noteExtensions } from './extensions';
+import { KEY_GAP_MS } from './parse-ahead';
 import { viewOf } from './test-support';
 
 let view: EditorView;
@@ -27,5 +28,31 @@ it('a change made before the tree reaches the visible lines reparses only what w
   expect(parsed).toBeLessThan(view.viewport.to);
   for (const key of 'typed') view.dispatch({ changes: { from: view.state.doc.length, insert: key } });
   // A parse stops at the end of a block, a line or two past where it was asked to.
+  expect(syntaxTree(view.state).length).toBeLessThan(parsed + 1000);
+});
+
+it('a long note typed into at its end is parsed in the pauses between keys, keeping what each pause parsed', async () => {
+  const text = Array.from({ length: 40000 }, (_, n) => `## Part ${n}\n\nSome *words* of part ${n}.\n`).join('\n');
+  view = viewOf(text, noteExtensions({ ref: { path: '/vault/long.md' }, live: new Compartment(), mode: 'live', dialect: null, onChange: () => {} }), false);
+  view.dispatch({ selection: { anchor: view.state.doc.length }, scrollIntoView: true });
+  const until = Date.now() + 60_000;
+  while (syntaxTree(view.state).length < view.state.doc.length && Date.now() < until) {
+    view.dispatch({ changes: { from: view.state.doc.length, insert: 'k' } });
+    await new Promise((resolve) => setTimeout(resolve, KEY_GAP_MS + 40));
+  }
+  expect(syntaxTree(view.state).length).toBe(view.state.doc.length);
+}, 120_000);
+
+it('a change right after the state takes a longer tree still reparses only what was parsed', () => {
+  const text = Array.from({ length: 20000 }, (_, n) => `## Part ${n}\n\nSome *words* of part ${n}.\n`).join('\n');
+  view = viewOf(text, noteExtensions({ ref: { path: '/vault/long.md' }, live: new Compartment(), mode: 'live', dialect: null, onChange: () => {} }), false);
+  const end = view.state.doc.length;
+  view.dispatch({ selection: { anchor: end }, scrollIntoView: true });
+  // The background parse reaches a little further, and the state takes its tree.
+  ensureSyntaxTree(view.state, syntaxTree(view.state).length + 50_000, 1e9);
+  view.dispatch({});
+  const parsed = syntaxTree(view.state).length;
+  view.dispatch({ changes: { from: end, insert: 'k' } });
+  expect(syntaxTree(view.state).length).toBeGreaterThanOrEqual(parsed);
   expect(syntaxTree(view.state).length).toBeLessThan(parsed + 1000);
 });

@@ -10,37 +10,53 @@
 // second, that is all of the page's time, and keys queue for seconds. So while the tree falls short of the
 // visible lines, the parse is told it sees only what is parsed: a change then reparses only that far, and the
 // slices here bring the tree to the visible lines.
-import { ensureSyntaxTree, ParseContext, syntaxTree } from '@codemirror/language';
-import { Prec, type Text } from '@codemirror/state';
+//
+// Keys typed in a quick run come first: a slice waits until the text has been still for a moment, so the
+// parse takes only the gaps between keys. A parse keeps nothing of its work until it reaches the point it
+// was asked to reach, and a change of the text drops a parse in progress; so each slice aims only a stretch
+// past the parsed text, short after a change, and a key pressed meanwhile costs at most that stretch's work,
+// not everything parsed since the last key.
+import { ensureSyntaxTree, Language, type ParseContext, syntaxTree } from '@codemirror/language';
+import { type EditorState, Prec, type StateField } from '@codemirror/state';
 import { type EditorView, ViewPlugin, type ViewUpdate } from '@codemirror/view';
-import type { MarkdownConfig } from '@lezer/markdown';
 
 /** The longest a slice of parsing holds the page, in milliseconds. */
 export const PARSE_SLICE_MS = 8;
 
-const parsedToEnd = (view: EditorView) => syntaxTree(view.state).length >= view.state.doc.length;
+/** How long after a change of the text the next slice waits, in milliseconds. */
+export const KEY_GAP_MS = 40;
 
-/** The parse of each text, as its parses start. */
-const parses = new WeakMap<Text, ParseContext>();
+/** How far past the parsed text the slices' parse aims after a change, in characters: far enough to be
+ * reached in the gaps between keys typed at an ordinary pace. Each stretch reached untouched doubles the
+ * next, up to the longest, so that a quiet note is parsed in few of them. */
+export const SHORTEST_STRETCH = 64 * 1024;
+export const LONGEST_STRETCH = 4 * 1024 * 1024;
 
-/** Notes which parse belongs to which text; changes nothing in the parse. */
-export const KnownParses: MarkdownConfig = {
-  wrap: (inner) => {
-    const cx = ParseContext.get();
-    if (cx) parses.set(cx.state.doc, cx);
-    return inner;
-  },
-};
+/** A state's parse, with the length of the tree it has made so far, which the package does not declare. */
+type Parse = ParseContext & { readonly treeLen: number };
 
-/** Holds the visible range the parse works toward to what is parsed, while the tree falls short of it. */
+/** The language package keeps each state's parse in a field of its own that it does not export. */
+const languageField = (Language as unknown as { state: StateField<{ context: Parse }> }).state;
+
+const parseOf = (state: EditorState): Parse | undefined => state.field(languageField, false)?.context;
+
+/** How far the parse of `state` has come, whether or not the state has taken its tree yet. */
+const parsedTo = (state: EditorState): number => Math.max(syntaxTree(state).length, parseOf(state)?.treeLen ?? 0);
+
+/** Holds the visible range the parse of the view's state works toward to what is parsed, while the tree
+ * falls short of it. The state's parse is the one the next change starts from; it is a new one whenever
+ * the state takes a longer tree, so it is looked up anew each time. */
 function holdToParsed(view: EditorView): void {
-  const cx = parses.get(view.state.doc);
+  const cx = parseOf(view.state);
   const parsed = syntaxTree(view.state).length;
   if (cx && parsed < cx.viewport.to) cx.viewport = { from: Math.min(cx.viewport.from, parsed), to: parsed };
 }
 
 class ParseAhead {
   private timer: ReturnType<typeof setTimeout> | null = null;
+  /** When the text last changed, by the page's clock. */
+  private changed = -Infinity;
+  private stretch = SHORTEST_STRETCH;
 
   constructor(private readonly view: EditorView) {
     this.schedule();
@@ -48,20 +64,35 @@ class ParseAhead {
 
   update(update: ViewUpdate): void {
     holdToParsed(update.view);
+    if (update.docChanged) {
+      this.changed = performance.now();
+      this.stretch = SHORTEST_STRETCH;
+    }
     if (update.docChanged || update.viewportChanged || syntaxTree(update.startState) !== syntaxTree(update.state)) this.schedule();
   }
 
   private schedule(): void {
-    if (this.timer === null && !parsedToEnd(this.view)) this.timer = setTimeout(() => this.slice(), 0);
+    if (this.timer === null && parsedTo(this.view.state) < this.view.state.doc.length) this.timer = setTimeout(() => this.slice(), 0);
   }
 
   private slice(): void {
     this.timer = null;
-    const { state } = this.view;
-    // The parse goes on where the last slice left it; the state sees the tree once it is whole.
-    const tree = ensureSyntaxTree(state, state.doc.length, PARSE_SLICE_MS);
-    if (!tree) this.schedule();
-    else if (tree !== syntaxTree(state)) this.view.dispatch({});
+    // Keys coming fast have the page to themselves; the parse goes on in the gaps between them.
+    const wait = this.changed + KEY_GAP_MS - performance.now();
+    if (wait > 0) {
+      this.timer = setTimeout(() => this.slice(), wait);
+      return;
+    }
+    const { state, viewport } = this.view;
+    const cx = parseOf(state);
+    if (!cx) return;
+    // The parse goes on where the last slice left it. The state takes the tree once it reaches the visible
+    // lines or the end; a stretch before them changes nothing on screen, and the next one starts from it.
+    const tree = ensureSyntaxTree(state, Math.min(state.doc.length, cx.treeLen + this.stretch), PARSE_SLICE_MS);
+    if (tree) this.stretch = Math.min(2 * this.stretch, LONGEST_STRETCH);
+    const shown = cx.treeLen >= Math.min(viewport.to, state.doc.length);
+    if (tree && shown && tree !== syntaxTree(state)) this.view.dispatch({});
+    else this.schedule();
   }
 
   destroy(): void {
