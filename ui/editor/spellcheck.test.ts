@@ -103,4 +103,26 @@ describe('spellcheck timing and answers', () => {
     expect(calls).toHaveLength(2);
     expect(view.state.field(misspelledWords)).toHaveLength(1);
   });
+
+  it('checks the visible words again once the parse reaches them, so code is no longer taken for prose', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const prose = Array.from({ length: 40000 }, (_, n) => `Line ${n} of plain prose.`).join('\n');
+    const { view, calls, underlined } = setup(`${prose}\n\n\`\`\`js\nconst wrongg = 1;\n\`\`\`\n`);
+    view.dispatch({ selection: { anchor: view.state.doc.length }, scrollIntoView: true });
+    await vi.advanceTimersByTimeAsync(150);
+    const first = calls.at(-1)!;
+    expect(first.words).toContain('wrongg');
+    first.resolve([first.words.indexOf('wrongg')]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(underlined()).toEqual(['wrongg']);
+    ensureSyntaxTree(view.state, view.state.doc.length, 60_000);
+    view.dispatch({});
+    await vi.advanceTimersByTimeAsync(150);
+    const second = calls.at(-1)!;
+    expect(second).not.toBe(first);
+    expect(second.words).not.toContain('wrongg');
+    second.resolve([]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(underlined()).toEqual([]);
+  });
 });

@@ -133,6 +133,12 @@ function installStyle(): void {
   document.head.appendChild(style);
 }
 
+/** Whether the syntax tree grew over visible lines it did not reach: code there was taken for prose. */
+function parsedIntoView(update: ViewUpdate): boolean {
+  const before = syntaxTree(update.startState);
+  return before !== syntaxTree(update.state) && before.length < update.view.viewport.to;
+}
+
 export function spellcheckExtension({ enabled, check = (words) => commands.spellCheck(words) }: SpellcheckOptions): Extension {
   const plugin = ViewPlugin.fromClass(class {
     timer: ReturnType<typeof setTimeout> | null = null;
@@ -150,7 +156,7 @@ export function spellcheckExtension({ enabled, check = (words) => commands.spell
         queueMicrotask(() => void this.check());
       } else if (update.docChanged) {
         this.schedule(CHECK_DELAYS.typed);
-      } else if (update.viewportChanged) {
+      } else if (update.viewportChanged || parsedIntoView(update)) {
         this.schedule(CHECK_DELAYS.scrolled);
       }
     }
