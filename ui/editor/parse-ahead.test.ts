@@ -3,7 +3,6 @@ import { Compartment } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
 import { afterEach, expect, it, vi } from 'vitest';
 import { noteExtensions } from './extensions';
-import { KEY_GAP_MS } from './parse-ahead';
 import { viewOf } from './test-support';
 
 let view: EditorView;
@@ -30,18 +29,6 @@ it('a change made before the tree reaches the visible lines reparses only what w
   // A parse stops at the end of a block, a line or two past where it was asked to.
   expect(syntaxTree(view.state).length).toBeLessThan(parsed + 1000);
 });
-
-it('a long note typed into at its end is parsed in the pauses between keys, keeping what each pause parsed', async () => {
-  const text = Array.from({ length: 40000 }, (_, n) => `## Part ${n}\n\nSome *words* of part ${n}.\n`).join('\n');
-  view = viewOf(text, noteExtensions({ ref: { path: '/vault/long.md' }, live: new Compartment(), mode: 'live', dialect: null, onChange: () => {} }), false);
-  view.dispatch({ selection: { anchor: view.state.doc.length }, scrollIntoView: true });
-  const until = Date.now() + 60_000;
-  while (syntaxTree(view.state).length < view.state.doc.length && Date.now() < until) {
-    view.dispatch({ changes: { from: view.state.doc.length, insert: 'k' } });
-    await new Promise((resolve) => setTimeout(resolve, KEY_GAP_MS + 40));
-  }
-  expect(syntaxTree(view.state).length).toBe(view.state.doc.length);
-}, 120_000);
 
 it('a change right after the state takes a longer tree still reparses only what was parsed', () => {
   const text = Array.from({ length: 20000 }, (_, n) => `## Part ${n}\n\nSome *words* of part ${n}.\n`).join('\n');

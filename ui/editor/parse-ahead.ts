@@ -12,10 +12,10 @@
 // slices here bring the tree to the visible lines.
 //
 // Keys typed in a quick run come first: a slice waits until the text has been still for a moment, so the
-// parse takes only the gaps between keys. A parse keeps nothing of its work until it reaches the point it
-// was asked to reach, and a change of the text drops a parse in progress; so each slice aims only a stretch
-// past the parsed text, short after a change, and a key pressed meanwhile costs at most that stretch's work,
-// not everything parsed since the last key.
+// parse takes only the pauses between keys. A change drops the parse in progress, and that is what keeps
+// the keys cheap: each change reparses from the last whole tree up to what is parsed, and in a long note
+// that grows with the tree, past the editor's 20 ms for it once the tree is a few megabytes long. A longer
+// tree the state took would make every key pay for it.
 import { ensureSyntaxTree, Language, type ParseContext, syntaxTree } from '@codemirror/language';
 import { type EditorState, Prec, type StateField } from '@codemirror/state';
 import { type EditorView, ViewPlugin, type ViewUpdate } from '@codemirror/view';
@@ -26,22 +26,12 @@ export const PARSE_SLICE_MS = 8;
 /** How long after a change of the text the next slice waits, in milliseconds. */
 export const KEY_GAP_MS = 40;
 
-/** How far past the parsed text the slices' parse aims after a change, in characters: far enough to be
- * reached in the gaps between keys typed at an ordinary pace. Each stretch reached untouched doubles the
- * next, up to the longest, so that a quiet note is parsed in few of them. */
-export const SHORTEST_STRETCH = 64 * 1024;
-export const LONGEST_STRETCH = 4 * 1024 * 1024;
-
-/** A state's parse, with the length of the tree it has made so far, which the package does not declare. */
-type Parse = ParseContext & { readonly treeLen: number };
-
 /** The language package keeps each state's parse in a field of its own that it does not export. */
-const languageField = (Language as unknown as { state: StateField<{ context: Parse }> }).state;
+const languageField = (Language as unknown as { state: StateField<{ context: ParseContext }> }).state;
 
-const parseOf = (state: EditorState): Parse | undefined => state.field(languageField, false)?.context;
+const parseOf = (state: EditorState): ParseContext | undefined => state.field(languageField, false)?.context;
 
-/** How far the parse of `state` has come, whether or not the state has taken its tree yet. */
-const parsedTo = (state: EditorState): number => Math.max(syntaxTree(state).length, parseOf(state)?.treeLen ?? 0);
+const parsedToEnd = (view: EditorView) => syntaxTree(view.state).length >= view.state.doc.length;
 
 /** Holds the visible range the parse of the view's state works toward to what is parsed, while the tree
  * falls short of it. The state's parse is the one the next change starts from; it is a new one whenever
@@ -56,7 +46,6 @@ class ParseAhead {
   private timer: ReturnType<typeof setTimeout> | null = null;
   /** When the text last changed, by the page's clock. */
   private changed = -Infinity;
-  private stretch = SHORTEST_STRETCH;
 
   constructor(private readonly view: EditorView) {
     this.schedule();
@@ -64,15 +53,12 @@ class ParseAhead {
 
   update(update: ViewUpdate): void {
     holdToParsed(update.view);
-    if (update.docChanged) {
-      this.changed = performance.now();
-      this.stretch = SHORTEST_STRETCH;
-    }
+    if (update.docChanged) this.changed = performance.now();
     if (update.docChanged || update.viewportChanged || syntaxTree(update.startState) !== syntaxTree(update.state)) this.schedule();
   }
 
   private schedule(): void {
-    if (this.timer === null && parsedTo(this.view.state) < this.view.state.doc.length) this.timer = setTimeout(() => this.slice(), 0);
+    if (this.timer === null && !parsedToEnd(this.view)) this.timer = setTimeout(() => this.slice(), 0);
   }
 
   private slice(): void {
@@ -83,16 +69,11 @@ class ParseAhead {
       this.timer = setTimeout(() => this.slice(), wait);
       return;
     }
-    const { state, viewport } = this.view;
-    const cx = parseOf(state);
-    if (!cx) return;
-    // The parse goes on where the last slice left it. The state takes the tree once it reaches the visible
-    // lines or the end; a stretch before them changes nothing on screen, and the next one starts from it.
-    const tree = ensureSyntaxTree(state, Math.min(state.doc.length, cx.treeLen + this.stretch), PARSE_SLICE_MS);
-    if (tree) this.stretch = Math.min(2 * this.stretch, LONGEST_STRETCH);
-    const shown = cx.treeLen >= Math.min(viewport.to, state.doc.length);
-    if (tree && shown && tree !== syntaxTree(state)) this.view.dispatch({});
-    else this.schedule();
+    const { state } = this.view;
+    // The parse goes on where the last slice left it; the state sees the tree once it is whole.
+    const tree = ensureSyntaxTree(state, state.doc.length, PARSE_SLICE_MS);
+    if (!tree) this.schedule();
+    else if (tree !== syntaxTree(state)) this.view.dispatch({});
   }
 
   destroy(): void {
