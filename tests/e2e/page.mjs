@@ -58,7 +58,8 @@ export async function waitForReveal(session, waitFor) {
 }
 
 /** Opens a note from the file tree, unfolding its folders when the tree shows them folded, and waits until
- * the editor shows it (as lines, or as the properties panel of a note that is all frontmatter). */
+ * the editor shows it (as lines, or as the properties panel of a note that is all frontmatter). The editor is
+ * there, hidden, before any note opens: the wait is for it to be shown. */
 export async function openTreeNote(session, waitFor, rel) {
   await waitForReveal(session, waitFor);
   await waitFor(() => session.find('[data-path]'), { what: 'the file tree' });
@@ -70,7 +71,7 @@ export async function openTreeNote(session, waitFor, rel) {
     await waitFor(() => session.find(`[data-path="${next}"]`), { what: `the tree row of ${next}` });
   }
   await session.click(`[data-path="${rel}"]`);
-  await waitFor(() => session.execute('return !!document.querySelector(".cm-editor .cm-content :is(.cm-line, .vk-fm-panel)")'), {
+  await waitFor(() => session.execute('return !!document.querySelector(".vk-editor-slot:not(.vk-hidden) .cm-editor .cm-content :is(.cm-line, .vk-fm-panel)")'), {
     what: 'the note in the editor',
   });
 }

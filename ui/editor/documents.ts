@@ -221,7 +221,9 @@ function recordScroll(): void {
 /** Opens a document (once) and shows it. The text may have "\r\n" line ends and a byte-order mark; the
  * editor holds it without them and gives them back on save. `stamp` is that of the file's bytes `text` came
  * from. */
-export function openDocument(path: string, text: string, kind: DocumentKind = 'markdown', stamp?: string | null): void {
+export function openDocument(
+  path: string, text: string, kind: DocumentKind = 'markdown', stamp?: string | null, show: ShowOptions = {},
+): void {
   if (keyOf(path) === null) {
     fileForms.set(path, detectForm(text, fileForms.get(path)));
     const clean = editorText(text);
@@ -231,11 +233,16 @@ export function openDocument(path: string, text: string, kind: DocumentKind = 'm
     if (stamp) setDiskStamp(path, stamp);
     if (!saved.has(path)) keepSaved(path, stamp ? state.doc : clean, stamp);
   }
-  showDocument(path);
+  showDocument(path, show);
 }
 
-/** Makes a document the visible one (putting its state into the view), in its mode. */
-export function showDocument(path: string): void {
+/** How a document is shown: `focus: false` leaves the focus where it is (a dialog took it while the file was read). */
+export interface ShowOptions {
+  focus?: boolean;
+}
+
+/** Makes a document the visible one (putting its state into the view), in its mode, and focuses the editor. */
+export function showDocument(path: string, { focus = true }: ShowOptions = {}): void {
   const key = keyOf(path);
   if (key === null) return;
   if (view && viewPath && !isView(key)) {
@@ -258,7 +265,7 @@ export function showDocument(path: string): void {
     viewPath = key;
   }
   view.dispatch({ effects: modeEffects(key, mode) });
-  view.focus();
+  if (focus) view.focus();
   const snapshot = scrollSnapshots.get(key);
   if (snapshot) {
     view.scrollDOM.scrollTop = snapshot.top;

@@ -80,3 +80,34 @@ describe('opening a vault draws its tree before the notes index is in', () => {
     }
   });
 });
+
+describe('an entry clicked at start opens once the vault is in', () => {
+  // The click focuses its tree row; meanwhile the person may open the command palette and type into it.
+  it.each([
+    { focusMeanwhile: 'none', focusAfter: 'editor' },
+    { focusMeanwhile: 'palette', focusAfter: 'palette' },
+  ] as const)('focus taken meanwhile: $focusMeanwhile', async ({ focusMeanwhile, focusAfter }) => {
+    await settingsStore.update({ defaultView: 'editor', showDashboard: true });
+    const row = document.body.appendChild(document.createElement('button'));
+    const palette = document.body.appendChild(document.createElement('input'));
+    try {
+      const vault = slowIndexVault();
+      let tree = false;
+      const opened = loadVault(vault.root, { onTree: () => (tree = true) });
+      await vi.waitFor(() => expect(tree).toBe(true), { timeout: 30_000 });
+      row.focus();
+      const clicked = openFile(`${vault.root}/guide.md`);
+      if (focusMeanwhile === 'palette') palette.focus();
+
+      vault.index();
+      await opened;
+      expect(await clicked).toBe(true);
+      expect(workspace.tabs.active).toBe(`${vault.root}/guide.md`);
+      const focused = document.activeElement;
+      expect(focused === palette ? 'palette' : editor.editorView()!.dom.contains(focused) ? 'editor' : focused?.tagName).toBe(focusAfter);
+    } finally {
+      row.remove();
+      palette.remove();
+    }
+  });
+});

@@ -35,9 +35,16 @@ function recordHistory(): void {
   workspace.tabs.navFwd = [];
 }
 
-function show(path: string, kind: TabKind): void {
+function show(path: string, kind: TabKind, focus = true): void {
   if (isBinaryKind(kind)) editor.parkActiveDocument();
-  else editor.showDocument(path);
+  else editor.showDocument(path, { focus });
+}
+
+/** Whether the focus went elsewhere since `before` (the palette, a dialog, a field took it while a file was read):
+ * the file that opens then leaves it there, so the keys typed into it meanwhile stay where they were typed. */
+function focusMovedOn(before: Element | null): boolean {
+  const now = document.activeElement;
+  return !!now && now !== before && now !== document.body && !editor.editorView()?.dom.contains(now);
 }
 
 /** Opens `path` in a tab (or shows its tab) and makes it the active entry. Answers whether it is active. */
@@ -46,6 +53,7 @@ export async function openFile(
 ): Promise<boolean> {
   const root = workspace.vault.contentRoot;
   if (!root || workspace.vault.vaultLoading) return false;
+  const focusBefore = document.activeElement;
   // Asked for while the vault's index and site model are read (a click on its tree at start): opened once in.
   if (workspace.vault.indexLoading) {
     await openingDone();
@@ -61,12 +69,13 @@ export async function openFile(
   const active = workspace.tabs.active;
   if (active && samePath(active, path)) {
     workspace.panels.view = 'editor';
-    if (!isBinaryKind(kind)) editor.focusEditor();
+    if (!isBinaryKind(kind) && !focusMovedOn(focusBefore)) editor.focusEditor();
     return true;
   }
   const existing = workspace.findTab(path);
+  let focus = !focusMovedOn(focusBefore);
   if (existing) {
-    show(existing.path, existing.kind);
+    show(existing.path, existing.kind, focus);
     path = existing.path;
     kind = existing.kind;
   } else {
@@ -77,7 +86,8 @@ export async function openFile(
         editor.parkActiveDocument();
       } else {
         const entry = await readEntry(root, path, kind);
-        editor.openDocument(path, entry.text, kind, entry.stamp);
+        focus = !focusMovedOn(focusBefore);
+        editor.openDocument(path, entry.text, kind, entry.stamp, { focus });
       }
     } catch (error) {
       workspace.setStatus(`Cannot open file: ${String(error)}`, 5000);
@@ -90,7 +100,7 @@ export async function openFile(
   if (options.history !== false) recordHistory();
   workspace.tabs.active = path;
   workspace.panels.view = 'editor';
-  if (!isBinaryKind(kind)) editor.focusEditor();
+  if (focus && !isBinaryKind(kind)) editor.focusEditor();
   return true;
 }
 
