@@ -95,8 +95,9 @@ int main(int argc, char** argv)
     auto const delta = median_ms(runs, [&] {
         auto packed = velk::vault::read_note_texts(site, since);
         if (packed) {
-            auto const head = std::string_view(reinterpret_cast<char const*>(packed->data()), packed->size());
-            since = nlohmann::json::parse(head.substr(0, head.find('\n'))).at("since").get<std::string>();
+            // The answer's last line names it.
+            auto const all = std::string_view(reinterpret_cast<char const*>(packed->data()), packed->size() - 1);
+            since = nlohmann::json::parse(all.substr(all.rfind('\n') + 1)).at("since").get<std::string>();
         }
     });
 

@@ -108,11 +108,18 @@ private:
     std::span<ArgRule const> m_rules;
 };
 
+// Where a command that answers bytes may send them piece by piece as it makes them, when its caller takes
+// them so (the window's byte route, which passes them on while the rest are made): the command then answers
+// null once all are sent. Answers false once the reader has gone.
+using BytePieces = std::function<bool(std::string_view)>;
+
 // What a command's function sees: its checked arguments and the process-wide state the shell supplies.
 struct Call {
     std::string_view name;
     Args const& args;
     AppContext& app;
+    // Null unless the caller takes the answer's bytes in pieces.
+    BytePieces const* pieces { nullptr };
 };
 
 using CommandHandler = std::function<CommandResult(Call const&)>;

@@ -24,7 +24,7 @@ void Dispatcher::bind(std::string_view name, CommandHandler handler)
     m_handlers.insert_or_assign(std::string(name), std::move(handler));
 }
 
-CommandResult Dispatcher::run(CommandEntry const& command, nlohmann::json json_args)
+CommandResult Dispatcher::run(CommandEntry const& command, nlohmann::json json_args, BytePieces const* pieces)
 {
     auto args = decode_args(command, std::move(json_args));
     if (!args)
@@ -34,7 +34,7 @@ CommandResult Dispatcher::run(CommandEntry const& command, nlohmann::json json_a
         return std::unexpected(fmt::format("The command {} is not available in this version of Velk.", command.name));
     // No exception crosses the command boundary: one that escapes a command becomes its message.
     try {
-        return handler->second(Call { command.name, *args, m_app });
+        return handler->second(Call { command.name, *args, m_app, pieces });
     } catch (std::bad_alloc const&) {
         // Its own text is only the type's name, which tells the user nothing.
         return std::unexpected(fmt::format("Velk ran out of memory in {}.", command.name));
@@ -47,19 +47,20 @@ CommandResult Dispatcher::run(CommandEntry const& command, nlohmann::json json_a
     }
 }
 
-void Dispatcher::answer_call(std::string name, nlohmann::json args, ReplyFn reply)
+void Dispatcher::answer_call(std::string name, nlohmann::json args, ReplyFn reply, BytePieces pieces)
 {
     auto const* command = find_command(name);
     if (!command) {
         reply(std::unexpected(fmt::format("Command {} not found", name)));
         return;
     }
+    auto const* taken = pieces ? &pieces : nullptr;
     if (command->kind == CommandKind::Sync) {
-        reply(run(*command, std::move(args)));
+        reply(run(*command, std::move(args), taken));
         return;
     }
-    auto job = [this, command, args = std::move(args), reply = std::move(reply)]() mutable {
-        reply(run(*command, std::move(args)));
+    auto job = [this, command, args = std::move(args), reply = std::move(reply), pieces = std::move(pieces)]() mutable {
+        reply(run(*command, std::move(args), pieces ? &pieces : nullptr));
     };
     auto& pool = command->kind == CommandKind::Blocking ? m_blocking : command->kind == CommandKind::Ordered ? m_ordered : m_async;
     pool.post(std::move(job));

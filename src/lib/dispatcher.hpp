@@ -24,14 +24,15 @@ public:
     void bind(std::string_view name, CommandHandler handler);
 
     // Answers one call through `reply`, exactly once: in place for sync commands and for calls refused
-    // before running (unknown name, bad arguments), from a pool thread for the others.
-    void answer_call(std::string name, nlohmann::json args, ReplyFn reply);
+    // before running (unknown name, bad arguments), from a pool thread for the others. A command that answers
+    // bytes may send them through `pieces` as it makes them, before its reply.
+    void answer_call(std::string name, nlohmann::json args, ReplyFn reply, BytePieces pieces = {});
 
     // Runs a call and waits for its answer, whatever its kind. For velk-cmd and tests.
     CommandResult invoke_and_wait(std::string name, nlohmann::json args);
 
 private:
-    CommandResult run(CommandEntry const& command, nlohmann::json args);
+    CommandResult run(CommandEntry const& command, nlohmann::json args, BytePieces const* pieces = nullptr);
 
     AppContext& m_app;
     std::map<std::string, CommandHandler, std::less<>> m_handlers;

@@ -23,8 +23,10 @@ void bind_commands(Dispatcher& dispatcher)
     });
     dispatcher.bind("scan_notes", [](Call const& call) { return to_command_result(scan_notes(call.args.string("vault"))); });
     dispatcher.bind("read_notes", [](Call const& call) { return to_command_result(read_notes(call.args.string("vault"))); });
-    // Answered as bytes: the window's byte route sends them as they are, JSON text carries them as base64.
+    // Answered as bytes: the window's byte route sends them as they are read, JSON text carries them as base64.
     dispatcher.bind("read_note_texts", [](Call const& call) -> CommandResult {
+        if (call.pieces)
+            return to_command_result(write_note_texts(call.args.string("vault"), call.args.optional_string("since"), *call.pieces));
         auto packed = read_note_texts(call.args.string("vault"), call.args.optional_string("since"));
         if (!packed)
             return std::unexpected(std::move(packed).error());

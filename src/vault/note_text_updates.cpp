@@ -6,9 +6,12 @@
 #include "vault/parallel_for.hpp"
 #include "vault/scope.hpp"
 
+#include <atomic>
 #include <ctime>
+#include <exception>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <unordered_map>
 
 namespace velk::vault {
@@ -68,10 +71,25 @@ struct NoteUpdate {
     std::optional<std::string> text;
 };
 
+// The note at `path` as the answer sends it: unchanged since the reader's answer (`known` holds its stamps),
+// or read now; neither when it cannot be read.
+NoteUpdate read_update(std::string const& path, std::unordered_map<std::string, FileStamp> const& known)
+{
+    NoteUpdate update;
+    if (auto sent = known.find(path); sent != known.end() && note_file_stamp(path) == std::optional(sent->second)) {
+        update.same = true;
+        update.stamp = sent->second;
+    } else if (auto note = read_note_file_text(path)) {
+        update.stamp = note->stamp;
+        update.text = std::move(note->text);
+    }
+    return update;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_note_texts(std::filesystem::path const& vault,
-    std::optional<std::string> const& since, std::chrono::nanoseconds settle)
+}
+
+std::expected<void, std::string> write_note_texts(std::filesystem::path const& vault, std::optional<std::string> const& since,
+    NoteTextsSink const& sink, std::chrono::nanoseconds settle)
 {
     auto const root = VELK_TRY(resolve_in_project(vault));
     auto const files = sorted_note_files(root);
@@ -79,54 +97,73 @@ std::expected<std::vector<std::uint8_t>, std::string> read_note_texts(std::files
     auto const started = now_ns();
 
     std::vector<NoteUpdate> updates(files.size());
-    parallel_for(files.size(), [&](std::size_t i) {
-        auto& update = updates[i];
-        if (auto sent = known.find(files[i].path); sent != known.end()) {
-            if (auto stamp = note_file_stamp(files[i].path); stamp && *stamp == sent->second) {
-                update.same = true;
-                update.stamp = *stamp;
+    std::vector<std::atomic<bool>> ready(files.size());
+    std::atomic<bool> gone { false };
+    std::exception_ptr failure;
+    std::unordered_map<std::string, FileStamp> stamps;
+
+    // Sends each note once it and the notes before it are read, while the readers go on with the rest, and
+    // lets its text go once sent.
+    auto send_in_order = [&] {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            ready[i].wait(false, std::memory_order_acquire);
+            auto& update = updates[i];
+            if (!update.same && !update.text)
+                continue;
+            auto entry = nlohmann::json::object();
+            entry["path"] = text::lossy_utf8(files[i].path);
+            entry["relPath"] = note_names(files[i]).rel_path;
+            if (update.same)
+                entry["same"] = true;
+            else
+                entry["bytes"] = update.text->size();
+            auto line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            line += '\n';
+            try {
+                if (!sink(line) || (update.text && !sink(*update.text))) {
+                    gone.store(true);
+                    return;
+                }
+            } catch (...) {
+                failure = std::current_exception();
+                gone.store(true);
                 return;
             }
+            update.text.reset();
+            if (std::max(update.stamp.modified_ns, update.stamp.changed_ns) < started - settle.count())
+                stamps.emplace(files[i].path, update.stamp);
         }
-        if (auto note = read_note_file_text(files[i].path)) {
-            update.stamp = note->stamp;
-            update.text = std::move(note->text);
-        }
-    });
-
-    auto list = nlohmann::json::array();
-    std::unordered_map<std::string, FileStamp> stamps;
-    std::size_t text_bytes = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        auto const& update = updates[i];
-        if (!update.same && !update.text)
-            continue;
-        auto entry = nlohmann::json::object();
-        entry["path"] = text::lossy_utf8(files[i].path);
-        entry["relPath"] = note_names(files[i]).rel_path;
-        if (update.same)
-            entry["same"] = true;
-        else
-            entry["bytes"] = update.text->size();
-        list.push_back(std::move(entry));
-        text_bytes += update.text ? update.text->size() : 0;
-        if (std::max(update.stamp.modified_ns, update.stamp.changed_ns) < started - settle.count())
-            stamps.emplace(files[i].path, update.stamp);
+    };
+    {
+        std::jthread sender(send_in_order);
+        parallel_for(files.size(), [&](std::size_t i) {
+            if (!gone.load(std::memory_order_relaxed))
+                updates[i] = read_update(files[i].path, known);
+            ready[i].store(true, std::memory_order_release);
+            ready[i].notify_one();
+        });
     }
-    auto head = nlohmann::json::object();
-    head["since"] = remember_sent(root.native(), std::move(stamps));
-    head["notes"] = std::move(list);
-    auto const head_text = head.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // The sink's own failure (out of memory) is the caller's, as if the sink had been called here.
+    if (failure)
+        std::rethrow_exception(failure);
+    if (gone.load())
+        return {};
+    auto end = nlohmann::json::object();
+    end["since"] = remember_sent(root.native(), std::move(stamps));
+    sink(end.dump() + "\n");
+    return {};
+}
 
-    // Appended into room reserved once, so the megabytes are written once, not zeroed first.
+std::expected<std::vector<std::uint8_t>, std::string> read_note_texts(std::filesystem::path const& vault,
+    std::optional<std::string> const& since, std::chrono::nanoseconds settle)
+{
     std::vector<std::uint8_t> packed;
-    packed.reserve(head_text.size() + 1 + text_bytes);
-    packed.insert(packed.end(), head_text.begin(), head_text.end());
-    packed.push_back('\n');
-    for (auto const& update : updates) {
-        if (update.text)
-            packed.insert(packed.end(), update.text->begin(), update.text->end());
-    }
+    auto written = write_note_texts(vault, since, [&](std::string_view piece) {
+        packed.insert(packed.end(), piece.begin(), piece.end());
+        return true;
+    }, settle);
+    if (!written)
+        return std::unexpected(std::move(written).error());
     return packed;
 }
 

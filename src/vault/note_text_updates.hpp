@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velk::vault {
@@ -20,11 +22,22 @@ constexpr std::chrono::nanoseconds note_settle_time = std::chrono::seconds(3);
 // their texts); any other `since`, or none, gets every text. A note that had changed less than `settle`
 // before it was sent is sent again next time.
 //
-// Packed so that no JSON escaping touches the texts: one line of JSON
-//   {"since": TOKEN, "notes": [{"path": P, "relPath": R, "bytes": N} or {"path": P, "relPath": R, "same": true}, ...]}
-// then a line feed, then the texts of the notes that carry "bytes", in list order, N bytes of UTF-8 each.
-// Fails only at the project gate.
+// Packed so that no JSON escaping touches the texts and the answer can be sent while the notes are read:
+// per note, in list order, one line of JSON
+//   {"path": P, "relPath": R, "bytes": N} followed by the N bytes of its UTF-8 text, or
+//   {"path": P, "relPath": R, "same": true}
+// and last the line {"since": TOKEN}, the answer to name in the next call. An answer cut short has no last
+// line. Fails only at the project gate, before anything is written.
 std::expected<std::vector<std::uint8_t>, std::string> read_note_texts(std::filesystem::path const& vault,
     std::optional<std::string> const& since, std::chrono::nanoseconds settle = note_settle_time);
+
+// Receives the answer's bytes in order as they are made; answers false when the reader has gone, which ends
+// the answer there (cut short, and not remembered).
+using NoteTextsSink = std::function<bool(std::string_view)>;
+
+// The same answer handed to `sink` piece by piece while the notes are read, each note as soon as it and
+// the notes before it are in.
+std::expected<void, std::string> write_note_texts(std::filesystem::path const& vault, std::optional<std::string> const& since,
+    NoteTextsSink const& sink, std::chrono::nanoseconds settle = note_settle_time);
 
 }

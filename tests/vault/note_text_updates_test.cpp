@@ -3,6 +3,7 @@
 #include "vault_support.hpp"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,27 +30,39 @@ struct Answer {
     std::vector<Sent> notes;
 };
 
-Answer unpack(std::vector<std::uint8_t> const& packed)
+Answer unpack(std::string_view all)
 {
-    std::string_view const all(reinterpret_cast<char const*>(packed.data()), packed.size());
-    auto const end = all.find('\n');
-    EXPECT_NE(end, std::string_view::npos);
-    auto const head = json::parse(all.substr(0, end));
-    Answer answer { head.at("since").get<std::string>(), {} };
-    auto at = end + 1;
-    for (auto const& note : head.at("notes")) {
-        Sent sent { note.at("path").get<std::string>(), note.at("relPath").get<std::string>(), std::nullopt };
-        if (note.contains("bytes")) {
-            auto const bytes = note.at("bytes").get<std::size_t>();
-            sent.text = std::string(all.substr(at, bytes));
-            at += bytes;
+    Answer answer;
+    while (!all.empty()) {
+        auto const end = all.find('\n');
+        if (end == std::string_view::npos) {
+            ADD_FAILURE() << "a line without its end";
+            break;
+        }
+        auto const line = json::parse(all.substr(0, end));
+        all.remove_prefix(end + 1);
+        if (line.contains("since")) {
+            answer.since = line.at("since").get<std::string>();
+            EXPECT_TRUE(all.empty()) << "nothing follows the last line";
+            return answer;
+        }
+        Sent sent { line.at("path").get<std::string>(), line.at("relPath").get<std::string>(), std::nullopt };
+        if (line.contains("bytes")) {
+            auto const bytes = line.at("bytes").get<std::size_t>();
+            sent.text = std::string(all.substr(0, bytes));
+            all.remove_prefix(std::min(bytes, all.size()));
         } else {
-            EXPECT_EQ(note.at("same"), true);
+            EXPECT_EQ(line.at("same"), true);
         }
         answer.notes.push_back(std::move(sent));
     }
-    EXPECT_EQ(at, all.size()) << "the texts add up to the answer";
+    ADD_FAILURE() << "the answer has no last line";
     return answer;
+}
+
+Answer unpack(std::vector<std::uint8_t> const& packed)
+{
+    return unpack(std::string_view(reinterpret_cast<char const*>(packed.data()), packed.size()));
 }
 
 Answer read(fs::path const& vault, std::optional<std::string> since, std::chrono::nanoseconds settle = std::chrono::nanoseconds(0))
@@ -138,4 +151,32 @@ TEST_F(NoteTextUpdates, ANoteChangedMomentsBeforeItWasSentIsSentAgain)
     auto const first = read(vault, std::nullopt, note_settle_time);
     auto const second = read(vault, first.since, note_settle_time);
     EXPECT_EQ(by_rel_path(second), (decltype(by_rel_path(second)) { { "fresh.md", "just written" } }));
+}
+
+TEST_F(NoteTextUpdates, PiecesAddUpToTheWholeAnswerAndAReaderThatLeavesCutsItShort)
+{
+    for (int i = 0; i < 300; ++i)
+        write_text(vault / fmt::format("n{:03}.md", i), fmt::format("note {}\n", i));
+    auto const whole = read(vault, std::nullopt);
+    ASSERT_EQ(whole.notes.size(), 300u);
+
+    std::string streamed;
+    auto const written = write_note_texts(vault, whole.since, [&](std::string_view piece) {
+        streamed += piece;
+        return true;
+    }, std::chrono::nanoseconds(0));
+    ASSERT_TRUE(written) << written.error();
+    auto const again = unpack(streamed);
+    EXPECT_EQ(again.notes.size(), 300u);
+    EXPECT_TRUE(std::ranges::none_of(again.notes, [](Sent const& note) { return note.text.has_value(); }));
+
+    // A reader gone after a few pieces: the answer stops there and is not the base of the next one.
+    int pieces = 0;
+    auto const left = write_note_texts(vault, again.since, [&](std::string_view) { return ++pieces < 5; },
+        std::chrono::nanoseconds(0));
+    ASSERT_TRUE(left) << left.error();
+    EXPECT_EQ(pieces, 5);
+    auto const after = read(vault, again.since);
+    EXPECT_EQ(after.notes.size(), 300u);
+    EXPECT_TRUE(std::ranges::all_of(after.notes, [](Sent const& note) { return note.text.has_value(); }));
 }

@@ -2,6 +2,11 @@ import { describe, expect, it } from 'vitest';
 import { NoteTextsReader, unpackNoteTexts } from './note-texts';
 import { packNoteTexts } from './test-support';
 
+/** The answer without its last line. */
+function cutBeforeEnd(packed: Uint8Array): Uint8Array {
+  return packed.slice(0, packed.lastIndexOf(0x0a, packed.length - 2) + 1);
+}
+
 describe('unpackNoteTexts', () => {
   it('reads every text as sent: a byte-order mark, line ends and characters of several bytes unchanged', () => {
     const notes = [
@@ -28,15 +33,17 @@ describe('unpackNoteTexts', () => {
 
   it.each([
     ['an unchanged note the reader never had', packNoteTexts('3', [{ path: '/v/x.md', relPath: 'x.md' }]), /never had/],
-    ['texts longer than the head says', new Uint8Array([...packNoteTexts('3', [{ path: '/v/x.md', relPath: 'x.md', text: 'x' }]), 0x41]), /add up/],
-    ['no head', new TextEncoder().encode('{"since":"3"'), /no head/],
+    ['bytes after its last line', new Uint8Array([...packNoteTexts('3', [{ path: '/v/x.md', relPath: 'x.md', text: 'x' }]), 0x41]), /past its end/],
+    // What a core that stopped midway (a read failed, the window closed) leaves: no last line.
+    ['an answer cut inside a text', packNoteTexts('3', [{ path: '/v/x.md', relPath: 'x.md', text: 'xyz' }]).slice(0, 40), /cut short/],
+    ['an answer cut after a whole note', cutBeforeEnd(packNoteTexts('3', [{ path: '/v/x.md', relPath: 'x.md', text: 'x' }])), /cut short/],
   ])('refuses %s', (_, packed, message) => {
     expect(() => unpackNoteTexts(packed, new Map())).toThrow(message);
   });
 });
 
 describe('NoteTextsReader', () => {
-  it('takes an answer cut anywhere, even inside the head or a character, as the whole', () => {
+  it('takes an answer cut anywhere, even inside a line or a character, as the whole', () => {
     const notes = [
       { path: '/v/a.md', relPath: 'a.md', text: 'ça, 日本語 and 😀\n' },
       { path: '/v/b.md', relPath: 'b.md', text: '' },

@@ -1,21 +1,21 @@
-// The notes' texts as the core packs them (read_note_texts): one line of JSON naming every note in
-// read_notes' order, then the texts that changed since the reader's last answer, back to back as UTF-8.
-// Nothing in the texts is escaped on the way, a reader that keeps them between openings is sent only what
-// changed, and the texts can be taken one by one as the answer arrives.
+// The notes' texts as the core packs them (read_note_texts): in read_notes' order, a line of JSON per note,
+// followed by its text as UTF-8 when it changed since the reader's last answer; then a last line naming this
+// answer. Nothing in the texts is escaped on the way, a reader that keeps them between openings is sent only
+// what changed, and each note can be taken as soon as it arrives, while the core still reads the rest.
 import type { NoteText } from '../lib/records';
 
 interface PackedNote {
   path: string;
   relPath: string;
-  /** The length in bytes of the note's text, which follows the head; absent when `same`. */
+  /** The length in bytes of the note's text, which follows its line; absent when `same`. */
   bytes?: number;
   /** The note is unchanged since the answer the request named: the reader has its text. */
   same?: true;
 }
 
-interface PackedHead {
+/** The answer's last line. */
+interface PackedEnd {
   since: string;
-  notes: PackedNote[];
 }
 
 /** The answer to name in the next request, and the notes in order. */
@@ -30,43 +30,51 @@ export class NoteTextsReader {
   #decoder = new TextDecoder('utf-8', { ignoreBOM: true, fatal: true });
   #pieces: Uint8Array[] = [];
   #buffered = 0;
-  #head: PackedHead | null = null;
+  /** The note whose line is read and whose text is still on its way. */
+  #waiting: PackedNote | null = null;
+  #since: string | null = null;
   #notes: NoteText[] = [];
 
   constructor(private readonly kept: ReadonlyMap<string, string>) {}
 
   push(piece: Uint8Array): void {
     if (piece.length === 0) return;
+    if (this.#since !== null) throw new Error('The notes answer goes on past its end.');
     this.#pieces.push(piece);
     this.#buffered += piece.length;
-    if (!this.#head) {
-      const end = this.#headEnd();
-      if (end < 0) return;
-      this.#head = JSON.parse(this.#decoder.decode(this.#take(end))) as PackedHead;
-      this.#take(1);
-    }
-    const notes = this.#head.notes;
-    while (this.#notes.length < notes.length) {
-      const { path, relPath, bytes, same } = notes[this.#notes.length];
-      if (same) {
-        const text = this.kept.get(path);
-        if (text === undefined) throw new Error(`The notes answer kept ${relPath}, which this reader never had.`);
-        this.#notes.push({ path, relPath, text });
-        continue;
+    for (;;) {
+      if (this.#waiting) {
+        const { path, relPath, bytes } = this.#waiting;
+        if (this.#buffered < (bytes ?? 0)) return;
+        this.#notes.push({ path, relPath, text: this.#decoder.decode(this.#take(bytes ?? 0)) });
+        this.#waiting = null;
       }
-      if (this.#buffered < (bytes ?? 0)) return;
-      this.#notes.push({ path, relPath, text: this.#decoder.decode(this.#take(bytes ?? 0)) });
+      const end = this.#lineEnd();
+      if (end < 0) return;
+      const line = JSON.parse(this.#decoder.decode(this.#take(end))) as PackedNote | PackedEnd;
+      this.#take(1);
+      if ('since' in line) {
+        this.#since = line.since;
+        if (this.#buffered > 0) throw new Error('The notes answer goes on past its end.');
+        return;
+      }
+      if (line.same) {
+        const text = this.kept.get(line.path);
+        if (text === undefined) throw new Error(`The notes answer kept ${line.relPath}, which this reader never had.`);
+        this.#notes.push({ path: line.path, relPath: line.relPath, text });
+      } else {
+        this.#waiting = line;
+      }
     }
   }
 
   /** The whole answer, once every piece is in. */
   finish(): NoteTexts {
-    if (!this.#head) throw new Error('The notes answer has no head.');
-    if (this.#notes.length < this.#head.notes.length || this.#buffered > 0) throw new Error('The notes answer does not add up.');
-    return { since: this.#head.since, notes: this.#notes };
+    if (this.#since === null) throw new Error('The notes answer was cut short.');
+    return { since: this.#since, notes: this.#notes };
   }
 
-  #headEnd(): number {
+  #lineEnd(): number {
     let offset = 0;
     for (const piece of this.#pieces) {
       const at = piece.indexOf(0x0a);

@@ -17,6 +17,7 @@ add_executable(velk
   src/platform/gtk/gtk_navigation.cpp
   src/platform/gtk/gtk_page_restart.cpp
   src/platform/gtk/gtk_scheme.cpp
+  src/platform/gtk/answer_stream.cpp
   src/platform/gtk/gtk_shell.cpp
   src/platform/gtk/gtk_shell_calls.cpp
   src/platform/gtk/gtk_window.cpp

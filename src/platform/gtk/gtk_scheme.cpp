@@ -4,6 +4,7 @@
 #include "lib/dispatcher.hpp"
 #include "lib/json_depth.hpp"
 #include "lib/product.hpp"
+#include "platform/gtk/answer_stream.hpp"
 #include "platform/gtk/glib_ptr.hpp"
 #include "platform/gtk/gtk_clipboard_image.hpp"
 #include "platform/gtk/main_thread.hpp"
@@ -23,15 +24,16 @@ constexpr std::string_view host = "app";
 // The commands whose bytes go through the scheme, and the method each takes. A POST's body is the call's
 // `bytes` argument, or for the writes of an entry's text, the text at `text_into` (a JSON pointer into the
 // arguments): megabytes of text then reach the command without being quoted into JSON and parsed back on
-// the window's thread.
+// the window's thread. A GET whose command `streams` is answered while the command makes it.
 struct ByteCommand {
     std::string_view name;
     std::string_view method;
     std::string_view text_into {};
+    bool streams { false };
 };
 constexpr ByteCommand byte_commands[] {
     { "read_file_bytes", "GET" },
-    { "read_note_texts", "GET" },
+    { "read_note_texts", "GET", {}, true },
     { "write_binary_file", "POST" },
     { "overwrite_image", "POST" },
     { "write_note", "POST", "/content" },
@@ -70,41 +72,12 @@ GBytes* bytes_of(Body body)
 
 }
 
-// An answer's bytes in pieces that travel inline in WebKit's messages to the page. WebKit reads a scheme's
-// answer 8 KiB at a time and sends each read on as one message; a message over 4 KiB goes through a shared
-// memory mapping made and unmapped for it, which costs more than the bytes (megabytes of notes' texts took
-// seconds). A read here hands out at most `answer_piece_bytes`, so each message stays under that size.
-struct VelkAnswerStream {
-    GMemoryInputStream parent;
-};
-struct VelkAnswerStreamClass {
-    GMemoryInputStreamClass parent_class;
-};
-G_DEFINE_TYPE(VelkAnswerStream, velk_answer_stream, G_TYPE_MEMORY_INPUT_STREAM)
-
-// Below WebKit's 4 KiB inline limit with room for the message's own fields.
-constexpr gsize answer_piece_bytes = 3840;
-
-// The memory stream's reads, its non-blocking ones (which WebKit's asynchronous reads use) included, all
-// come through here.
-gssize read_piece(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable, GError** error)
-{
-    return G_INPUT_STREAM_CLASS(velk_answer_stream_parent_class)->read_fn(stream, buffer, std::min(count, answer_piece_bytes),
-        cancellable, error);
-}
-
-void velk_answer_stream_class_init(VelkAnswerStreamClass* type) { G_INPUT_STREAM_CLASS(type)->read_fn = read_piece; }
-void velk_answer_stream_init(VelkAnswerStream*) {}
-
 namespace {
 
-void respond(WebKitURISchemeRequest* request, SchemeState const& state, int status, GBytes* bytes, std::string_view mime)
+// Answers with the bytes `stream` gives, `size` of them (-1: not known before the end).
+void respond(WebKitURISchemeRequest* request, SchemeState const& state, int status, GObjectPtr<GInputStream> stream, gint64 size,
+    std::string_view mime)
 {
-    auto size = static_cast<gint64>(g_bytes_get_size(bytes));
-    GObjectPtr<GInputStream> stream(G_INPUT_STREAM(g_object_new(velk_answer_stream_get_type(), nullptr)));
-    g_memory_input_stream_add_bytes(G_MEMORY_INPUT_STREAM(stream.get()), bytes);
-    g_bytes_unref(bytes);
-
     GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
     webkit_uri_scheme_response_set_status(response.get(), status, soup_status_get_phrase(status));
     // Text assets are UTF-8 as Vite writes them; saying so keeps WebKit from guessing.
@@ -120,6 +93,15 @@ void respond(WebKitURISchemeRequest* request, SchemeState const& state, int stat
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     webkit_uri_scheme_response_set_http_headers(response.get(), headers);
     webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void respond(WebKitURISchemeRequest* request, SchemeState const& state, int status, GBytes* bytes, std::string_view mime)
+{
+    auto size = static_cast<gint64>(g_bytes_get_size(bytes));
+    GObjectPtr<GInputStream> stream(answer_stream_new());
+    answer_stream_add(stream.get(), bytes);
+    g_bytes_unref(bytes);
+    respond(request, state, status, std::move(stream), size, mime);
 }
 
 void respond(WebKitURISchemeRequest* request, SchemeState const& state, int status, std::string body, std::string_view mime)
@@ -160,6 +142,62 @@ void run_byte_call(std::shared_ptr<ByteCall> call)
     dispatcher.answer_call(std::move(name), std::move(args), [call = std::move(call)](CommandResult result) mutable {
         answer_byte_call(std::move(call), std::move(result));
     });
+}
+
+// Runs a call whose command sends its bytes as it makes them: the page's answer starts with the first of them
+// and takes the rest as they come, while the command reads on. A call that fails before sending anything is
+// answered as a whole; one that fails after ends its answer short, which the page tells by its missing end.
+void run_streamed_call(std::shared_ptr<ByteCall> call)
+{
+    // The pieces come on one of the command's threads and the reply after them, on the same thread; the stream
+    // is touched on the main thread only, in the order of the jobs queued there. The call goes to the main
+    // thread with the first of those jobs (or with the whole answer), so the request is let go there.
+    struct Streaming {
+        std::shared_ptr<ByteCall> call;
+        GObjectPtr<GInputStream> stream;
+        std::string waiting;
+        bool started { false };
+    };
+    auto& dispatcher = call->state.dispatcher;
+    auto name = call->name;
+    auto args = std::move(call->args);
+    auto streaming = std::make_shared<Streaming>(Streaming { std::move(call), GObjectPtr<GInputStream>(answer_stream_new(true)), {}, false });
+    auto flush = [streaming] {
+        if (!streaming->started) {
+            streaming->started = true;
+            run_on_main_thread([streaming] {
+                auto const owned = std::move(streaming->call);
+                respond(owned->request.get(), owned->state, 200, GObjectPtr<GInputStream>::retain(streaming->stream.get()), -1,
+                    "application/octet-stream");
+            });
+        }
+        if (streaming->waiting.empty())
+            return;
+        auto* bytes = bytes_of(std::exchange(streaming->waiting, {}));
+        run_on_main_thread([streaming, bytes] {
+            answer_stream_add(streaming->stream.get(), bytes);
+            g_bytes_unref(bytes);
+        });
+    };
+    // A few large additions rather than one per note: each costs the main thread a turn.
+    constexpr std::size_t batch_bytes = std::size_t(256) << 10;
+    BytePieces pieces = [streaming, flush](std::string_view piece) {
+        streaming->waiting += piece;
+        if (streaming->waiting.size() >= batch_bytes)
+            flush();
+        return true;
+    };
+    dispatcher.answer_call(std::move(name), std::move(args),
+        [streaming, flush](CommandResult result) {
+            if (!streaming->started && !(result && result->is_null())) {
+                answer_byte_call(std::move(streaming->call), std::move(result));
+                return;
+            }
+            flush();
+            run_on_main_thread([streaming] { answer_stream_end(streaming->stream.get()); });
+            release_freed_memory_soon();
+        },
+        std::move(pieces));
 }
 
 // A POST body on its way in.
@@ -323,6 +361,8 @@ void handle_byte_request(WebKitURISchemeRequest* request, SchemeState const& sta
         std::move(args), command->text_into });
     if (command->method == "POST")
         run_with_body(std::move(call));
+    else if (command->streams)
+        run_streamed_call(std::move(call));
     else
         run_byte_call(std::move(call));
 }
