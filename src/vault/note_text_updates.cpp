@@ -99,51 +99,68 @@ std::expected<void, std::string> write_note_texts(std::filesystem::path const& v
     std::vector<NoteUpdate> updates(files.size());
     std::vector<std::atomic<bool>> ready(files.size());
     std::atomic<bool> gone { false };
+    std::mutex failure_mutex;
     std::exception_ptr failure;
+    // A reader or the sink that fails (out of memory) ends the answer; the failure is the caller's, as if it
+    // had happened here.
+    auto fail = [&] {
+        std::lock_guard lock(failure_mutex);
+        if (!failure)
+            failure = std::current_exception();
+        gone.store(true);
+    };
     std::unordered_map<std::string, FileStamp> stamps;
 
+    // Sends one note's line and text; false once the reader has gone.
+    auto send = [&](std::size_t i) {
+        auto& update = updates[i];
+        if (!update.same && !update.text)
+            return true;
+        auto entry = nlohmann::json::object();
+        entry["path"] = text::lossy_utf8(files[i].path);
+        entry["relPath"] = note_names(files[i]).rel_path;
+        if (update.same)
+            entry["same"] = true;
+        else
+            entry["bytes"] = update.text->size();
+        auto line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        line += '\n';
+        if (!sink(line) || (update.text && !sink(*update.text)))
+            return false;
+        update.text.reset();
+        if (std::max(update.stamp.modified_ns, update.stamp.changed_ns) < started - settle.count())
+            stamps.emplace(files[i].path, update.stamp);
+        return true;
+    };
     // Sends each note once it and the notes before it are read, while the readers go on with the rest, and
     // lets its text go once sent.
     auto send_in_order = [&] {
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            ready[i].wait(false, std::memory_order_acquire);
-            auto& update = updates[i];
-            if (!update.same && !update.text)
-                continue;
-            auto entry = nlohmann::json::object();
-            entry["path"] = text::lossy_utf8(files[i].path);
-            entry["relPath"] = note_names(files[i]).rel_path;
-            if (update.same)
-                entry["same"] = true;
-            else
-                entry["bytes"] = update.text->size();
-            auto line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-            line += '\n';
-            try {
-                if (!sink(line) || (update.text && !sink(*update.text))) {
+        try {
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                ready[i].wait(false, std::memory_order_acquire);
+                if (gone.load() || !send(i)) {
                     gone.store(true);
                     return;
                 }
-            } catch (...) {
-                failure = std::current_exception();
-                gone.store(true);
-                return;
             }
-            update.text.reset();
-            if (std::max(update.stamp.modified_ns, update.stamp.changed_ns) < started - settle.count())
-                stamps.emplace(files[i].path, update.stamp);
+        } catch (...) {
+            fail();
         }
     };
     {
         std::jthread sender(send_in_order);
         parallel_for(files.size(), [&](std::size_t i) {
-            if (!gone.load(std::memory_order_relaxed))
-                updates[i] = read_update(files[i].path, known);
+            try {
+                if (!gone.load(std::memory_order_relaxed))
+                    updates[i] = read_update(files[i].path, known);
+            } catch (...) {
+                fail();
+            }
+            // Set whatever happened, so the sender never waits for good.
             ready[i].store(true, std::memory_order_release);
             ready[i].notify_one();
         });
     }
-    // The sink's own failure (out of memory) is the caller's, as if the sink had been called here.
     if (failure)
         std::rethrow_exception(failure);
     if (gone.load())
