@@ -1,23 +1,47 @@
 // Math drawn with KaTeX ("trust" off, errors shown as source): "$$" blocks as display blocks from an
 // incremental index of the lines holding "$$", inline "$…$" over the visible lines.
 import type { EditorState } from '@codemirror/state';
-import { Decoration, type EditorView, WidgetType } from '@codemirror/view';
-import katex from 'katex';
-import 'katex/dist/katex.min.css';
+import { Decoration, EditorView, WidgetType } from '@codemirror/view';
+import type Katex from 'katex';
 import { DecorationCollector, livePlugin, selectionTouches } from '../live/reveal';
 import { inCode, lineIndex, linesFrom } from './line-index';
 import { blockField, BlockWidget, type Candidate, candidatesBetween, replaceLines } from './registry';
 
-/** The formula as KaTeX markup, or null when it does not parse. */
+let katex: typeof Katex | null = null;
+let katexLoad: Promise<void> | null = null;
+
+/** Loads KaTeX, once: the interface starts without it (it is a tenth of its script), and the first formula
+ * shown asks for it. */
+export function loadKatex(): Promise<void> {
+  katexLoad ??= import('./katex-module').then((module) => {
+    katex = module.katex;
+  });
+  return katexLoad;
+}
+
+/** The formula as KaTeX markup, or null when it does not parse. KaTeX must be loaded. */
 export function renderMath(code: string, display: boolean): string | null {
   try {
-    return katex.renderToString(code, { displayMode: display, throwOnError: true, trust: false, strict: 'ignore', output: 'htmlAndMathml' });
+    return katex!.renderToString(code, { displayMode: display, throwOnError: true, trust: false, strict: 'ignore', output: 'htmlAndMathml' });
   } catch {
     return null;
   }
 }
 
 function fill(el: HTMLElement, code: string, display: boolean): void {
+  if (!katex) {
+    // The source stands in until KaTeX is there; a widget still shown then is drawn in place.
+    el.classList.add('vk-math-pending');
+    el.textContent = code;
+    void loadKatex().then(() => {
+      if (!el.isConnected || !el.classList.contains('vk-math-pending')) return;
+      el.classList.remove('vk-math-pending');
+      fill(el, code, display);
+      // The formula's height is not the source's: the editor measures its lines again.
+      EditorView.findFromDOM(el)?.requestMeasure();
+    });
+    return;
+  }
   const markup = renderMath(code, display);
   if (markup === null) {
     el.classList.add('vk-math-error');

@@ -56,6 +56,7 @@ export const blockTheme = EditorView.baseTheme({
   '.vk-html-block img, .vk-html-block video': { maxWidth: '100%' },
   '.vk-frame': { width: '100%', border: '0', borderRadius: '6px', display: 'block' },
   '.vk-math-block': { display: 'block', textAlign: 'center', padding: '0.4em 0', overflowX: 'auto' },
+  '.vk-math-pending': { color: 'var(--text-dim)', fontFamily: 'var(--mono-font, monospace)' },
   '.vk-math-error': { color: 'var(--danger, #e5534b)', fontFamily: 'var(--mono-font, monospace)' },
   '.vk-mermaid': { display: 'flex', justifyContent: 'center', padding: '0.5em 0', overflowX: 'auto' },
   // Stacked, its text lined up with the lines around it, which the editor pads on the left.

@@ -2,7 +2,7 @@ import type { EditorView } from '@codemirror/view';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { settingsStore } from '../../settings/settings.svelte';
 import { parseCodeMeta } from './code';
-import { renderMath } from './math';
+import { loadKatex, renderMath } from './math';
 import { sentenceAround } from './typewriter';
 import { moveTo, noteView, shownRows } from './test-view';
 
@@ -11,6 +11,8 @@ afterEach(() => view?.destroy());
 beforeAll(() => noteView('# warm').destroy(), 30_000);
 
 describe('math', () => {
+  beforeAll(() => loadKatex(), 30_000);
+
   it.each([
     ['inline between single signs', 'x\n\nso $a^2$ ok', true],
     ['not after an opening space', 'x\n\nso $ a^2$ ok', false],
