@@ -8,7 +8,7 @@ import { ensureBaseStyle, writeGridStyle } from './styles';
 import { trackImageView } from './context';
 
 export { imageContext, refreshAllImages } from './context';
-export { readImageGridRules, defaultImageGridRules, type ImageGridRules, type Stylesheet } from '../../markdown/dialect/grid-rules';
+export { defaultImageGridRules, type ImageGridRules, type Stylesheet } from '../../markdown/dialect/grid-rules';
 export { shownImageSources } from './rows';
 
 /** The pictures of a note's images for `context`. */

@@ -1,6 +1,6 @@
 // Works out which Markdown features an Astro site renders from its configuration, its package manifest, its
 // own code and the packages it installs: every file is read as text, nothing is run.
-import { readImageGridRules, type ImageGridRules, type Stylesheet } from './grid-rules';
+import type { ImageGridRules, Stylesheet } from './grid-rules';
 import { blankComments } from '../../frontmatter/config/scanner';
 import { importMap, moduleImports } from '../../frontmatter/config/imports';
 import { bracketed, definedValue, definesName, readAstroConfig, type PluginRef } from './config';
@@ -200,6 +200,7 @@ export async function readSiteGrid(projectRoot: string, stylesheets: readonly st
     const text = await read(sheet).catch(() => null);
     if (text !== null) sheets.push({ path, text });
   }
+  const { readImageGridRules } = await import('./grid-stylesheets');
   return readImageGridRules(sheets, sized);
 }
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { defaultImageGridRules, readImageGridRules, readMediaCondition, trackCount } from './grid-rules';
+import { defaultImageGridRules } from './grid-rules';
+import { readImageGridRules, readMediaCondition, trackCount } from './grid-stylesheets';
 
 const read = (path: string, text: string) => readImageGridRules([{ path, text }]);
 
