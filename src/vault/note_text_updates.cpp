@@ -125,7 +125,7 @@ std::expected<void, std::string> write_note_texts(std::filesystem::path const& v
             entry["bytes"] = update.text->size();
         auto line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         line += '\n';
-        if (!sink(line) || (update.text && !sink(*update.text)))
+        if (!sink(std::move(line)) || (update.text && !sink(std::move(*update.text))))
             return false;
         update.text.reset();
         if (std::max(update.stamp.modified_ns, update.stamp.changed_ns) < started - settle.count())
@@ -174,13 +174,24 @@ std::expected<void, std::string> write_note_texts(std::filesystem::path const& v
 std::expected<std::vector<std::uint8_t>, std::string> read_note_texts(std::filesystem::path const& vault,
     std::optional<std::string> const& since, std::chrono::nanoseconds settle)
 {
-    std::vector<std::uint8_t> packed;
-    auto written = write_note_texts(vault, since, [&](std::string_view piece) {
-        packed.insert(packed.end(), piece.begin(), piece.end());
+    // The pieces are kept as they come and copied once into room reserved for all of them: growing the answer
+    // piece by piece wrote its megabytes several times over, into memory fresh each time.
+    std::vector<std::string> pieces;
+    std::size_t total = 0;
+    auto written = write_note_texts(vault, since, [&](std::string&& piece) {
+        total += piece.size();
+        pieces.push_back(std::move(piece));
         return true;
     }, settle);
     if (!written)
         return std::unexpected(std::move(written).error());
+    std::vector<std::uint8_t> packed;
+    packed.reserve(total);
+    for (auto& piece : pieces) {
+        auto const* bytes = reinterpret_cast<std::uint8_t const*>(piece.data());
+        packed.insert(packed.end(), bytes, bytes + piece.size());
+        std::string().swap(piece);
+    }
     return packed;
 }
 

@@ -31,9 +31,9 @@ constexpr std::chrono::nanoseconds note_settle_time = std::chrono::seconds(3);
 std::expected<std::vector<std::uint8_t>, std::string> read_note_texts(std::filesystem::path const& vault,
     std::optional<std::string> const& since, std::chrono::nanoseconds settle = note_settle_time);
 
-// Receives the answer's bytes in order as they are made; answers false when the reader has gone, which ends
-// the answer there (cut short, and not remembered).
-using NoteTextsSink = std::function<bool(std::string_view)>;
+// Receives the answer's bytes in order as they are made, each piece handed over; answers false when the
+// reader has gone, which ends the answer there (cut short, and not remembered).
+using NoteTextsSink = std::function<bool(std::string&&)>;
 
 // The same answer handed to `sink` piece by piece while the notes are read, each note as soon as it and
 // the notes before it are in.
