@@ -110,8 +110,8 @@ private:
 
 // Where a command that answers bytes may send them piece by piece as it makes them, when its caller takes
 // them so (the window's byte route, which passes them on while the rest are made): the command then answers
-// null once all are sent. Answers false once the reader has gone.
-using BytePieces = std::function<bool(std::string_view)>;
+// null once all are sent. Each piece is handed over. Answers false once the reader has gone.
+using BytePieces = std::function<bool(std::string&&)>;
 
 // What a command's function sees: its checked arguments and the process-wide state the shell supplies.
 struct Call {

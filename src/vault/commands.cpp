@@ -26,8 +26,7 @@ void bind_commands(Dispatcher& dispatcher)
     // Answered as bytes: the window's byte route sends them as they are read, JSON text carries them as base64.
     dispatcher.bind("read_note_texts", [](Call const& call) -> CommandResult {
         if (call.pieces)
-            return to_command_result(write_note_texts(call.args.string("vault"), call.args.optional_string("since"),
-                [&pieces = *call.pieces](std::string&& piece) { return pieces(piece); }));
+            return to_command_result(write_note_texts(call.args.string("vault"), call.args.optional_string("since"), *call.pieces));
         auto packed = read_note_texts(call.args.string("vault"), call.args.optional_string("since"));
         if (!packed)
             return std::unexpected(std::move(packed).error());

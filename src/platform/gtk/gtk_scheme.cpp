@@ -181,8 +181,11 @@ void run_streamed_call(std::shared_ptr<ByteCall> call)
     };
     // A few large additions rather than one per note: each costs the main thread a turn.
     constexpr std::size_t batch_bytes = std::size_t(256) << 10;
-    BytePieces pieces = [streaming, flush](std::string_view piece) {
-        streaming->waiting += piece;
+    BytePieces pieces = [streaming, flush](std::string&& piece) {
+        if (streaming->waiting.empty())
+            streaming->waiting = std::move(piece);
+        else
+            streaming->waiting += piece;
         if (streaming->waiting.size() >= batch_bytes)
             flush();
         return true;
